@@ -1,0 +1,70 @@
+// Exceptions of the class library and the text helpers shared by every layer.
+//
+// Case folding is ASCII-only on purpose: names are compared the way the stored tables and
+// form files compare them, and non-ASCII letters are never folded.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The general exception class. Every error the library raises derives from it, so a host
+// can report any of them with one handler; Message() is what the user is shown.
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+class EInvalidCast : public Exception {  // an object or value of the wrong kind
+  using Exception::Exception;
+};
+class EConvertError : public Exception {  // text that is not a number, date, ...
+  using Exception::Exception;
+};
+class EListError : public Exception {  // an index outside a list or collection
+  using Exception::Exception;
+};
+class EComponentError : public Exception {  // a bad or duplicate component name
+  using Exception::Exception;
+};
+class EVariantError : public Exception {
+  using Exception::Exception;
+};
+class EVariantTypeCastError : public EVariantError {
+  using EVariantError::EVariantError;
+};
+class EDatabaseError : public Exception {
+  using Exception::Exception;
+};
+class EStreamError : public Exception {  // a form file that cannot be read or written
+  using Exception::Exception;
+};
+class EPropertyError : public Exception {  // an unknown property or one of another kind
+  using Exception::Exception;
+};
+
+// ASCII-only case helpers.
+char AsciiUpper(char c);
+char AsciiLower(char c);
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+// Negative, zero or positive as a is before, equal to or after b, ignoring ASCII case.
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+
+std::string Trim(std::string_view s);
+std::string IntToStr(int64_t value);
+// Raises EConvertError "'TEXT' is not a valid integer value" for anything but an integer.
+int64_t StrToInt(std::string_view s);
+int64_t StrToIntDef(std::string_view s, int64_t fallback);
+// Raises EConvertError "'TEXT' is not a valid floating point value".
+double StrToFloat(std::string_view s);
+std::string FloatToStr(double value);
+
+// Valid component and method names: a letter or underscore, then letters, digits, underscores.
+bool IsValidIdent(std::string_view s);
+
+// Escapes &, <, >, " and ' for HTML text and attribute values.
+std::string HtmlEscape(std::string_view s);

@@ -1,0 +1,17 @@
+#pragma once
+// The checks that keep other sites from acting in a user's session: a POST (or any method
+// that is not safe) must carry the session's CSRF token and, when the browser names its
+// origin, come from our own.
+
+#include "platform/web/http/HttpTypes.h"
+#include "platform/web/http/SessionStore.h"
+
+// True when the request has no Origin header, or one equal to the request's own origin
+// (its scheme and Host header; ASCII case and default ports ignored). Browsers send Origin
+// on every POST, so a page of another site posting to us is refused; "null" is refused too.
+bool OriginAllowed(const THttpRequest& request);
+
+// The check the framework runs before it acts on a request of a session: safe methods
+// (GET, HEAD, OPTIONS) pass; any other needs OriginAllowed and the session's CSRF token
+// (TWebSession::CheckCsrf). On false, answer 403 (SetErrorPage).
+bool RequestAllowed(const TWebSession& session, const THttpRequest& request);
