@@ -34,14 +34,14 @@ std::string EncodeBmp(const TPixelArt& art) {
   Put32(out, kInfoHeader);
   Put32(out, static_cast<std::uint32_t>(art.Width));
   Put32(out, static_cast<std::uint32_t>(art.Height));
-  Put16(out, 1);     // planes
-  Put16(out, 8);     // bits per pixel
-  Put32(out, 0);     // BI_RGB
+  Put16(out, 1);  // planes
+  Put16(out, 8);  // bits per pixel
+  Put32(out, 0);  // BI_RGB
   Put32(out, imageSize);
   Put32(out, 2835);  // 72 dpi, in pixels per metre
   Put32(out, 2835);
-  Put32(out, 256);   // colours used
-  Put32(out, 0);     // all colours important
+  Put32(out, 256);  // colours used
+  Put32(out, 0);    // all colours important
   // Palette: blue, green, red, reserved.
   for (std::size_t i = 0; i < 256; ++i) {
     TRgb c = i < art.Palette.size() ? art.Palette[i] : TRgb{};

@@ -116,12 +116,11 @@ class TParser {
   void ColourLine(std::string_view rest) {
     std::string_view key = NextWord(rest);
     if (key.size() != 1 || !IsPixelChar(key[0])) {
-      Fail("a colour is named by one printable character other than '#', not '" +
-           std::string(key) + "'");
+      Fail("a colour is named by one printable character other than '#', not '" + std::string(key) +
+           "'");
     }
     unsigned char c = static_cast<unsigned char>(key[0]);
     if (FIndexOf[c] >= 0) Fail(std::string("character '") + key[0] + "' already has a colour");
-    if (FArt.Palette.size() == 256) Fail("more than 256 colours");
     std::string_view value = NextWord(rest);
     TRgb rgb{255, 255, 255};
     if (value == "transparent") {

@@ -27,8 +27,8 @@ struct TRgb {
 struct TPixelArt {
   int Width = 0;
   int Height = 0;
-  std::vector<TRgb> Palette;   // at most 256 entries
-  int TransparentIndex = -1;   // index into Palette, -1 when the picture has none
+  std::vector<TRgb> Palette;  // one per pixel character, so at most 93: fits a 256-entry table
+  int TransparentIndex = -1;  // index into Palette, -1 when the picture has none
   std::vector<std::uint8_t> Pixels;  // palette indices, row by row from the top
 
   std::uint8_t At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }

@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   try {
     icongen::TPixelArt art = icongen::LoadPixelArt(source);
     if (wantWidth && (art.Width != wantWidth || art.Height != wantHeight)) {
-      std::fprintf(stderr, "%s: the picture is %dx%d, expected %dx%d\n", source.c_str(),
-                   art.Width, art.Height, wantWidth, wantHeight);
+      std::fprintf(stderr, "%s: the picture is %dx%d, expected %dx%d\n", source.c_str(), art.Width,
+                   art.Height, wantWidth, wantHeight);
       return 1;
     }
     std::string bytes = bmp ? icongen::EncodeBmp(art) : icongen::EncodeGif(art);
