@@ -62,14 +62,14 @@ void TStrings::SetText(std::string_view text) {
   }
 }
 
-std::string TStrings::DelimitedText() const {
+std::string TStrings::JoinDelimited(char delimiter, bool strict) const {
   std::string r;
   for (int i = 0; i < Count(); ++i) {
-    if (i) r += FDelimiter;
+    if (i) r += delimiter;
     const std::string& s = Strings(i);
     bool quote = s.empty() && Count() == 1;
     for (char c : s)
-      if (c == FDelimiter || c == FQuoteChar || (static_cast<unsigned char>(c) <= ' ' && !FStrictDelimiter) ||
+      if (c == delimiter || c == FQuoteChar || (static_cast<unsigned char>(c) <= ' ' && !strict) ||
           static_cast<unsigned char>(c) < ' ')
         quote = true;
     if (!quote) {
@@ -86,9 +86,9 @@ std::string TStrings::DelimitedText() const {
   return r;
 }
 
-void TStrings::SetDelimitedText(std::string_view text) {
+void TStrings::SplitDelimited(std::string_view text, char delimiter, bool strict) {
   Clear();
-  auto isSpace = [&](char c) { return !FStrictDelimiter && static_cast<unsigned char>(c) <= ' '; };
+  auto isSpace = [&](char c) { return !strict && static_cast<unsigned char>(c) <= ' '; };
   size_t i = 0;
   const size_t n = text.size();
   while (i < n && isSpace(text[i])) ++i;
@@ -109,11 +109,11 @@ void TStrings::SetDelimitedText(std::string_view text) {
         item += text[i++];
       }
     } else {
-      while (i < n && text[i] != FDelimiter && !isSpace(text[i])) item += text[i++];
+      while (i < n && text[i] != delimiter && !isSpace(text[i])) item += text[i++];
     }
     Add(item);
     while (i < n && isSpace(text[i])) ++i;
-    if (i < n && text[i] == FDelimiter) {
+    if (i < n && text[i] == delimiter) {
       ++i;
       while (i < n && isSpace(text[i])) ++i;
       if (i == n) Add("");  // a trailing delimiter ends with an empty item
@@ -121,37 +121,16 @@ void TStrings::SetDelimitedText(std::string_view text) {
   }
 }
 
-std::string TStrings::CommaText() const {
-  // CommaText always uses the classic rules, whatever Delimiter says.
-  struct Saved {
-    TStrings& s;
-    char d;
-    bool strict;
-    ~Saved() {
-      s.FDelimiter = d;
-      s.FStrictDelimiter = strict;
-    }
-  } saved{const_cast<TStrings&>(*this), FDelimiter, FStrictDelimiter};
-  saved.s.FDelimiter = ',';
-  saved.s.FStrictDelimiter = false;
-  return DelimitedText();
+std::string TStrings::DelimitedText() const { return JoinDelimited(FDelimiter, FStrictDelimiter); }
+
+void TStrings::SetDelimitedText(std::string_view text) {
+  SplitDelimited(text, FDelimiter, FStrictDelimiter);
 }
 
-void TStrings::SetCommaText(std::string_view text) {
-  const char d = FDelimiter;
-  const bool strict = FStrictDelimiter;
-  FDelimiter = ',';
-  FStrictDelimiter = false;
-  try {
-    SetDelimitedText(text);
-  } catch (...) {
-    FDelimiter = d;
-    FStrictDelimiter = strict;
-    throw;
-  }
-  FDelimiter = d;
-  FStrictDelimiter = strict;
-}
+// CommaText always uses the classic rules, whatever Delimiter says.
+std::string TStrings::CommaText() const { return JoinDelimited(',', false); }
+
+void TStrings::SetCommaText(std::string_view text) { SplitDelimited(text, ',', false); }
 
 void TStrings::Assign(const TPersistent& source) {
   const auto* other = dynamic_cast<const TStrings*>(&source);
@@ -267,4 +246,10 @@ void TStringList::Sort() {
   std::stable_sort(FItems.begin(), FItems.end(), [this](const Item& a, const Item& b) {
     return CompareStrings(a.S, b.S) < 0;
   });
+}
+
+void TStringList::SetCaseSensitive(bool value) {
+  if (value == CaseSensitive()) return;
+  TStrings::SetCaseSensitive(value);
+  if (FSorted) Sort();
 }

@@ -55,6 +55,10 @@ class TStrings : public TPersistent {
   bool SameString(std::string_view a, std::string_view b) const;
 
  private:
+  // The delimited forms with explicit rules, so CommaText need not touch the list's own.
+  std::string JoinDelimited(char delimiter, bool strict) const;
+  void SplitDelimited(std::string_view text, char delimiter, bool strict);
+
   bool FCaseSensitive = false;
   bool FStrictDelimiter = false;
   char FDelimiter = ',';
@@ -85,6 +89,8 @@ class TStringList : public TStrings {
   bool Sorted() const { return FSorted; }
   void SetSorted(bool value);
   void Sort();
+  // A sorted list re-sorts, since the order depends on whether case counts.
+  void SetCaseSensitive(bool value) override;
   // Binary search in a sorted list: true and the position, or false and where it would go.
   bool Find(std::string_view s, int& index) const;
 

@@ -11,9 +11,12 @@ bool TPropInfo::Stored(const TObject& instance) const {
       const auto* c = dynamic_cast<const TComponent*>(&instance);
       return c && !c->EventMethodName(Name).empty();
     }
-    case TPropKind::String:
-      if (Default.IsEmpty()) return !GetValue(instance).AsString().empty();
-      return !(GetValue(instance) == Default);
+    case TPropKind::String: {
+      // Never an empty string, default or not: reading then leaves the initial value, so an
+      // emptied caption comes back as the constructor set it.
+      const std::string s = GetValue(instance).AsString();
+      return !s.empty() && (Default.IsEmpty() || s != Default.AsString());
+    }
     default:
       if (Default.IsEmpty()) return true;
       return !(GetValue(instance) == Default);
@@ -118,6 +121,10 @@ void SetOrdProp(TObject& instance, std::string_view name, int64_t value) {
   const TPropInfo& p = Require(instance, name);
   if (!IsOrdinal(p.Kind))
     throw EPropertyError("Property " + p.Name + " is not an ordinal property");
+  // An enum outside its names may not even be representable in its C++ type.
+  if (p.Kind == TPropKind::Enum && !p.EnumNames.empty() &&
+      (value < 0 || value >= static_cast<int64_t>(p.EnumNames.size())))
+    throw EPropertyError("Property " + p.Name + " has no value " + IntToStr(value));
   if (p.Kind == TPropKind::Boolean)
     p.SetValue(instance, TVariant(value != 0));
   else

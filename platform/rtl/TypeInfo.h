@@ -19,6 +19,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,6 +38,40 @@ class TPersistent;
 class TComponent;
 class TClassInfo;
 
+// The class a Component or Object property refers to, looked up on first use: a class may
+// refer to itself or to a class derived from it (a control's Parent), whose record is not
+// built yet while its own is being built. Reads like a `const TClassInfo*`.
+class TClassRef {
+ public:
+  using Resolver = const TClassInfo& (*)();
+  TClassRef() = default;
+  TClassRef(const TClassInfo* info) : FInfo(info) {}  // NOLINT: a pointer reads as one
+  explicit TClassRef(Resolver resolve) : FResolve(resolve) {}
+  // Copies never resolve: they happen while the record is being built.
+  TClassRef(const TClassRef& other)
+      : FInfo(other.FInfo.load(std::memory_order_acquire)), FResolve(other.FResolve) {}
+  TClassRef& operator=(const TClassRef& other) {
+    FInfo.store(other.FInfo.load(std::memory_order_acquire), std::memory_order_release);
+    FResolve = other.FResolve;
+    return *this;
+  }
+
+  const TClassInfo* Get() const {
+    const TClassInfo* info = FInfo.load(std::memory_order_acquire);
+    if (!info && FResolve) {
+      info = &FResolve();  // the same answer on every thread: racing stores agree
+      FInfo.store(info, std::memory_order_release);
+    }
+    return info;
+  }
+  operator const TClassInfo*() const { return Get(); }  // NOLINT: reads as a pointer
+  const TClassInfo* operator->() const { return Get(); }
+
+ private:
+  mutable std::atomic<const TClassInfo*> FInfo{nullptr};
+  Resolver FResolve = nullptr;
+};
+
 enum class TPropKind {
   Integer,    // any integral ordinal
   Boolean,
@@ -52,7 +87,7 @@ struct TPropInfo {
   std::string Name;
   TPropKind Kind = TPropKind::Integer;
   std::vector<std::string> EnumNames;   // Enum: the name of each ordinal
-  const TClassInfo* RefClass = nullptr;  // Component / Object: the class referred to
+  TClassRef RefClass;                    // Component / Object: the class referred to
   TVariant Default;                      // Empty when the property has no default
   const std::type_info* EventType = nullptr;  // Event: typeid of the std::function
 
@@ -69,7 +104,8 @@ struct TPropInfo {
   std::function<bool(const TObject&)> EventAssigned;
   // Custom stored-when rule; when empty, the default rule applies: a scalar is stored when it
   // differs from its default (a string when not empty, when it has no default), a component
-  // reference when assigned, a sub-object always, an event when bound to a method.
+  // reference when assigned, a sub-object always, an event when bound to a method. A string
+  // is never stored empty.
   std::function<bool(const TObject&)> StoredRule;
 
   bool Stored(const TObject& instance) const;
@@ -127,7 +163,9 @@ class TClassRegistry {
 // EPropertyError "Property X is not an ordinal property" (and so on) for the wrong kind.
 bool IsPublishedProp(const TObject& instance, std::string_view name);
 int64_t GetOrdProp(const TObject& instance, std::string_view name);
-void SetOrdProp(TObject& instance, std::string_view name, int64_t value);  // Integer/Boolean/Enum
+// Integer, Boolean (non-zero is True) or Enum; an Enum ordinal without a name raises
+// EPropertyError "Property X has no value N".
+void SetOrdProp(TObject& instance, std::string_view name, int64_t value);
 std::string GetStrProp(const TObject& instance, std::string_view name);
 void SetStrProp(TObject& instance, std::string_view name, const std::string& value);
 TVariant GetPropValue(const TObject& instance, std::string_view name);
@@ -224,7 +262,7 @@ class TClassBuilder {
     TPropInfo p;
     p.Name = std::move(name);
     p.Kind = TPropKind::Component;
-    p.RefClass = &T::StaticClassInfo();
+    p.RefClass = TClassRef(&T::StaticClassInfo);
     p.GetComponent = [get](const TObject& o) -> TComponent* {
       return std::invoke(get, static_cast<const C&>(o));
     };
@@ -246,7 +284,7 @@ class TClassBuilder {
     TPropInfo p;
     p.Name = std::move(name);
     p.Kind = TPropKind::Object;
-    p.RefClass = &T::StaticClassInfo();
+    p.RefClass = TClassRef(&T::StaticClassInfo);
     p.GetObject = [get](const TObject& o) -> TPersistent* {
       return std::invoke(get, const_cast<C&>(static_cast<const C&>(o)));
     };

@@ -1,0 +1,216 @@
+#include "platform/rtl/Streaming.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/rtl/detail/FormFile.h"
+
+namespace {
+
+using namespace detail::formfile;
+
+// Builds the JSON tree of a root; `where` is the name path used in error messages.
+class Writer {
+ public:
+  explicit Writer(const TComponent& root) : FRoot(root) {}
+
+  json Component(const TComponent& c, const std::string& where) {
+    json j = json::object();
+    j["class"] = c.ClassName();
+    j["name"] = c.Name();
+    json props = Properties(c, where);
+    if (!props.empty()) j["properties"] = std::move(props);
+    json children = json::array();
+    for (int i = 0; i < c.ComponentCount(); ++i) {
+      const TComponent* child = c.Components(i);
+      if (!child->Name().empty()) children.push_back(Component(*child, Join(where, child->Name())));
+    }
+    if (!children.empty()) j["components"] = std::move(children);
+    return j;
+  }
+
+ private:
+  json Properties(const TObject& obj, const std::string& where) {
+    json j = json::object();
+    for (const TPropInfo* p : obj.ClassInfo().Properties()) {
+      if (!p->Stored(obj)) continue;
+      json v = Value(obj, *p, Join(where, p->Name));
+      // An empty sub-object is left out as an empty string is: reading keeps what the
+      // constructor made.
+      if (v.is_discarded() || (p->Kind == TPropKind::Object && v.empty())) continue;
+      j[p->Name] = std::move(v);
+    }
+    return j;
+  }
+
+  json Value(const TObject& obj, const TPropInfo& p, const std::string& where) {
+    switch (p.Kind) {
+      case TPropKind::Integer:
+        return p.GetValue(obj).AsInteger();
+      case TPropKind::Boolean:
+        return p.GetValue(obj).AsBoolean();
+      case TPropKind::String:
+        return p.GetValue(obj).AsString();
+      case TPropKind::Float: {
+        const double d = p.GetValue(obj).AsFloat();
+        if (!std::isfinite(d)) Fail(where, "a number that is not finite cannot be written");
+        return d;
+      }
+      case TPropKind::Enum: {
+        const int64_t v = p.GetValue(obj).AsInteger();
+        if (v < 0 || v >= static_cast<int64_t>(p.EnumNames.size()))
+          Fail(where, "ordinal " + IntToStr(v) + " has no name");
+        return p.EnumNames[static_cast<size_t>(v)];
+      }
+      case TPropKind::Component:
+        return ReferenceName(p.GetComponent(obj), where);
+      case TPropKind::Event: {
+        const auto* c = dynamic_cast<const TComponent*>(&obj);
+        return c ? json(c->EventMethodName(p.Name)) : json(json::value_t::discarded);
+      }
+      case TPropKind::Object: {
+        const TPersistent* sub = p.GetObject(obj);
+        if (!sub) return json(json::value_t::discarded);
+        if (const auto* coll = dynamic_cast<const TCollection*>(sub)) {
+          json items = json::array();
+          for (int i = 0; i < coll->Count(); ++i)
+            items.push_back(Properties(*coll->Items(i), At(where, static_cast<size_t>(i))));
+          return items;
+        }
+        if (const auto* list = dynamic_cast<const TStrings*>(sub)) {
+          json lines = json::array();
+          for (int i = 0; i < list->Count(); ++i) lines.push_back(list->Strings(i));
+          return lines;
+        }
+        return Properties(*sub, where);
+      }
+    }
+    return json(json::value_t::discarded);
+  }
+
+  // The name the reader resolves back to `ref`: relative to the root, dotted below it.
+  std::string ReferenceName(const TComponent* ref, const std::string& where) {
+    if (!ref) return "";
+    if (ref == &FRoot) {
+      if (FRoot.Name().empty()) Fail(where, "refers to the root, which has no name");
+      if (FRoot.FindComponent(FRoot.Name()))
+        Fail(where,
+             "refers to the root, whose name " + FRoot.Name() + " a component of it has too");
+      return FRoot.Name();
+    }
+    const TComponent* top = ref;
+    while (top && top != &FRoot) top = top->Owner();
+    if (!top) Fail(where, "refers to " + ref->Name() + ", which is not part of the form");
+    std::string path;
+    for (const TComponent* c = ref; c != &FRoot; c = c->Owner()) {
+      if (c->Name().empty()) Fail(where, "refers to a component without a name");
+      path = path.empty() ? c->Name() : c->Name() + "." + path;
+    }
+    return path;
+  }
+
+  const TComponent& FRoot;
+};
+
+// The library's message without its "[json.exception.kind.N] " tag.
+std::string JsonMessage(const json::exception& e) {
+  std::string msg = e.what();
+  const size_t tag = msg.find("] ");
+  if (msg.rfind("[json.exception", 0) == 0 && tag != std::string::npos) msg.erase(0, tag + 2);
+  return msg;
+}
+
+[[noreturn]] void FailIo(const std::string& what, const std::string& path, int err) {
+  throw EStreamError(what + " " + path + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+nlohmann::json WriteComponent(const TComponent& root) {
+  return Writer(root).Component(root, root.Name());
+}
+
+std::string WriteComponentToString(const TComponent& root) {
+  const json j = WriteComponent(root);
+  try {
+    return j.dump(2, ' ', false, json::error_handler_t::strict) + "\n";
+  } catch (const json::exception& e) {
+    throw EStreamError("Cannot write form file: " + JsonMessage(e));
+  }
+}
+
+void ReadComponent(const nlohmann::json& j, TComponent& root, const TClassRegistry& classes) {
+  detail::formfile::ReadTree(j, root, classes);
+}
+
+void ReadComponentFromString(std::string_view text, TComponent& root,
+                             const TClassRegistry& classes) {
+  json j;
+  try {
+    j = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw EStreamError(JsonMessage(e));
+  }
+  ReadComponent(j, root, classes);
+}
+
+void SaveComponentToFile(const TComponent& root, const std::string& path) {
+  const std::string text = WriteComponentToString(root);
+  std::string tmp = path + ".tmp-XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) FailIo("Cannot create a temporary file for", path, errno);
+  auto fail = [&](int err) {
+    close(fd);
+    unlink(tmp.c_str());
+    FailIo("Cannot write form file", path, err);
+  };
+  struct stat st {};
+  fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno);
+    done += static_cast<size_t>(n);
+  }
+  if (fsync(fd) != 0) fail(errno);
+  if (close(fd) != 0) {
+    const int err = errno;
+    unlink(tmp.c_str());
+    FailIo("Cannot write form file", path, err);
+  }
+  if (rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    unlink(tmp.c_str());
+    FailIo("Cannot write form file", path, err);
+  }
+  // The rename itself is durable only once the folder is flushed.
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (dir.empty()) dir = ".";
+  const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+}
+
+void LoadComponentFromFile(const std::string& path, TComponent& root,
+                           const TClassRegistry& classes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) FailIo("Cannot open form file", path, errno);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) FailIo("Cannot read form file", path, errno);
+  try {
+    ReadComponentFromString(text.str(), root, classes);
+  } catch (const EStreamError& e) {
+    throw EStreamError(path + ": " + e.Message());
+  }
+}
