@@ -1,0 +1,158 @@
+// TDataSet: the edit cycle (Append/Insert/Edit, field writes, Post, Cancel, Delete).
+#include <algorithm>
+
+#include "platform/data/DataSet.h"
+#include "platform/data/detail/LocateIndex.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+void Fire(const TDataSetNotifyEvent& handler, TDataSet* self) {
+  if (handler) handler(self);
+}
+
+}  // namespace
+
+void TDataSet::CheckEditMode() const {
+  if (FState != dsEdit && FState != dsInsert)
+    throw EDatabaseError("Dataset not in edit or insert mode");
+}
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  if (FState != dsEdit && FState != dsInsert) return;
+  UpdateRecord();
+  if (FModified)
+    Post();
+  else
+    Cancel();
+}
+
+void TDataSet::UpdateRecord() {
+  CheckEditMode();
+  DataEvent(deUpdateRecord);
+}
+
+void TDataSet::BeginNewRecord(bool append) {
+  CheckActive();
+  CheckBrowseMode();
+  Fire(FBeforeInsert, this);
+  FSavedCursor = FCursor;
+  FInsertAt = append || FRows.empty() ? static_cast<int>(FRows.size()) : FCursor;
+  FEditRow.Key = TVariant();
+  FEditRow.Values.assign(FFields.size(), Null);
+  FEditChanged.assign(FFields.size(), false);
+  FModified = false;
+  FBof = !append && FRows.empty();
+  FEof = append || FRows.empty();
+  SetState(dsInsert);
+  DataEvent(deDataSetChange);
+  Fire(FAfterInsert, this);
+}
+
+void TDataSet::Append() {
+  BeginNewRecord(true);
+}
+void TDataSet::Insert() {
+  BeginNewRecord(false);
+}
+
+void TDataSet::Edit() {
+  CheckActive();
+  if (FState == dsEdit || FState == dsInsert) return;
+  if (FRows.empty()) {
+    Insert();
+    return;
+  }
+  Fire(FBeforeEdit, this);
+  FEditRow = FRows[static_cast<size_t>(FCursor)];
+  FEditChanged.assign(FFields.size(), false);
+  FModified = false;
+  SetState(dsEdit);
+  DataEvent(deRecordChange);
+  Fire(FAfterEdit, this);
+}
+
+void TDataSet::SetFieldValue(TField* field, TVariant value) {
+  CheckEditMode();
+  if (field->ReadOnly())
+    throw EDatabaseError("Field '" + field->FieldName() + "' cannot be modified");
+  const size_t i = static_cast<size_t>(field->Index());
+  FEditRow.Values[i] = std::move(value);
+  FEditChanged[i] = true;
+  FModified = true;
+  DataEvent(deFieldChange, field);
+}
+
+void TDataSet::Post() {
+  CheckActive();
+  CheckEditMode();
+  UpdateRecord();
+  Fire(FBeforePost, this);
+  // The driver raises for a refused row; the record then stays in its mode, values intact.
+  if (FState == dsEdit) {
+    if (FModified) {
+      TDbRow& row = FRows[static_cast<size_t>(FCursor)];
+      TDbRow stored = FDriver->Update(row, FEditRow.Values, FEditChanged);
+      FLocateIndex->RowChanged(FCursor, row, stored);
+      row = std::move(stored);
+    }
+  } else {
+    TDbRow stored = FDriver->Insert(FEditRow.Values, FEditChanged);
+    FInsertAt = std::min(FInsertAt, static_cast<int>(FRows.size()));
+    FRows.insert(FRows.begin() + FInsertAt, std::move(stored));
+    FCursor = FInsertAt;
+    FLocateIndex->RowInserted(FRows, FInsertAt);
+  }
+  FEditRow = TDbRow();
+  FEditChanged.clear();
+  FModified = false;
+  FBof = FEof = false;
+  SetState(dsBrowse);
+  DataEvent(deDataSetChange);
+  Fire(FAfterPost, this);
+}
+
+void TDataSet::Cancel() {
+  CheckActive();
+  if (FState != dsEdit && FState != dsInsert) return;
+  Fire(FBeforeCancel, this);
+  const bool inserting = FState == dsInsert;
+  FEditRow = TDbRow();
+  FEditChanged.clear();
+  FModified = false;
+  if (inserting) {
+    FCursor = FRows.empty() ? 0 : std::min(FSavedCursor, static_cast<int>(FRows.size()) - 1);
+    FBof = FCursor == 0;
+    FEof = FRows.empty();
+  }
+  SetState(dsBrowse);
+  DataEvent(deDataSetChange);
+  Fire(FAfterCancel, this);
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (FState == dsInsert) {
+    Cancel();
+    return;
+  }
+  CheckNotEmpty();
+  Fire(FBeforeDelete, this);
+  Fire(FBeforeScroll, this);
+  // The row as this dataset read it, not the pending edit: that is what the database holds.
+  FDriver->Delete(FRows[static_cast<size_t>(FCursor)]);
+  FLocateIndex->RowDeleted(FCursor, FRows[static_cast<size_t>(FCursor)]);
+  FRows.erase(FRows.begin() + FCursor);
+  FEditRow = TDbRow();
+  FEditChanged.clear();
+  FModified = false;
+  if (FCursor >= static_cast<int>(FRows.size()))
+    FCursor = FRows.empty() ? 0 : static_cast<int>(FRows.size()) - 1;
+  FBof = FRows.empty();
+  FEof = FRows.empty();
+  SetState(dsBrowse);
+  DataEvent(deDataSetChange);
+  Fire(FAfterDelete, this);
+  Fire(FAfterScroll, this);
+}

@@ -1,0 +1,177 @@
+#include "platform/data/SqliteConnection.h"
+
+#include <algorithm>
+
+#include "platform/data/DataSet.h"
+#include "platform/data/detail/SqliteDb.h"
+#include "platform/rtl/SysUtils.h"
+
+const TClassInfo& TSqliteConnection::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TSqliteConnection>("TSqliteConnection", &TComponent::StaticClassInfo())
+          .String("DatabaseName", &TSqliteConnection::DatabaseName,
+                  &TSqliteConnection::SetDatabaseName)
+          .Integer("BusyTimeout", &TSqliteConnection::BusyTimeout,
+                   &TSqliteConnection::SetBusyTimeout, 5000)
+          .Boolean("Connected", &TSqliteConnection::Connected, &TSqliteConnection::SetConnected,
+                   false)
+          .Build();
+  return info;
+}
+
+TSqliteConnection::TSqliteConnection(TComponent* owner) : TComponent(owner) {}
+
+TSqliteConnection::~TSqliteConnection() {
+  // The tables' drivers use the handle: close them before it goes, writing nothing from a
+  // destructor. They drop their reference through free notification afterwards.
+  const std::vector<TDataSet*> sets = FDataSets;
+  for (TDataSet* ds : sets) ds->CloseDiscarding();
+}
+
+void TSqliteConnection::SetDatabaseName(const std::string& name) {
+  if (name == FDatabaseName) return;
+  if (Connected()) throw EDatabaseError("Cannot change DatabaseName of an open connection");
+  FDatabaseName = name;
+}
+
+void TSqliteConnection::SetBusyTimeout(int ms) {
+  FBusyTimeout = ms < 0 ? 0 : ms;
+  if (FDb) sqlite3_busy_timeout(FDb->Handle(), FBusyTimeout);
+}
+
+void TSqliteConnection::Open() {
+  if (FDb) return;
+  if (HasState(csLoading)) {
+    FStreamedConnected = true;
+    return;
+  }
+  Connect();
+}
+
+void TSqliteConnection::Connect() {
+  if (FDb) return;
+  if (FDatabaseName.empty()) throw EDatabaseError("Missing DatabaseName of the connection");
+  FDb = std::make_unique<detail::TSqliteDb>(FDatabaseName, FBusyTimeout);
+}
+
+void TSqliteConnection::Close() {
+  if (!FDb) return;
+  const std::vector<TDataSet*> sets = FDataSets;
+  for (TDataSet* ds : sets) ds->Close();
+  FDb.reset();
+}
+
+bool TSqliteConnection::Connected() const {
+  return FDb != nullptr;
+}
+
+void TSqliteConnection::SetConnected(bool value) {
+  if (HasState(csLoading)) {
+    FStreamedConnected = value;
+    return;
+  }
+  if (value)
+    Open();
+  else
+    Close();
+}
+
+void TSqliteConnection::Loaded() {
+  TComponent::Loaded();
+  if (FStreamedConnected) {
+    FStreamedConnected = false;
+    Open();
+  }
+}
+
+detail::TSqliteDb& TSqliteConnection::Db() {
+  Connect();
+  return *FDb;
+}
+
+int64_t TSqliteConnection::ExecSQL(const std::string& sql, const std::vector<TVariant>& params) {
+  detail::TSqliteDb& db = Db();
+  db.CountStatement();
+  if (params.empty()) {
+    db.Exec(sql);
+    return sqlite3_changes64(db.Handle());
+  }
+  detail::TSqliteStmt st = db.Prepare(sql);
+  if (sqlite3_bind_parameter_count(st.Handle()) != static_cast<int>(params.size()))
+    throw EDatabaseError("The statement takes " +
+                         IntToStr(sqlite3_bind_parameter_count(st.Handle())) + " parameters, " +
+                         IntToStr(static_cast<int64_t>(params.size())) + " given");
+  for (size_t i = 0; i < params.size(); ++i) st.Bind(static_cast<int>(i) + 1, params[i]);
+  while (st.Step()) {
+  }
+  return sqlite3_changes64(db.Handle());
+}
+
+std::vector<std::vector<TVariant>> TSqliteConnection::Query(const std::string& sql,
+                                                            const std::vector<TVariant>& params) {
+  detail::TSqliteDb& db = Db();
+  detail::TSqliteStmt st = db.Prepare(sql);
+  if (sqlite3_bind_parameter_count(st.Handle()) != static_cast<int>(params.size()))
+    throw EDatabaseError("The statement takes " +
+                         IntToStr(sqlite3_bind_parameter_count(st.Handle())) + " parameters, " +
+                         IntToStr(static_cast<int64_t>(params.size())) + " given");
+  for (size_t i = 0; i < params.size(); ++i) st.Bind(static_cast<int>(i) + 1, params[i]);
+  std::vector<std::vector<TVariant>> rows;
+  const int n = st.ColumnCount();
+  while (st.Step()) {
+    std::vector<TVariant> row;
+    row.reserve(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) row.push_back(st.Column(c));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void TSqliteConnection::StartTransaction() {
+  detail::TSqliteDb& db = Db();
+  if (db.InTransaction()) throw EDatabaseError("A transaction is already active");
+  // IMMEDIATE: take the write lock now, so nothing another connection commits can slip in
+  // between this transaction's reads and writes.
+  db.Exec("BEGIN IMMEDIATE");
+}
+
+void TSqliteConnection::Commit() {
+  if (!InTransaction()) throw EDatabaseError("No transaction is active");
+  FDb->Exec("COMMIT");
+}
+
+void TSqliteConnection::Rollback() {
+  if (!InTransaction()) throw EDatabaseError("No transaction is active");
+  FDb->Exec("ROLLBACK");
+  // Rows a table wrote inside the transaction are gone: make the tables re-read.
+  FDb->CountStatement();
+}
+
+bool TSqliteConnection::InTransaction() const {
+  return FDb && FDb->InTransaction();
+}
+
+void TSqliteConnection::Transaction(const std::function<void()>& body) {
+  StartTransaction();
+  try {
+    body();
+  } catch (...) {
+    if (InTransaction()) Rollback();
+    throw;
+  }
+  Commit();
+}
+
+TSqliteChangeStamp TSqliteConnection::ChangeStamp() {
+  detail::TSqliteDb& db = Db();
+  return TSqliteChangeStamp{db.DataVersion(), db.OwnWrites()};
+}
+
+void TSqliteConnection::AttachDataSet(TDataSet* dataSet) {
+  if (std::find(FDataSets.begin(), FDataSets.end(), dataSet) == FDataSets.end())
+    FDataSets.push_back(dataSet);
+}
+
+void TSqliteConnection::DetachDataSet(TDataSet* dataSet) {
+  FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), dataSet), FDataSets.end());
+}

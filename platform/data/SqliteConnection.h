@@ -1,0 +1,93 @@
+// TSqliteConnection: one connection to an SQLite database, shared by the tables that name it.
+//
+// A file database is opened in WAL mode with a busy timeout (BusyTimeout, 5000 ms by
+// default), so several connections, in this process or others, can read while one writes.
+// ":memory:" opens a private in-memory database (and "file:...?mode=memory&cache=shared"
+// URIs are accepted).
+//
+// Change tracking: ChangeStamp() moves whenever the database may hold other data than at the
+// last call that returned the same stamp: it pairs SQLite's data_version (moved by commits of
+// other connections) with a count of this connection's own writes (data_version does not
+// move for those).
+//
+// Thread safety: none; one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variant.h"
+
+namespace detail {
+class TSqliteDb;
+}
+class TDataSet;
+
+struct TSqliteChangeStamp {
+  int64_t DataVersion = 0;
+  uint64_t OwnWrites = 0;
+  bool operator==(const TSqliteChangeStamp&) const = default;
+};
+
+class TSqliteConnection : public TComponent {
+ public:
+  explicit TSqliteConnection(TComponent* owner);
+  ~TSqliteConnection() override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  // A path or ":memory:". Raises EDatabaseError when changed while connected.
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const std::string& name);
+  int BusyTimeout() const { return FBusyTimeout; }  // milliseconds
+  void SetBusyTimeout(int ms);
+
+  // Raises EDatabaseError with SQLite's message when the database cannot be opened. While
+  // the connection is being read from a form file, opening waits for Loaded() (but a table
+  // or a statement that needs the database opens it at once).
+  void Open();
+  // Closes the tables that use this connection first.
+  void Close();
+  bool Connected() const;
+  void SetConnected(bool value);
+
+  // Runs one or more statements (schema set-up). With params, exactly one statement whose
+  // ? placeholders take the values in order. Returns the rows changed by the last statement.
+  // Raises EDatabaseError with SQLite's message. Opens the connection when needed.
+  int64_t ExecSQL(const std::string& sql, const std::vector<TVariant>& params = {});
+  // Runs one query and returns its rows (values as stored: Null, Integer, Float, String).
+  std::vector<std::vector<TVariant>> Query(const std::string& sql,
+                                           const std::vector<TVariant>& params = {});
+
+  // Explicit transactions. Writes of tables inside one become part of it (each as a
+  // savepoint). Commit and Rollback raise EDatabaseError outside a transaction.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+  // Runs body inside a transaction: commits when it returns, rolls back when it raises.
+  void Transaction(const std::function<void()>& body);
+
+  TSqliteChangeStamp ChangeStamp();
+  // The database engine's handle, for this layer's drivers only (detail/SqliteDb.h).
+  detail::TSqliteDb& Db();
+
+  void Loaded() override;
+
+ private:
+  friend class TSqliteTable;
+  void Connect();
+  void AttachDataSet(TDataSet* dataSet);
+  void DetachDataSet(TDataSet* dataSet);
+
+  std::string FDatabaseName;
+  int FBusyTimeout = 5000;
+  bool FStreamedConnected = false;
+  std::unique_ptr<detail::TSqliteDb> FDb;
+  std::vector<TDataSet*> FDataSets;  // observed tables using this connection
+};

@@ -1,0 +1,143 @@
+#include "platform/data/detail/LocateIndex.h"
+
+#include "platform/rtl/SysUtils.h"
+
+namespace detail {
+
+bool AppendKeyText(const TField& field, const TVariant& value, bool caseInsensitive,
+                   std::string& out) {
+  std::string text;
+  char kind = 'N';
+  if (!value.IsNull() && !value.IsEmpty()) {
+    TVariant v;
+    try {
+      v = field.Convert(value);
+    } catch (const Exception&) {
+      return false;
+    }
+    const TFieldType t = field.DataType();
+    kind = 'V';
+    if (IsDateTimeFieldType(t))
+      text = FloatToStr(v.AsDateTime().Value);
+    else if (t == ftBoolean)
+      text = v.AsBoolean() ? "1" : "0";
+    else if (IsIntegerFieldType(t))
+      text = IntToStr(v.AsInteger());
+    else if (IsFloatFieldType(t))
+      text = FloatToStr(v.AsFloat());
+    else
+      text = v.AsString();
+    if (caseInsensitive && IsTextFieldType(t)) text = LowerCase(text);
+  }
+  // Length-prefixed, so no text can run into the next field's.
+  out += kind;
+  out += IntToStr(static_cast<int64_t>(text.size()));
+  out += ':';
+  out += text;
+  return true;
+}
+
+bool TLocateIndex::RowKey(const Entry& e, const TDbRow& row, std::string& out) {
+  out.clear();
+  for (const TField* f : e.Fields)
+    if (!AppendKeyText(*f, row.Values[static_cast<size_t>(f->Index())], e.CaseInsensitive, out))
+      return false;
+  return true;
+}
+
+const std::vector<const TField*>* TLocateIndex::KeyFields(const std::string& list) const {
+  for (const auto& [l, fields] : FKeyLists)
+    if (l == list) return &fields;
+  return nullptr;
+}
+
+const std::vector<const TField*>& TLocateIndex::SetKeyFields(const std::string& list,
+                                                             std::vector<const TField*> fields) {
+  // A handful of lists per dataset in practice; a caller inventing new ones forever must
+  // not grow this without bound.
+  if (FKeyLists.size() >= 16) FKeyLists.erase(FKeyLists.begin());
+  FKeyLists.emplace_back(list, std::move(fields));
+  return FKeyLists.back().second;
+}
+
+void TLocateIndex::AddKey(Entry& e, const std::string& key, int row) {
+  auto [it, added] = e.Rows.try_emplace(key, Slot{row, false});
+  if (added) return;
+  it->second.Shared = true;
+  if (row < it->second.Row) it->second.Row = row;
+}
+
+bool TLocateIndex::RemoveKey(Entry& e, const std::string& key, int row) {
+  auto it = e.Rows.find(key);
+  if (it == e.Rows.end() || it->second.Row != row) return true;
+  if (it->second.Shared) return false;  // which row holds it next is not known here
+  e.Rows.erase(it);
+  return true;
+}
+
+void TLocateIndex::Shift(Entry& e, int from, int by) {
+  for (auto& [key, slot] : e.Rows)
+    if (slot.Row >= from) slot.Row += by;
+}
+
+int TLocateIndex::Find(const std::vector<const TField*>& fields, bool caseInsensitive,
+                       const std::string& key, const std::vector<TDbRow>& rows) {
+  Entry* entry = nullptr;
+  for (Entry& e : FEntries)
+    if (e.Fields == fields && e.CaseInsensitive == caseInsensitive) entry = &e;
+  if (!entry) {
+    Entry e;
+    e.Fields = fields;
+    e.CaseInsensitive = caseInsensitive;
+    e.Rows.reserve(rows.size());
+    std::string k;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (RowKey(e, rows[i], k)) AddKey(e, k, static_cast<int>(i));
+    FEntries.push_back(std::move(e));
+    entry = &FEntries.back();
+  }
+  auto it = entry->Rows.find(key);
+  return it == entry->Rows.end() ? -1 : it->second.Row;
+}
+
+void TLocateIndex::RowInserted(const std::vector<TDbRow>& rows, int index) {
+  std::string k;
+  for (Entry& e : FEntries) {
+    if (index + 1 < static_cast<int>(rows.size())) Shift(e, index, 1);
+    if (RowKey(e, rows[static_cast<size_t>(index)], k)) AddKey(e, k, index);
+  }
+}
+
+void TLocateIndex::RowChanged(int index, const TDbRow& before, const TDbRow& after) {
+  std::string was, now;
+  for (size_t i = 0; i < FEntries.size();) {
+    Entry& e = FEntries[i];
+    const bool hadKey = RowKey(e, before, was);
+    const bool hasKey = RowKey(e, after, now);
+    if ((!hadKey && !hasKey) || (hadKey && hasKey && was == now)) {
+      ++i;
+      continue;
+    }
+    if (hadKey && !RemoveKey(e, was, index)) {
+      FEntries.erase(FEntries.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (hasKey) AddKey(e, now, index);
+    ++i;
+  }
+}
+
+void TLocateIndex::RowDeleted(int index, const TDbRow& before) {
+  std::string was;
+  for (size_t i = 0; i < FEntries.size();) {
+    Entry& e = FEntries[i];
+    if (RowKey(e, before, was) && !RemoveKey(e, was, index)) {
+      FEntries.erase(FEntries.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    Shift(e, index + 1, -1);
+    ++i;
+  }
+}
+
+}  // namespace detail

@@ -1,0 +1,126 @@
+#include "DataHarness.h"
+
+#include <unistd.h>
+#include <atomic>
+#include <filesystem>
+
+#include "platform/data/SqliteConnection.h"
+#include "platform/data/SqliteTable.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace testdata {
+
+namespace {
+
+// A database of its own per test: a temp file (two connections can share it) or a private
+// in-memory database.
+class TSqliteHarness : public TDriverHarness {
+ public:
+  explicit TSqliteHarness(bool file) : FRoot(nullptr) {
+    if (file) {
+      static std::atomic<int> serial{0};
+      FPath = (std::filesystem::temp_directory_path() /
+               ("zam_data_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".db"))
+                  .string();
+      RemoveFiles();
+    }
+    FMain = Connection(file ? FPath : ":memory:");
+    if (file) FOther = Connection(FPath);
+  }
+  ~TSqliteHarness() override {
+    FRoot.DestroyComponents();
+    if (!FPath.empty()) RemoveFiles();
+  }
+
+  void Exec(const std::string& sql) override { FMain->ExecSQL(sql); }
+  void ExecOther(const std::string& sql) override { Other()->ExecSQL(sql); }
+  TDataSet* Table(const std::string& table) override { return MakeTable(FMain, table); }
+  TDataSet* OtherTable(const std::string& table) override { return MakeTable(Other(), table); }
+  bool HasSecondConnection() const override { return FOther != nullptr; }
+  TVariant Scalar(const std::string& sql) override {
+    TSqliteConnection* c = FPath.empty() ? FMain : Connection(FPath);
+    auto rows = c->Query(sql);
+    return rows.empty() || rows[0].empty() ? TVariant() : rows[0][0];
+  }
+
+ private:
+  TSqliteConnection* Connection(const std::string& path) {
+    auto* c = new TSqliteConnection(&FRoot);
+    c->SetDatabaseName(path);
+    c->Open();
+    return c;
+  }
+  TSqliteConnection* Other() {
+    if (!FOther) throw Exception("no second connection to an in-memory database");
+    return FOther;
+  }
+  TDataSet* MakeTable(TSqliteConnection* c, const std::string& table) {
+    auto* t = new TSqliteTable(&FRoot);
+    t->SetConnection(c);
+    t->SetTableName(table);
+    return t;
+  }
+  void RemoveFiles() {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      std::filesystem::remove(FPath + suffix, ec);
+  }
+
+  TComponent FRoot;
+  std::string FPath;
+  TSqliteConnection* FMain = nullptr;
+  TSqliteConnection* FOther = nullptr;
+};
+
+}  // namespace
+
+std::vector<THarnessFactory> SqliteHarnesses() {
+  return {
+      {"SqliteFile", [] { return std::make_unique<TSqliteHarness>(true); }},
+      {"SqliteMemory", [] { return std::make_unique<TSqliteHarness>(false); }},
+  };
+}
+
+std::vector<THarnessFactory> SqliteSharedHarnesses() {
+  std::vector<THarnessFactory> all = SqliteHarnesses(), shared;
+  for (auto& f : all)
+    if (f.Make()->HasSecondConnection()) shared.push_back(f);
+  return shared;
+}
+
+std::string Row(TDataSet* ds, const std::vector<std::string>& fields) {
+  std::string r;
+  for (size_t i = 0; i < fields.size(); ++i)
+    r += (i ? "," : "") + ds->FieldByName(fields[i])->AsString();
+  return r;
+}
+
+std::string Column(TDataSet* ds, const std::string& field) {
+  std::string r;
+  ds->First();
+  for (bool first = true; !ds->Eof(); ds->Next(), first = false)
+    r += (first ? "" : ",") + ds->FieldByName(field)->AsString();
+  return r;
+}
+
+std::string DatabaseErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EDatabaseError& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+void MakeUsers(TDriverHarness& h) {
+  h.Exec(
+      "CREATE TABLE users (id INTEGER PRIMARY KEY, username VARCHAR(40) NOT NULL UNIQUE, "
+      "fullname VARCHAR(80), enabled BOOLEAN DEFAULT TRUE, logins INTEGER DEFAULT 0, "
+      "CHECK (logins >= 0))");
+  h.Exec(
+      "INSERT INTO users (id, username, fullname, enabled, logins) VALUES "
+      "(1, 'alice', 'Alice Archer', TRUE, 3), (2, 'bob', 'Bob Baker', FALSE, 0), "
+      "(3, 'carol', 'Carol Cook', TRUE, 7)");
+}
+
+}  // namespace testdata
