@@ -1,0 +1,66 @@
+// Applying a form's stored policies to its components for the signed-in user.
+#include <map>
+
+#include "core/SecurityManager.h"
+
+namespace {
+
+struct Effect {
+  const char* Property;
+  bool Invert;  // read-only is the opposite of "allowed"
+};
+
+bool EffectOf(TzamPolicyType type, Effect& effect) {
+  switch (type) {
+    case ptEnableDisable:
+      effect = {"Enabled", false};
+      return true;
+    case ptShowHide:
+      effect = {"Visible", false};
+      return true;
+    case ptReadOnly:
+      effect = {"ReadOnly", true};
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HasBooleanProperty(const TComponent& c, const char* name) {
+  if (!IsPublishedProp(c, name)) return false;
+  return c.ClassInfo().FindProperty(name)->Kind == TPropKind::Boolean;
+}
+
+}  // namespace
+
+void TzamSecurityManager::ApplyFormPolicies(TComponent& form,
+                                            const TzamPolicyActionEvent& onCustom) {
+  const std::vector<TzamStoredPolicy> policies = FPermissionBindary->ReadPolicies(form.Name());
+  // (component, type) -> allowed by every policy of that type naming the component.
+  std::map<std::pair<TComponent*, TzamPolicyType>, bool> allowed;
+  std::vector<std::pair<TComponent*, TzamPolicyType>> order;
+  for (const TzamStoredPolicy& p : policies) {
+    const bool granted = HasPermission(p.Name);
+    for (const std::string& name : SplitComponentNames(p.Components)) {
+      TComponent* c = form.FindComponent(name);
+      if (!c) continue;
+      if (p.PolicyType == ptCustomAction) {
+        if (onCustom) onCustom(this, c, p.Name, granted);
+        continue;
+      }
+      Effect e;
+      if (!EffectOf(p.PolicyType, e) || !HasBooleanProperty(*c, e.Property)) continue;
+      auto [it, added] = allowed.try_emplace({c, p.PolicyType}, granted);
+      if (added)
+        order.push_back(it->first);
+      else
+        it->second = it->second && granted;
+    }
+  }
+  for (const auto& key : order) {
+    Effect e;
+    EffectOf(key.second, e);
+    const bool ok = allowed[key];
+    SetOrdProp(*key.first, e.Property, (e.Invert ? !ok : ok) ? 1 : 0);
+  }
+}

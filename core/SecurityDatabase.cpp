@@ -1,0 +1,114 @@
+#include "core/SecurityDatabase.h"
+
+#include "core/Password.h"
+#include "core/Schema.h"
+
+const TClassInfo& TzamSecurityDatabase::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TzamSecurityDatabase>("TzamSecurityDatabase", &TComponent::StaticClassInfo())
+          .NoFactory()
+          .Build();
+  return info;
+}
+
+TSqliteTable* TzamSecurityDatabase::MakeTable(const char* name, const char* tableName) {
+  auto* t = new TSqliteTable(this);
+  t->SetName(name);
+  t->SetConnection(&FConnection);
+  t->SetTableName(tableName);
+  return t;
+}
+
+TDataSource* TzamSecurityDatabase::MakeSource(const char* name, TSqliteTable* table) {
+  auto* s = new TDataSource(this);
+  s->SetName(name);
+  s->SetDataSet(table);
+  return s;
+}
+
+TzamSecurityDatabase::TzamSecurityDatabase(TComponent* owner, TSqliteConnection& connection)
+    : TComponent(owner), FConnection(connection) {
+  if (!connection.Connected()) connection.Open();
+  UpgradeSecuritySchema(connection);
+  using N = TzamTableNames;
+  FUsers = MakeTable("tblUsers", N::Users);
+  FUserPermissions = MakeTable("tblUserPermissions", N::UserPermissions);
+  FGroups = MakeTable("tblGroups", N::Groups);
+  FGroupPermissions = MakeTable("tblGroupPermissions", N::GroupPermissions);
+  FGroupMembers = MakeTable("tblGroupMembers", N::GroupMembers);
+  FPermissions = MakeTable("tblPermissions", N::Permissions);
+  FAudit = MakeTable("tblAudit", N::Audit);
+
+  TDataSource* users = MakeSource("dsUsers", FUsers);
+  TDataSource* userPermissions = MakeSource("dsUserPermissions", FUserPermissions);
+  TDataSource* groups = MakeSource("dsGroups", FGroups);
+  TDataSource* groupPermissions = MakeSource("dsGroupPermissions", FGroupPermissions);
+  TDataSource* groupMembers = MakeSource("dsGroupMembers", FGroupMembers);
+  TDataSource* permissions = MakeSource("dsPermissions", FPermissions);
+  TDataSource* audit = MakeSource("dsAudit", FAudit);
+
+  // Created last, so it is destroyed first and unhooks from datasets that still exist.
+  FManager = new TzamSecurityManager(this);
+  FManager->SetName("SecurityManager");
+  FManager->UserBindary()->SetDataSource(users);
+  FManager->UserBindary()->UserPermissions()->SetDataSource(userPermissions);
+  FManager->GroupBindary()->SetDataSource(groups);
+  FManager->GroupBindary()->GroupPermissions()->SetDataSource(groupPermissions);
+  FManager->GroupBindary()->GroupMembershipBindary()->SetDataSource(groupMembers);
+  FManager->PermissionBindary()->SetDataSource(permissions);
+  FManager->AuditBindary()->SetDataSource(audit);
+  for (TSqliteTable* t :
+       {FUsers, FUserPermissions, FGroups, FGroupPermissions, FGroupMembers, FPermissions, FAudit})
+    t->Open();
+}
+
+TzamSecurityDatabase::~TzamSecurityDatabase() = default;
+
+void TzamSecurityDatabase::AddUser(const std::string& userName, const std::string& password,
+                                   const std::string& fullName, bool enabled) {
+  const TzamUserBindary& b = *FManager->UserBindary();
+  TSqliteTable& t = *FUsers;
+  if (!t.Active()) t.Open();
+  t.Append();
+  try {
+    t.FieldByName(b.UserNameField())->SetAsString(userName);
+    t.FieldByName(b.FullNameField())->SetAsString(fullName);
+    t.FieldByName(b.PasswordField())->SetAsString(password.empty() ? "" : HashPassword(password));
+    t.FieldByName(b.EnabledField())->SetAsBoolean(enabled);
+    t.FieldByName(b.CreatedDateField())->SetAsDateTime(Date());
+    t.FieldByName(b.CreatedTimeField())->SetAsDateTime(Time());
+    t.Post();
+  } catch (...) {
+    if (t.State() == dsInsert) t.Cancel();
+    throw;
+  }
+}
+
+void TzamSecurityDatabase::AddGroup(const std::string& groupName, const std::string& description) {
+  const TzamGroupBindary& b = *FManager->GroupBindary();
+  TSqliteTable& t = *FGroups;
+  if (!t.Active()) t.Open();
+  t.Append();
+  try {
+    t.FieldByName(b.GroupNameField())->SetAsString(groupName);
+    t.FieldByName(b.GroupDescriptionField())->SetAsString(description);
+    t.Post();
+  } catch (...) {
+    if (t.State() == dsInsert) t.Cancel();
+    throw;
+  }
+}
+
+void TzamSecurityDatabase::AddPermission(const std::string& permissionName) {
+  const TzamPermissionBindary& b = *FManager->PermissionBindary();
+  TSqliteTable& t = *FPermissions;
+  if (!t.Active()) t.Open();
+  t.Append();
+  try {
+    t.FieldByName(b.PermissionNameField())->SetAsString(permissionName);
+    t.Post();
+  } catch (...) {
+    if (t.State() == dsInsert) t.Cancel();
+    throw;
+  }
+}

@@ -1,0 +1,183 @@
+// TzamSecurityManager: the security core's central component.
+//
+// It owns the bindings of the six security tables (UserBindary with UserPermissions,
+// GroupBindary with GroupPermissions and GroupMembershipBindary, PermissionBindary) and of
+// the audit table (AuditBindary); they are always assigned and streamed inline, so a form
+// file stores their field names and data-source references. On top of the tables it offers
+// sign-in (Login), the signed-in user's credential (CurrentPassword, VerifyCurrentPassword,
+// ModifyPassword), effective permissions (HasPermission: the user's own grants and those of
+// its groups) and the application of a form's stored policies to its components.
+//
+// Credentials: the password column holds an argon2id hash string (core/Password.h), never a
+// password. A clear-text value posted into it through the users dataset (the user editor
+// writes the entered text) is hashed before it reaches the database.
+//
+// Watching: the manager hooks the bound datasets' BeforeEdit, BeforePost, AfterPost,
+// BeforeDelete and AfterDelete events (chaining any handler already there) to hash
+// passwords, keep the audit trail and keep the permission index fresh. It re-checks its
+// hooks whenever a binding's data source changes and at the start of its own operations; a
+// data source whose DataSet is assigned later is watched from the next such call.
+//
+// Thread safety: none beyond the throttles'. Sessions that share a manager must not use it
+// at the same time (its operations move the bound datasets' cursors).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AuditBindary.h"
+#include "core/LoginThrottle.h"
+#include "core/PermissionBindary.h"
+#include "core/UserBindary.h"
+#include "core/Version.h"
+#include "platform/rtl/Classes.h"
+
+namespace detail {
+class TDataSetWatch;
+class TPermissionIndex;
+}  // namespace detail
+
+enum TzamLoginStatus {
+  lsSignedIn,
+  lsInvalidCredentials,  // unknown user, wrong or empty password, or no password set
+  lsDisabled,            // right password, but the user's Enabled column says no
+  lsThrottled,           // refused without a check: too many recent failures for the name
+};
+
+struct TzamLoginResult {
+  TzamLoginStatus Status = lsInvalidCredentials;
+  int RetryAfter = 0;   // seconds, for lsThrottled
+  std::string Message;  // for the person signing in; "" when signed in
+  explicit operator bool() const { return Status == lsSignedIn; }
+};
+
+// A custom-action policy met a component: the host decides what to do with it.
+using TzamPolicyActionEvent = std::function<void(TObject* Sender, TComponent* Component,
+                                                 const std::string& PolicyName, bool Granted)>;
+
+class TzamSecurityManager : public TComponent {
+ public:
+  explicit TzamSecurityManager(TComponent* owner);
+  ~TzamSecurityManager() override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  // --- Bindings (owned, never null) ------------------------------------------------------
+  TzamUserBindary* UserBindary() const { return FUserBindary.get(); }
+  TzamGroupBindary* GroupBindary() const { return FGroupBindary.get(); }
+  TzamPermissionBindary* PermissionBindary() const { return FPermissionBindary.get(); }
+  TzamAuditBindary* AuditBindary() const { return FAuditBindary.get(); }
+
+  // The package version, "2.4.2.2" unless a form file stored another text.
+  const std::string& Version() const { return FVersion; }
+  void SetVersion(const std::string& v) { FVersion = v; }
+
+  // --- Sign-in ---------------------------------------------------------------------------
+  // Checks password against the user's stored hash (one hash check). On success the user
+  // becomes the signed-in user, its access count goes up by one and its last access date
+  // and time are stamped, through the configured field names (each skipped when its
+  // property is empty). A disabled user is refused after its password checked out. Failed
+  // attempts are throttled per user name (core/LoginThrottle.h). Raises only for faults of
+  // the tables (missing binding, missing column).
+  TzamLoginResult Login(const std::string& userName, const std::string& password);
+  // Nobody is signed in afterwards.
+  void Logout();
+  // Makes userName the signed-in user without a password check (for hosts that sign people
+  // in by other means); false, changing nothing, for an unknown user.
+  bool SetCurrentUser(const std::string& userName);
+  const std::string& CurrentUser() const { return FCurrentUser; }
+  bool SignedIn() const { return !FCurrentUser.empty(); }
+
+  // The signed-in user's stored credential: its hash string ("" when it has no password or
+  // nobody is signed in). Never compare an entry with it directly: use
+  // VerifyCurrentPassword.
+  const std::string& CurrentPassword() const { return FCurrentPassword; }
+  // True when entry is the signed-in user's password; an empty credential accepts exactly
+  // the empty entry. Throttled as Login is (per user); raises EzamThrottled "Too many failed
+  // attempts. Try again in N seconds." while refused.
+  bool VerifyCurrentPassword(const std::string& entry);
+  // Stores newPassword (hashed; "" stores an empty credential, with which the user cannot
+  // sign in by Login) in the signed-in user's record through the users dataset. Raises
+  // Exception "No user is signed in." without a signed-in user.
+  void ModifyPassword(const std::string& newPassword);
+
+  // Both throttles (sign-in and current-password check) read this clock; empty restores
+  // steady_clock.
+  void SetThrottleClock(TzamLoginThrottle::Clock clock);
+  TzamLoginThrottle& LoginThrottle() { return FLoginThrottle; }
+  TzamLoginThrottle& PasswordThrottle() { return FPasswordThrottle; }
+
+  // --- Effective permissions ---------------------------------------------------------------
+  // The signed-in user holds permission, by an own grant or a grant of one of its groups.
+  // False when nobody is signed in.
+  bool HasPermission(const std::string& permission);
+  bool UserHasPermission(const std::string& userName, const std::string& permission);
+  // The user's own and inherited permissions, sorted.
+  std::vector<std::string> EffectivePermissions(const std::string& userName);
+  // The index behind the three calls above is rebuilt on the next call. Writes through the
+  // bound datasets and commits of other SQLite connections do this by themselves; call it
+  // after writing the grant or membership tables by other means on the same connection.
+  void InvalidatePermissions() { FIndexValid = false; }
+
+  // --- Policies --------------------------------------------------------------------------
+  // Applies every policy stored for the form (by its Name) to the form's components of the
+  // listed names, for the signed-in user: enable/disable sets "Enabled", show/hide
+  // "Visible", read-only sets "ReadOnly" to the opposite, each only where the component
+  // has that streamed Boolean property; custom action calls onCustom. Where several
+  // policies of one type name a component, it is enabled (shown, writable) only when the
+  // user holds all of them. Names without a component and unknown types are skipped.
+  void ApplyFormPolicies(TComponent& form, const TzamPolicyActionEvent& onCustom = {});
+
+  // --- Audit -----------------------------------------------------------------------------
+  // Every entry recorded so far, in order (empty without an audit data source).
+  std::vector<TzamAuditEntry> ReadAuditTrail();
+
+  void Loaded() override;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  friend class TzamBindary;
+  struct Watched;
+
+  // The six watched bindings, in a fixed order (index = slot).
+  std::vector<TzamBindary*> WatchedBindings() const;
+  // Re-hooks every binding whose dataset changed. Cheap when nothing did.
+  void SyncWatches();
+  void DropWatches();
+  // Handlers of the watch of binding slot.
+  void OnBeforeEdit(int slot, TDataSet* ds);
+  void OnBeforePost(int slot, TDataSet* ds);
+  void OnAfterPost(int slot, TDataSet* ds);
+  void OnBeforeDelete(int slot, TDataSet* ds);
+  void OnAfterDelete(int slot, TDataSet* ds);
+  void HashPostedPassword(TDataSet& users);
+  void RecordAudit(int slot, const char* operation, TDataSet* ds);
+
+  void EnsureIndex();
+  std::vector<int64_t> SourceStamps() const;
+  bool Enabled(TDataSet& users) const;
+  void StampAccess(TDataSet& users);
+
+  std::unique_ptr<TzamUserBindary> FUserBindary;
+  std::unique_ptr<TzamGroupBindary> FGroupBindary;
+  std::unique_ptr<TzamPermissionBindary> FPermissionBindary;
+  std::unique_ptr<TzamAuditBindary> FAuditBindary;
+  std::string FVersion = kZamVersion;
+
+  std::string FCurrentUser;
+  std::string FCurrentPassword;
+  TzamLoginThrottle FLoginThrottle;
+  TzamLoginThrottle FPasswordThrottle;
+
+  std::vector<std::unique_ptr<Watched>> FWatches;  // one per slot of WatchedBindings()
+
+  std::unique_ptr<detail::TPermissionIndex> FIndex;
+  bool FIndexValid = false;
+  std::vector<int64_t> FIndexStamps;
+};

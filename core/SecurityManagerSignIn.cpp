@@ -1,0 +1,162 @@
+// Sign-in and the signed-in user's credential.
+#include <array>
+
+#include "core/Password.h"
+#include "core/SecurityManager.h"
+#include "platform/data/DataSet.h"
+
+namespace {
+
+const char* const kInvalidCredentials = "Invalid user name or password.";
+const char* const kDisabled = "This user is disabled.";
+
+// Unknown users cost one hash check too, so that timing does not tell which names exist.
+const std::string& DecoyHash() {
+  static const std::string hash = HashPassword("decoy password, never a real one");
+  return hash;
+}
+
+TzamLoginResult Refused(TzamLoginStatus status, const char* message) {
+  TzamLoginResult r;
+  r.Status = status;
+  r.Message = message;
+  return r;
+}
+
+}  // namespace
+
+bool TzamSecurityManager::Enabled(TDataSet& users) const {
+  const std::string& name = FUserBindary->EnabledField();
+  if (name.empty()) return true;
+  const TField* f = users.FieldByName(name);
+  // An unset flag shows as an unchecked box in the user editor, so it reads as disabled.
+  if (f->IsNull()) return false;
+  if (f->DataType() == ftBoolean) return f->AsBoolean();
+  if (IsIntegerFieldType(f->DataType())) return f->AsInteger() != 0;
+  const std::string v = UpperCase(Trim(f->AsString()));
+  static const std::array<const char*, 5> yes = {"T", "TRUE", "Y", "YES", "1"};
+  for (const char* y : yes)
+    if (v == y) return true;
+  return false;
+}
+
+void TzamSecurityManager::StampAccess(TDataSet& users) {
+  const TzamUserBindary& b = *FUserBindary;
+  TField* count = b.AccessCountField().empty() ? nullptr : users.FieldByName(b.AccessCountField());
+  TField* date = b.LastAccessField().empty() ? nullptr : users.FieldByName(b.LastAccessField());
+  TField* time =
+      b.LastAccessTimeField().empty() ? nullptr : users.FieldByName(b.LastAccessTimeField());
+  if (!count && !date && !time) return;
+  users.Edit();
+  try {
+    if (count) count->SetAsInteger(count->AsInteger() + 1);
+    // Date and time go in separate columns like the created stamps; without a time column
+    // the date column keeps the time of day too.
+    if (date) date->SetAsDateTime(time ? Date() : Now());
+    if (time) time->SetAsDateTime(Time());
+    users.Post();
+  } catch (...) {
+    if (users.State() == dsEdit) users.Cancel();
+    throw;
+  }
+}
+
+TzamLoginResult TzamSecurityManager::Login(const std::string& userName,
+                                           const std::string& password) {
+  SyncWatches();
+  if (const int wait = FLoginThrottle.SecondsToWait(userName)) {
+    TzamLoginResult r;
+    r.Status = lsThrottled;
+    r.RetryAfter = wait;
+    r.Message = TzamLoginThrottle::Message(wait);
+    return r;
+  }
+  TDataSet& users = FUserBindary->RequireDataSet();
+  if (!users.Active()) users.Open();
+  TField* pwField = users.FieldByName(FUserBindary->PasswordField());
+  // The credential must be the stored one, not what this dataset read before another
+  // session changed it: a move to the first record re-reads a changed table.
+  if (users.State() == dsBrowse) users.First();
+
+  if (!FUserBindary->LocateKey(TVariant(userName))) {
+    VerifyPassword(password, DecoyHash());
+    FLoginThrottle.Failed(userName);
+    return Refused(lsInvalidCredentials, kInvalidCredentials);
+  }
+  const std::string stored = pwField->AsString();
+  // No password set, or none given: nobody signs in without one.
+  const bool ok = !password.empty() && !stored.empty() && CredentialMatches(password, stored);
+  if (!ok) {
+    if (stored.empty()) VerifyPassword(password, DecoyHash());
+    FLoginThrottle.Failed(userName);
+    return Refused(lsInvalidCredentials, kInvalidCredentials);
+  }
+  FLoginThrottle.Succeeded(userName);
+  if (!Enabled(users)) return Refused(lsDisabled, kDisabled);
+
+  FCurrentUser = userName;
+  // A clear-text credential from a host's older table is replaced by its hash on the way.
+  if (!IsPasswordHash(stored)) {
+    users.Edit();
+    pwField->SetAsString(HashPassword(password));
+    users.Post();
+  }
+  StampAccess(users);
+  FCurrentPassword = pwField->AsString();
+  TzamLoginResult r;
+  r.Status = lsSignedIn;
+  return r;
+}
+
+void TzamSecurityManager::Logout() {
+  FCurrentUser.clear();
+  FCurrentPassword.clear();
+}
+
+bool TzamSecurityManager::SetCurrentUser(const std::string& userName) {
+  SyncWatches();
+  if (TDataSet* users = FUserBindary->FindDataSet(); users && users->State() == dsBrowse)
+    users->First();  // re-reads the table if another session changed it
+  if (!FUserBindary->LocateKey(TVariant(userName))) return false;
+  TDataSet& users = FUserBindary->RequireDataSet();
+  FCurrentPassword = users.FieldByName(FUserBindary->PasswordField())->AsString();
+  FCurrentUser = userName;
+  return true;
+}
+
+bool TzamSecurityManager::VerifyCurrentPassword(const std::string& entry) {
+  const std::string& key = FCurrentUser;
+  if (const int wait = FPasswordThrottle.SecondsToWait(key)) throw EzamThrottled(wait);
+  if (CredentialMatches(entry, FCurrentPassword)) {
+    FPasswordThrottle.Succeeded(key);
+    return true;
+  }
+  FPasswordThrottle.Failed(key);
+  return false;
+}
+
+void TzamSecurityManager::ModifyPassword(const std::string& newPassword) {
+  if (!SignedIn()) throw Exception("No user is signed in.");
+  SyncWatches();
+  if (TDataSet* users = FUserBindary->FindDataSet(); users && users->State() == dsBrowse)
+    users->First();
+  if (!FUserBindary->LocateKey(TVariant(FCurrentUser)))
+    throw Exception("The signed-in user " + FCurrentUser + " no longer exists.");
+  TDataSet& users = FUserBindary->RequireDataSet();
+  TField* field = users.FieldByName(FUserBindary->PasswordField());
+  const std::string stored = newPassword.empty() ? std::string() : HashPassword(newPassword);
+  users.Edit();
+  try {
+    field->SetAsString(stored);
+    users.Post();
+  } catch (...) {
+    if (users.State() == dsEdit) users.Cancel();
+    throw;
+  }
+  FCurrentPassword = field->AsString();
+}
+
+void TzamSecurityManager::SetThrottleClock(TzamLoginThrottle::Clock clock) {
+  FLoginThrottle.SetClock(clock);
+  FPasswordThrottle.SetClock(std::move(clock));
+}
