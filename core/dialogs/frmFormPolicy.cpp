@@ -1,0 +1,121 @@
+#include "core/dialogs/frmFormPolicy.h"
+
+namespace {
+template <class T>
+T* Make(TForm* form, const char* name) {
+  T* c = new T(form);
+  c->SetName(name);
+  return c;
+}
+
+TButton* MakeButton(TForm* form, const char* name, const char* caption) {
+  TButton* b = Make<TButton>(form, name);
+  b->SetCaption(caption);
+  return b;
+}
+
+void SetImage(TTreeNode* node, int image) {
+  node->SetImageIndex(image);
+  node->SetSelectedIndex(image);
+}
+}  // namespace
+
+const TClassInfo& TfrmFormPolicy::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TfrmFormPolicy>("TfrmFormPolicy", &TForm::StaticClassInfo())
+          .NoFactory()
+          .Build();
+  return info;
+}
+
+TfrmFormPolicy::TfrmFormPolicy(TComponent* owner) : TForm(owner) {
+  SetCaption("Form Policy");
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  tvComponents = Make<TTreeView>(this, "tvComponents");
+  tvPolicies = Make<TTreeView>(this, "tvPolicies");
+  edPolicyName = Make<TEdit>(this, "edPolicyName");
+  cbPolicyType = Make<TComboBox>(this, "cbPolicyType");
+  for (const char* type : {"Enable/Disable", "Show/Hide", "Custom Action", "Read Only"})
+    cbPolicyType->Items().Add(type);
+  btAddPolicy = MakeButton(this, "btAddPolicy", "Add Policy");
+  btDelPolicy = MakeButton(this, "btDelPolicy", "Delete Policy");
+  btAddComp = MakeButton(this, "btAddComp", "Add Component");
+  btDelComp = MakeButton(this, "btDelComp", "Delete Component");
+  btOK = MakeButton(this, "btOK", "OK");
+  btOK->SetModalResult(mrOk);
+  btOK->SetDefault(true);
+  btCancel = MakeButton(this, "btCancel", "Cancel");
+  btCancel->SetModalResult(mrCancel);
+  btCancel->SetCancel(true);
+  lbWarning = Make<TLabel>(this, "lbWarning");
+
+  btAddPolicy->SetOnClick([this](TObject*) { AddPolicy(); });
+  btDelPolicy->SetOnClick([this](TObject*) { DeletePolicy(); });
+  btAddComp->SetOnClick([this](TObject*) { AddComponent(); });
+  btDelComp->SetOnClick([this](TObject*) { DeleteComponent(); });
+  cbPolicyType->SetOnChange([this](TObject*) { TypeChosen(); });
+  tvPolicies->SetOnChange([this](TObject*, TTreeNode*) { PolicySelected(); });
+  DoCreate();
+}
+
+TTreeNode* TfrmFormPolicy::SelectedPolicy() const {
+  TTreeNode* n = tvPolicies->Selected();
+  return n && n->Parent() ? n->Parent() : n;
+}
+
+void TfrmFormPolicy::AddPolicy() {
+  const std::string name = edPolicyName->Text();
+  if (name.empty()) return Warn("Enter a name for the policy.");
+  for (TTreeNode* p : tvPolicies->Items().TopLevel())
+    if (SameText(p->Text(), name)) return Warn("A policy named " + name + " already exists.");
+  // Starts as enable/disable and selected, so that choosing a type next retypes it.
+  TTreeNode* node = tvPolicies->Items().AddChild(nullptr, name);
+  SetImage(node, 0);
+  tvPolicies->SetSelected(node);
+  Warn("");
+}
+
+void TfrmFormPolicy::DeletePolicy() {
+  TTreeNode* n = tvPolicies->Selected();
+  if (!n || n->Parent()) return Warn("Select a policy to delete.");
+  n->Delete();
+  Warn("");
+}
+
+void TfrmFormPolicy::AddComponent() {
+  TTreeNode* policy = SelectedPolicy();
+  TTreeNode* component = tvComponents->Selected();
+  if (!policy) return Warn("Select a policy first.");
+  if (!component || !component->Parent()) return Warn("Select a component (not a class).");
+  for (TTreeNode* c = policy->GetFirstChild(); c; c = c->GetNextSibling())
+    if (c->Text() == component->Text())
+      return Warn(component->Text() + " is already in " + policy->Text() + ".");
+  TTreeNode* node = tvPolicies->Items().AddChild(policy, component->Text());
+  SetImage(node, kComponentImage);
+  policy->Expand(false);
+  Warn("");
+}
+
+void TfrmFormPolicy::DeleteComponent() {
+  TTreeNode* n = tvPolicies->Selected();
+  if (!n || !n->Parent()) return Warn("Select a component of a policy.");
+  n->Delete();
+  Warn("");
+}
+
+void TfrmFormPolicy::TypeChosen() {
+  TTreeNode* policy = SelectedPolicy();
+  if (!policy || cbPolicyType->ItemIndex() < 0) return;
+  SetImage(policy, cbPolicyType->ItemIndex());
+}
+
+void TfrmFormPolicy::PolicySelected() {
+  TTreeNode* policy = SelectedPolicy();
+  const int type = policy ? policy->ImageIndex() : -1;
+  // Shows the policy's type without retyping it (a stored type outside 0..3 shows none).
+  auto handler = cbPolicyType->OnChange();
+  cbPolicyType->SetOnChange(nullptr);
+  cbPolicyType->SetItemIndex(type >= 0 && type < cbPolicyType->Items().Count() ? type : -1);
+  cbPolicyType->SetOnChange(std::move(handler));
+}
