@@ -89,9 +89,37 @@ detail::TSqliteDb& TSqliteConnection::Db() {
   return *FDb;
 }
 
+namespace {
+
+// One INSERT, UPDATE, DELETE, REPLACE, SELECT or WITH statement, with nothing after it.
+bool IsSingleRowStatement(std::string_view sql) {
+  size_t i = 0;
+  while (i < sql.size() && static_cast<unsigned char>(sql[i]) <= ' ') ++i;
+  size_t j = i;
+  while (j < sql.size() && ((sql[j] >= 'a' && sql[j] <= 'z') || (sql[j] >= 'A' && sql[j] <= 'Z')))
+    ++j;
+  const std::string word = UpperCase(sql.substr(i, j - i));
+  if (word != "INSERT" && word != "UPDATE" && word != "DELETE" && word != "REPLACE" &&
+      word != "SELECT" && word != "WITH")
+    return false;
+  const size_t semi = sql.find(';');
+  if (semi == std::string_view::npos) return true;
+  for (size_t k = semi + 1; k < sql.size(); ++k)
+    if (static_cast<unsigned char>(sql[k]) > ' ') return false;
+  return true;
+}
+
+}  // namespace
+
 int64_t TSqliteConnection::ExecSQL(const std::string& sql, const std::vector<TVariant>& params) {
   detail::TSqliteDb& db = Db();
-  db.CountStatement();
+  // Row changes are seen per table by the update hook; anything else (DDL, several
+  // statements) may change any table.
+  if (!IsSingleRowStatement(sql)) db.CountStatement();
+  struct Check {
+    detail::TSqliteDb& db;
+    ~Check() { db.CheckUnreportedChanges(); }
+  } check{db};
   if (params.empty()) {
     db.Exec(sql);
     return sqlite3_changes64(db.Handle());
@@ -160,6 +188,11 @@ void TSqliteConnection::Transaction(const std::function<void()>& body) {
     throw;
   }
   Commit();
+}
+
+TSqliteChangeStamp TSqliteConnection::ChangeStamp(const std::string& table) {
+  detail::TSqliteDb& db = Db();
+  return TSqliteChangeStamp{db.DataVersion(), db.OwnWrites(table)};
 }
 
 TSqliteChangeStamp TSqliteConnection::ChangeStamp() {

@@ -8,7 +8,8 @@
 // Change tracking: ChangeStamp() moves whenever the database may hold other data than at the
 // last call that returned the same stamp: it pairs SQLite's data_version (moved by commits of
 // other connections) with a count of this connection's own writes (data_version does not
-// move for those).
+// move for those). ChangeStamp(table) counts only the own writes to that table, so a dataset
+// does not re-read its table after this connection wrote another one.
 //
 // Thread safety: none; one thread at a time.
 #pragma once
@@ -74,6 +75,8 @@ class TSqliteConnection : public TComponent {
   void Transaction(const std::function<void()>& body);
 
   TSqliteChangeStamp ChangeStamp();
+  // The stamp as one table sees it: this connection's writes to other tables do not move it.
+  TSqliteChangeStamp ChangeStamp(const std::string& table);
   // The database engine's handle, for this layer's drivers only (detail/SqliteDb.h).
   detail::TSqliteDb& Db();
 

@@ -95,6 +95,7 @@ TSqliteDb::TSqliteDb(const std::string& path, int busyTimeoutMs) {
   }
   sqlite3_extended_result_codes(FDb, 1);
   sqlite3_busy_timeout(FDb, busyTimeoutMs);
+  sqlite3_update_hook(FDb, &TSqliteDb::UpdateHook, this);
   try {
     Exec("PRAGMA foreign_keys = ON");
     const bool memory =
@@ -162,6 +163,26 @@ int64_t TSqliteDb::DataVersion() {
 
 uint64_t TSqliteDb::OwnWrites() const {
   return static_cast<uint64_t>(sqlite3_total_changes64(FDb)) + FStatements;
+}
+
+uint64_t TSqliteDb::OwnWrites(const std::string& table) const {
+  auto it = FTableWrites.find(LowerCase(table));
+  return FStatements + (it == FTableWrites.end() ? 0 : it->second);
+}
+
+void TSqliteDb::UpdateHook(void* self, int, const char*, const char* table, sqlite3_int64) {
+  auto* db = static_cast<TSqliteDb*>(self);
+  ++db->FTableWrites[LowerCase(table)];
+  ++db->FHookedChanges;
+}
+
+void TSqliteDb::CheckUnreportedChanges() {
+  const auto total = static_cast<uint64_t>(sqlite3_total_changes64(FDb));
+  // total_changes counts each changed row once, as the hook does; more rows than the hook
+  // saw since the last check means some table changed without a report.
+  if (total - FCheckedTotal > FHookedChanges) ++FStatements;
+  FCheckedTotal = total;
+  FHookedChanges = 0;
 }
 
 std::string QuoteIdent(const std::string& name) {

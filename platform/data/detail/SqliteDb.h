@@ -62,9 +62,18 @@ class TSqliteDb {
   std::string ErrorMessage() const;
 
   int64_t DataVersion();
-  // This connection's own writes: rows it changed plus the statements ExecSQL ran.
+  // This connection's own writes: rows it changed plus the statements that may have changed
+  // anything (DDL, rollbacks).
   uint64_t OwnWrites() const;
+  // The same for one table (ASCII case ignored): rows of that table this connection changed,
+  // plus the statements that may have changed any table. Row changes are counted by SQLite's
+  // update hook, so a write to one table leaves the other tables' datasets unread.
+  uint64_t OwnWrites(const std::string& table) const;
   void CountStatement() { ++FStatements; }
+  // Call after running statements that may have changed rows: when SQLite changed rows its
+  // update hook did not report (the truncate optimisation of an unconditional DELETE), every
+  // table counts as changed.
+  void CheckUnreportedChanges();
 
   // An explicit transaction is open (StartTransaction); writes nest as savepoints in it.
   bool InTransaction() const { return !sqlite3_get_autocommit(FDb); }
@@ -73,6 +82,10 @@ class TSqliteDb {
   sqlite3* FDb = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> FCache;
   uint64_t FStatements = 0;
+  std::unordered_map<std::string, uint64_t> FTableWrites;  // key: lower-case table name
+  uint64_t FHookedChanges = 0;                             // row changes the update hook reported
+  uint64_t FCheckedTotal = 0;  // sqlite3_total_changes64 at the last check
+  static void UpdateHook(void* self, int op, const char* db, const char* table, sqlite3_int64);
 };
 
 // `"name"`, with inner quotes doubled.

@@ -61,7 +61,7 @@ std::vector<TColumnDef> TSqliteTableDriver::Describe() {
 
 void TSqliteTableDriver::ReadAll(std::vector<TDbRow>& rows) {
   TSqliteDb& db = FConnection.Db();
-  FReadStamp = FConnection.ChangeStamp();
+  FReadStamp = FConnection.ChangeStamp(FTableName);
   TSqliteStmt st =
       db.Prepare("SELECT " + FSelectList + " FROM " + FQuotedTable + " ORDER BY " + FRowId);
   const size_t n = FColumns.size();
@@ -85,9 +85,9 @@ auto TSqliteTableDriver::Write(Body&& body) {
   try {
     // Under the write lock nobody else commits: the stamps before and after differ by this
     // write alone.
-    const TSqliteChangeStamp before = FConnection.ChangeStamp();
+    const TSqliteChangeStamp before = FConnection.ChangeStamp(FTableName);
     auto result = body(db);
-    const TSqliteChangeStamp after = FConnection.ChangeStamp();
+    const TSqliteChangeStamp after = FConnection.ChangeStamp(FTableName);
     db.Run(nested ? "RELEASE zam_write" : "COMMIT");
     if (before == FReadStamp) FReadStamp = after;
     return result;
@@ -197,7 +197,7 @@ void TSqliteTableDriver::Delete(const TDbRow& original) {
 }
 
 bool TSqliteTableDriver::ChangedSinceRead() {
-  return !(FConnection.ChangeStamp() == FReadStamp);
+  return !(FConnection.ChangeStamp(FTableName) == FReadStamp);
 }
 
 }  // namespace detail
