@@ -20,15 +20,17 @@ namespace {
 // text is not such an origin.
 std::string NormalOrigin(std::string_view scheme, std::string_view hostPort) {
   if (hostPort.empty()) return {};
-  std::string host = LowerCase(hostPort);
-  for (char c : host)
+  for (char c : hostPort)
     if (c <= ' ' || c == '/' || c == '\\' || c == '@' || c == '?' || c == '#') return {};
   std::string s = LowerCase(scheme);
   if (s != "http" && s != "https") return {};
   std::string_view defaultPort = s == "https" ? ":443" : ":80";
-  if (host.size() > defaultPort.size() && host.ends_with(defaultPort))
-    host.resize(host.size() - defaultPort.size());
-  return s + "://" + host;
+  if (hostPort.size() > defaultPort.size() &&
+      SameText(hostPort.substr(hostPort.size() - defaultPort.size()), defaultPort))
+    hostPort.remove_suffix(defaultPort.size());
+  s += "://";
+  s += LowerCase(hostPort);
+  return s;
 }
 
 }  // namespace

@@ -88,11 +88,11 @@ void THttpHeaders::Add(std::string name, std::string value) {
 
 void THttpHeaders::Set(std::string name, std::string value) {
   for (auto it = FItems.begin(); it != FItems.end(); ++it) {
-    if (SameText(it->first, name)) {
+    if (detail::IEquals(it->first, name)) {
       it->second = std::move(value);
       // Later duplicates go, so the field is there exactly once.
       for (auto jt = it + 1; jt != FItems.end();)
-        jt = SameText(jt->first, name) ? FItems.erase(jt) : jt + 1;
+        jt = detail::IEquals(jt->first, name) ? FItems.erase(jt) : jt + 1;
       return;
     }
   }
@@ -100,12 +100,12 @@ void THttpHeaders::Set(std::string name, std::string value) {
 }
 
 void THttpHeaders::Remove(std::string_view name) {
-  std::erase_if(FItems, [&](const THttpField& f) { return SameText(f.first, name); });
+  std::erase_if(FItems, [&](const THttpField& f) { return detail::IEquals(f.first, name); });
 }
 
 const std::string* THttpHeaders::Find(std::string_view name) const {
   for (const auto& f : FItems)
-    if (SameText(f.first, name)) return &f.second;
+    if (detail::IEquals(f.first, name)) return &f.second;
   return nullptr;
 }
 
@@ -199,11 +199,11 @@ bool THttpRequest::Prepare(std::string* why) {
   if (!ParseUrlEncoded(FQuery, FQueryParams)) return Fail(why, "The query is malformed.");
 
   for (const auto& f : FHeaders.Items())
-    if (SameText(f.first, "Cookie")) ParseCookies(f.second, FCookies);
+    if (detail::IEquals(f.first, "Cookie")) ParseCookies(f.second, FCookies);
 
   std::string_view type = FHeaders.Get("Content-Type");
   type = detail::TrimOws(type.substr(0, type.find(';')));
-  if (SameText(type, "application/x-www-form-urlencoded") &&
+  if (detail::IEquals(type, "application/x-www-form-urlencoded") &&
       !ParseUrlEncoded(FBody, FFormFields))
     return Fail(why, "The form data is malformed.");
   return true;
@@ -240,32 +240,33 @@ bool IsCookieValueChar(unsigned char c) {
   return c == 0x21 || (c >= 0x23 && c <= 0x2B) || (c >= 0x2D && c <= 0x3A) ||
          (c >= 0x3C && c <= 0x5B) || (c >= 0x5D && c <= 0x7E);
 }
-bool IsTokenChar(unsigned char c) {
-  if (c <= 0x20 || c >= 0x7F) return false;
-  return std::string_view("()<>@,;:\\\"/[]?={}").find(char(c)) == std::string_view::npos;
-}
 
 }  // namespace
 
 std::string FormatSetCookie(const THttpCookie& cookie) {
-  if (cookie.Name.empty()) throw std::invalid_argument("SetCookie: empty cookie name");
+  if (cookie.Name.empty()) throw Exception("SetCookie: empty cookie name");
   for (unsigned char c : cookie.Name)
-    if (!IsTokenChar(c)) throw std::invalid_argument("SetCookie: bad character in cookie name");
+    if (!detail::IsTokenChar(c)) throw Exception("SetCookie: bad character in cookie name");
   for (unsigned char c : cookie.Value)
-    if (!IsCookieValueChar(c))
-      throw std::invalid_argument("SetCookie: bad character in cookie value");
+    if (!IsCookieValueChar(c)) throw Exception("SetCookie: bad character in cookie value");
   for (unsigned char c : cookie.Path)
     if (c < 0x20 || c == 0x7F || c == ';')
-      throw std::invalid_argument("SetCookie: bad character in cookie path");
+      throw Exception("SetCookie: bad character in cookie path");
   std::string out = cookie.Name + "=" + cookie.Value;
   if (!cookie.Path.empty()) out += "; Path=" + cookie.Path;
   if (cookie.MaxAge) out += "; Max-Age=" + std::to_string(*cookie.MaxAge);
   if (cookie.Secure) out += "; Secure";
   if (cookie.HttpOnly) out += "; HttpOnly";
   switch (cookie.SameSite) {
-    case TSameSite::Strict: out += "; SameSite=Strict"; break;
-    case TSameSite::Lax: out += "; SameSite=Lax"; break;
-    case TSameSite::None: out += "; SameSite=None"; break;
+    case TSameSite::Strict:
+      out += "; SameSite=Strict";
+      break;
+    case TSameSite::Lax:
+      out += "; SameSite=Lax";
+      break;
+    case TSameSite::None:
+      out += "; SameSite=None";
+      break;
   }
   return out;
 }
@@ -276,35 +277,64 @@ void THttpResponse::SetCookie(const THttpCookie& cookie) {
 
 std::string_view HttpReasonPhrase(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 417: return "Expectation Failed";
-    case 422: return "Unprocessable Content";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Unknown";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 417:
+      return "Expectation Failed";
+    case 422:
+      return "Unprocessable Content";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    case 505:
+      return "HTTP Version Not Supported";
+    default:
+      return "Unknown";
   }
 }
 
@@ -312,8 +342,7 @@ void SetErrorPage(THttpResponse& response, int status, std::string_view detail) 
   std::string title = std::to_string(status) + " " + std::string(HttpReasonPhrase(status));
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
-      "</title></head>\n<body style=\"font-family:sans-serif;margin:2em\"><h1>" + title +
-      "</h1>\n";
+      "</title></head>\n<body style=\"font-family:sans-serif;margin:2em\"><h1>" + title + "</h1>\n";
   if (!detail.empty()) html += "<p>" + HtmlEscape(detail) + "</p>\n";
   html += "</body></html>\n";
   response.SetHtml(std::move(html), status);

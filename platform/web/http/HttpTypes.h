@@ -132,7 +132,7 @@ class THttpResponse {
   void SetBody(std::string body) { FBody = std::move(body); }
   // Sets status, an HTML content type and the body in one go.
   void SetHtml(std::string html, int status = 200);
-  // Adds a Set-Cookie field. Throws std::invalid_argument when the name or value holds
+  // Adds a Set-Cookie field. Raises Exception when the name or value holds
   // characters a cookie cannot carry (so no header can be injected through them).
   void SetCookie(const THttpCookie& cookie);
   // Asks the server to close the connection after this answer.

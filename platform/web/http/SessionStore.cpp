@@ -46,7 +46,9 @@ void TWebSessionStore::SetClock(TWebClock clock) {
   FClock = std::move(clock);
 }
 
-std::chrono::steady_clock::time_point TWebSessionStore::Now() const { return FClock(); }
+std::chrono::steady_clock::time_point TWebSessionStore::Now() const {
+  return FClock();
+}
 
 bool TWebSessionStore::ExpiredLocked(const TWebSession& s,
                                      std::chrono::steady_clock::time_point now) const {
@@ -93,8 +95,8 @@ TWebSessionPtr TWebSessionStore::Create() {
     if (it == FLru.end() || it->use_count() != 1) return nullptr;
     EraseLocked(it, dropped);
   }
-  auto session = std::make_shared<TWebSession>(TWebSession::TPrivate{}, NewIdLocked(),
-                                               RandomToken(), now);
+  auto session =
+      std::make_shared<TWebSession>(TWebSession::TPrivate{}, NewIdLocked(), RandomToken(), now);
   FLru.push_back(session);
   FById.emplace(session->FId, std::prev(FLru.end()));
   return session;

@@ -126,6 +126,6 @@ class TWebSessionStore {
   const TWebSessionConfig FConfig;
   TWebClock FClock;
   mutable std::mutex FMutex;
-  TLru FLru;                                                    // guarded by FMutex
-  std::unordered_map<std::string, TLru::iterator> FById;       // guarded by FMutex
+  TLru FLru;                                              // guarded by FMutex
+  std::unordered_map<std::string, TLru::iterator> FById;  // guarded by FMutex
 };

@@ -27,8 +27,14 @@ struct TWebServerConfig {
   std::string Address = "127.0.0.1";
   // 0 picks a free port; THttpServer::Port() tells which.
   std::uint16_t Port = 0;
-  // Threads that run network I/O and the request handler; 0 means one per core.
+  // Threads, each with its own event loop that runs network I/O and the handler for the
+  // connections dealt to it; 0 means one per core.
   unsigned Threads = 0;
+  // 0: the handler runs on the connection's loop (fastest; a slow handler holds up the
+  // other connections of that loop). N > 0: handlers run on a separate pool of N threads and
+  // the loops only move bytes, so icons and other quick answers flow while a heavy page is
+  // being built.
+  unsigned HandlerThreads = 0;
   // Request line plus header fields; past it the answer is 431.
   std::size_t MaxHeaderBytes = 16 * 1024;
   // Request body; past it the answer is 413.

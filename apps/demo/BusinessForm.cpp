@@ -1,0 +1,124 @@
+#include "apps/demo/BusinessForm.h"
+
+#include "core/FormPolicy.h"
+#include "core/SecurityManager.h"
+#include "package/policy/uIWFormPolicyDlg.h"
+#include "platform/rtl/TypeInfo.h"
+
+namespace {
+
+template <class T>
+T* Make(TDemoBusinessForm* form, const char* name, TIWControl* parent) {
+  T* c = new T(form);  // owned by the form
+  c->SetName(name);
+  if (parent) c->SetParent(parent);
+  return c;
+}
+
+TIWLabel* Text(TDemoBusinessForm* form, const char* name, TIWControl* parent, const char* text) {
+  TIWLabel* l = Make<TIWLabel>(form, name, parent);
+  l->SetCaption(text);
+  return l;
+}
+
+constexpr const char* kPolicyProperties[] = {"Enabled", "Visible", "ReadOnly"};
+
+}  // namespace
+
+TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& manager)
+    : TIWAppForm(owner), FManager(manager) {
+  // The name is the key of the form's policies in the permissions table.
+  SetName("frmOrder");
+  SetTitle("Order");
+  rgBanner = Make<TIWRegion>(this, "rgBanner", nullptr);
+  rgBanner->SetAlign(alTop);
+  rgBanner->SetColor(16311509);
+  lbTitle = Text(this, "lbTitle", rgBanner, "Order");
+  lbTitle->Font().SetBold(true);
+
+  rgBody = Make<TIWRegion>(this, "rgBody", nullptr);
+  rgBody->SetAlign(alClient);
+  lbCustomer = Text(this, "lbCustomer", rgBody, "Customer");
+  edCustomer = Make<TIWEdit>(this, "edCustomer", rgBody);
+  lbCustomer->SetFocusControl(edCustomer);
+  lbAmount = Text(this, "lbAmount", rgBody, "Amount");
+  edAmount = Make<TIWEdit>(this, "edAmount", rgBody);
+  lbAmount->SetFocusControl(edAmount);
+  cbPriority = Make<TIWCheckBox>(this, "cbPriority", rgBody);
+  cbPriority->SetCaption("Priority order");
+  btSave = Make<TIWButton>(this, "btSave", rgBody);
+  btSave->SetCaption("Save order");
+  btSave->SetOnClick([this](TObject* s) { btSaveClick(s); });
+  btDelete = Make<TIWButton>(this, "btDelete", rgBody);
+  btDelete->SetCaption("Delete order");
+  btDelete->ScriptEvents().SetValue("onClick", "return confirm(\"Delete this order?\");");
+  btDelete->SetOnClick([this](TObject* s) { btDeleteClick(s); });
+  lbStatus = Make<TIWLabel>(this, "lbStatus", rgBody);
+
+  rgCommands = Make<TIWRegion>(this, "rgCommands", nullptr);
+  rgCommands->SetAlign(alBottom);
+  rgCommands->SetLayout(rlHorizontal);
+  btFormPolicies = Make<TIWButton>(this, "btFormPolicies", rgCommands);
+  btFormPolicies->SetCaption("Form Policies");
+  btFormPolicies->SetOnClick([this](TObject* s) { btFormPoliciesClick(s); });
+  btClose = Make<TIWButton>(this, "btClose", rgCommands);
+  btClose->SetCaption("Close");
+  btClose->SetOnClick([this](TObject* s) { btCloseClick(s); });
+
+  FormPolicy = new TzamFormPolicy(this);  // owned by the form
+  FormPolicy->SetName("FormPolicy1");
+  FormPolicy->SetSecurityManager(&FManager);
+  PolicyDlg = new TzamIWFormPolicyDlg(this);  // owned by the form
+  PolicyDlg->SetName("zamIWFormPolicyDlg1");
+  PolicyDlg->SetFormPolicy(FormPolicy);
+  PolicyDlg->IgnoreList()->Add()->SetComponent(btFormPolicies);
+  PolicyDlg->IgnoreList()->Add()->SetComponent(btClose);
+  // Regions hold controls; a policy on them would hide or disable whole parts of the page.
+  PolicyDlg->SetOnFilterComponent(
+      [](TObject*, TComponent* c, bool& allow) { allow = dynamic_cast<TIWRegion*>(c) == nullptr; });
+
+  RememberLook();
+  SetOnRender([this](TObject* s) { IWAppFormRender(s); });
+}
+
+void TDemoBusinessForm::RememberLook() {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    TComponent* c = Components(i);
+    TLook look{c, {}};
+    for (const char* prop : kPolicyProperties)
+      if (const TPropInfo* p = c->ClassInfo().FindProperty(prop);
+          p && p->Kind == TPropKind::Boolean)
+        look.Values.emplace_back(prop, GetOrdProp(*c, prop) != 0);
+    if (!look.Values.empty()) FLook.push_back(std::move(look));
+  }
+}
+
+void TDemoBusinessForm::RestoreLook() {
+  for (const TLook& look : FLook)
+    for (const auto& [prop, value] : look.Values) SetOrdProp(*look.Component, prop, value ? 1 : 0);
+}
+
+void TDemoBusinessForm::IWAppFormRender(TObject*) {
+  // From the form's own state each time, so that a deleted policy or a new grant shows.
+  RestoreLook();
+  FormPolicy->ApplyPolicies();
+  btFormPolicies->SetVisible(FManager.HasPermission(kDemoDesignPoliciesPermission));
+}
+
+void TDemoBusinessForm::btSaveClick(TObject*) {
+  lbStatus->SetCaption("Saved the order of " + edCustomer->Text() + ".");
+}
+
+void TDemoBusinessForm::btDeleteClick(TObject*) {
+  lbStatus->SetCaption("Deleted the order.");
+}
+
+void TDemoBusinessForm::btFormPoliciesClick(TObject*) {
+  // The render step hides the button from others; the server ignores clicks of hidden
+  // buttons, so this is the permission's only door.
+  PolicyDlg->Execute();
+}
+
+void TDemoBusinessForm::btCloseClick(TObject*) {
+  Release();
+}

@@ -1,0 +1,69 @@
+// The demo's business form: an order entry whose components obey the form policies stored
+// for it, with the form-policy designer one click away for the users entitled to it.
+//
+// Every time the form is rendered it puts its components back as it made them and applies
+// the policies stored for it to the signed-in user of its security manager (so a permission
+// granted or a policy saved meanwhile shows at once): without an enable/disable policy's
+// permission its components are disabled, without a show/hide policy's they are not shown,
+// without a read-only policy's they cannot be edited. The server ignores events of disabled
+// and hidden components, whatever the browser sends.
+//
+// "Form Policies" (btFormPolicies) is shown only to users holding
+// kDemoDesignPoliciesPermission; it opens the designer on this form. The button itself and
+// Close are in the launcher's ignore list, so no policy can lock a user out of either.
+//
+// Lifetime: created without owner through CreateIWForm<TDemoBusinessForm>(manager); Close
+// releases it. The manager must outlive the form.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/web/Web.h"
+
+class TzamSecurityManager;
+class TzamFormPolicy;
+class TzamIWFormPolicyDlg;
+
+// The permission that shows the business form's "Form Policies" button.
+inline constexpr const char* kDemoDesignPoliciesPermission = "Design form policies";
+
+class TDemoBusinessForm : public TIWAppForm {
+ public:
+  TDemoBusinessForm(TComponent* owner, TzamSecurityManager& manager);
+
+  TIWRegion* rgBanner;
+  TIWLabel* lbTitle;
+  TIWRegion* rgBody;
+  TIWLabel* lbCustomer;
+  TIWEdit* edCustomer;
+  TIWLabel* lbAmount;
+  TIWEdit* edAmount;
+  TIWCheckBox* cbPriority;
+  TIWButton* btSave;
+  TIWButton* btDelete;
+  TIWLabel* lbStatus;
+  TIWRegion* rgCommands;
+  TIWButton* btFormPolicies;
+  TIWButton* btClose;
+  TzamFormPolicy* FormPolicy;
+  TzamIWFormPolicyDlg* PolicyDlg;
+
+ private:
+  void IWAppFormRender(TObject* sender);
+  void btSaveClick(TObject* sender);
+  void btDeleteClick(TObject* sender);
+  void btFormPoliciesClick(TObject* sender);
+  void btCloseClick(TObject* sender);
+  // Each component's Enabled, Visible and ReadOnly as the form made them.
+  void RememberLook();
+  void RestoreLook();
+
+  TzamSecurityManager& FManager;
+  struct TLook {
+    TComponent* Component;
+    std::vector<std::pair<const char*, bool>> Values;
+  };
+  std::vector<TLook> FLook;
+};

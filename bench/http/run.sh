@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Icon requests per second, side by side in one run on loopback:
+#   ours   bench_http_server: THttpServer + gInternalFiles serving /files/user.gif
+#   beast  bench_http_beast:  a bare Boost.Beast server answering the same bytes
+#   nginx  nginx serving the same file from a temporary root
+# each driven by wrk for DURATION seconds, one after the other.
+#
+# usage: bench/http/run.sh [BUILD_DIR]    (default build/release; build the targets
+#        bench_http_server and bench_http_beast there first, Release for real figures)
+# env:   DURATION=5 CONNECTIONS=64 WRK_THREADS=1 SERVER_THREADS=1 ROUNDS=3
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$here/build/release}
+duration=${DURATION:-5}
+connections=${CONNECTIONS:-64}
+wrk_threads=${WRK_THREADS:-1}
+server_threads=${SERVER_THREADS:-1}
+rounds=${ROUNDS:-3}
+
+for bin in bench_http_server bench_http_beast; do
+  [[ -x $build/bench/$bin ]] || { echo "missing $build/bench/$bin: build it first" >&2; exit 2; }
+done
+command -v wrk >/dev/null || { echo "wrk is not installed" >&2; exit 2; }
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# fetch URL: the body on stdout; fails unless the answer is 200.
+fetch() {
+  python3 -c 'import sys, urllib.request; sys.stdout.buffer.write(urllib.request.urlopen(sys.argv[1], timeout=5).read())' "$1"
+}
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+# Starts a server that prints "port N"; sets $port.
+start_reporting() {
+  local log=$1; shift
+  "$@" >"$log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    port=$(awk '/^port /{print $2; exit}' "$log")
+    [[ -n $port ]] && return 0
+    sleep 0.05
+  done
+  echo "server did not start: $*" >&2; cat "$log" >&2; exit 1
+}
+
+mkdir -p "$tmp/www/files"
+start_reporting "$tmp/ours.log" "$build/bench/bench_http_server" --threads "$server_threads" \
+  --write-gif "$tmp/www/files/user.gif"
+ours_port=$port
+start_reporting "$tmp/beast.log" "$build/bench/bench_http_beast" "$tmp/www/files/user.gif" \
+  --threads "$server_threads"
+beast_port=$port
+
+nginx_port=$(free_port)
+chmod -R a+rX "$tmp"
+cat >"$tmp/nginx.conf" <<EOF
+worker_processes $server_threads;
+daemon off;
+pid $tmp/nginx.pid;
+error_log $tmp/nginx-error.log;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $tmp/body;
+  proxy_temp_path $tmp/proxy;
+  fastcgi_temp_path $tmp/fastcgi;
+  uwsgi_temp_path $tmp/uwsgi;
+  scgi_temp_path $tmp/scgi;
+  types { image/gif gif; }
+  keepalive_requests 1000000;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $tmp/www;
+    location /files/ { add_header Cache-Control "public, max-age=86400"; }
+  }
+}
+EOF
+"$nginx_bin" -p "$tmp" -c "$tmp/nginx.conf" -e "$tmp/nginx-error.log" &
+pids+=($!)
+for _ in $(seq 100); do
+  fetch "http://127.0.0.1:$nginx_port/files/user.gif" >/dev/null 2>&1 && break
+  sleep 0.05
+done
+
+# Every server must answer the same bytes before its speed means anything.
+for name_port in "ours:$ours_port" "beast:$beast_port" "nginx:$nginx_port"; do
+  name=${name_port%%:*}; p=${name_port##*:}
+  fetch "http://127.0.0.1:$p/files/user.gif" >"$tmp/$name.gif"
+  cmp -s "$tmp/$name.gif" "$tmp/www/files/user.gif" || { echo "$name served other bytes" >&2; exit 1; }
+done
+
+measure() {
+  wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" "http://127.0.0.1:$1/files/user.gif" |
+    awk '/^Requests\/sec:/{print $2}'
+}
+
+echo "icon /files/user.gif ($(stat -c %s "$tmp/www/files/user.gif") bytes), wrk -t$wrk_threads -c$connections -d${duration}s, server threads $server_threads, $(nproc) cores"
+declare -A runs
+for r in $(seq "$rounds"); do
+  for name_port in "nginx:$nginx_port" "beast:$beast_port" "ours:$ours_port"; do
+    name=${name_port%%:*}; p=${name_port##*:}
+    rps=$(measure "$p")
+    echo "  round $r  $name  $rps req/s"
+    runs[$name]="${runs[$name]:-} $rps"
+  done
+done
+# Medians over the rounds: the machine is shared, one round can be unlucky.
+python3 - "${runs[nginx]}" "${runs[beast]}" "${runs[ours]}" <<'EOF'
+import statistics, sys
+nginx, beast, ours = (statistics.median(map(float, a.split())) for a in sys.argv[1:])
+print(f"{'server':<8}{'req/s':>12}{'vs nginx':>10}{'vs beast':>10}   (median of rounds)")
+for name, v in (("nginx", nginx), ("beast", beast), ("ours", ours)):
+    print(f"{name:<8}{v:>12.0f}{v / nginx:>10.2f}{v / beast:>10.2f}")
+EOF

@@ -1,0 +1,139 @@
+#include "platform/web/Application.h"
+
+#include <algorithm>
+
+#include "platform/web/detail/FormCycle.h"
+
+namespace {
+thread_local TIWApplication* tCurrent = nullptr;
+
+std::string ErrorText(const std::exception& e) {
+  const std::string what = e.what();
+  return what.empty() ? "An error occurred" : what;
+}
+}  // namespace
+
+TIWApplication::TScope::TScope(TIWApplication& app) : FPrevious(tCurrent) {
+  tCurrent = &app;
+}
+TIWApplication::TScope::~TScope() {
+  tCurrent = FPrevious;
+}
+
+TIWApplication* TIWApplication::Current() {
+  return tCurrent;
+}
+
+TIWApplication::TIWApplication(TIWFormFactory mainForm) : FMainForm(std::move(mainForm)) {}
+
+TIWApplication::~TIWApplication() {
+  FDestroying = true;
+  TScope scope(*this);
+  // Top first: a form may refer to the forms below it, never the reverse.
+  FStack.clear();
+  while (!FForms.empty()) {
+    TIWAppForm* form = FForms.back();
+    form->DoDestroy();
+    delete form;  // its destructor disowns it
+  }
+}
+
+void TIWApplication::Adopt(TIWAppForm* form) {
+  form->FApplication = this;
+  form->FFormId = "F" + std::to_string(FNextFormId++);
+  FForms.push_back(form);
+}
+
+void TIWApplication::Disown(TIWAppForm* form) {
+  FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
+  FStack.erase(std::remove(FStack.begin(), FStack.end(), form), FStack.end());
+}
+
+void TIWApplication::ShowForm(TIWAppForm* form) {
+  FStack.erase(std::remove(FStack.begin(), FStack.end(), form), FStack.end());
+  FStack.push_back(form);
+}
+
+void TIWApplication::FreeReleased() {
+  // Freeing a form may release or free others (its OnDestroy); go until none is left.
+  for (;;) {
+    auto it = std::find_if(FForms.begin(), FForms.end(),
+                           [](const TIWAppForm* f) { return f->Released(); });
+    if (it == FForms.end()) return;
+    TIWAppForm* form = *it;
+    form->DoDestroy();
+    if (std::find(FForms.begin(), FForms.end(), form) != FForms.end()) delete form;
+  }
+}
+
+TIWAppForm* TIWApplication::EnsureActive() {
+  if (TIWAppForm* active = ActiveForm()) return active;
+  TIWFormFactory factory = FMainForm ? FMainForm : MainFormFactory();
+  if (!factory) throw Exception("No main form is registered with the web application");
+  TIWAppForm* form = factory();
+  if (!form) throw Exception("The main form factory made no form");
+  form->Show();
+  return form;
+}
+
+void TIWApplication::RunRender(TIWAppForm& form) {
+  if (!form.OnRender()) return;
+  try {
+    form.OnRender()(&form);
+  } catch (const std::exception& e) {
+    form.SetErrorMessage(ErrorText(e));
+  }
+}
+
+TIWAnswer TIWApplication::Reload() {
+  TIWAnswer answer;
+  answer.Kind = TIWAnswer::akReload;
+  return answer;
+}
+
+TIWAnswer TIWApplication::HandlePage() {
+  TScope scope(*this);
+  FreeReleased();
+  TIWAppForm* form = EnsureActive();
+  RunRender(*form);
+  // OnRender may have shown or released forms too.
+  FreeReleased();
+  if (ActiveForm() != form) form = EnsureActive();
+  TIWAnswer answer;
+  answer.Kind = TIWAnswer::akPage;
+  answer.Nonce = detail::RandomToken(16);
+  answer.Body = detail::TFormCycle::Page(*form, FCsrfToken, answer.Nonce);
+  form->SetErrorMessage({});  // shown once
+  return answer;
+}
+
+TIWAnswer TIWApplication::HandleEvent(const TIWEvent& event) {
+  TScope scope(*this);
+  FreeReleased();
+  TIWAppForm* form = ActiveForm();
+  if (!form || form->FormId() != event.FormId) return Reload();  // a stale page
+  TIWControl* control = detail::TFormCycle::FindControl(*form, event.Control);
+  if (!control) return Reload();
+  if (!control->EffectiveVisible() || !control->EffectiveEnabled()) {
+    // The browser could not have sent this: show it the control as it really is.
+    detail::TFormCycle::Resend(*control);
+  } else {
+    form->SetErrorMessage({});
+    try {
+      detail::TFormCycle::ApplyValues(*form, event);
+      detail::TFormCycle::Dispatch(*control, event);
+    } catch (const std::exception& e) {
+      form->SetErrorMessage(ErrorText(e));
+    }
+    FreeReleased();
+    TIWAppForm* active = EnsureActive();
+    if (active != form) return Reload();
+  }
+  RunRender(*form);
+  FreeReleased();
+  if (EnsureActive() != form) return Reload();
+  TIWAnswer answer;
+  answer.Kind = TIWAnswer::akChanges;
+  if (!detail::TFormCycle::Changes(*form, answer.Body)) return Reload();
+  return answer;
+}

@@ -1,0 +1,120 @@
+// TIWApplication: one browser session's application, owner of the session's forms.
+//
+// The forms form a stack: Show puts a form on top (it becomes the active form); a released
+// form is freed once the current request's handler has returned, and the one below becomes
+// active again. When no form is left, a new main form (see SetMainFormFactory) is shown.
+//
+// The request cycle (HandlePage, HandleEvent) is what the server calls, and what tests call
+// directly through TIWTestSession. An event is re-checked against the active form: an event
+// of another form, of an unknown control, or of a control that is hidden or disabled is
+// ignored. Values of the form's input controls are applied, the control's handler runs, the
+// form's OnRender runs, and the answer carries what changed. A handler's exception is shown
+// on the form as an error banner; the form stays.
+//
+// Thread safety: one request at a time (the server holds the session's lock). Current() is
+// the application of the request running on the calling thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/web/AppForm.h"
+
+// One browser event, as posted (everything untrusted).
+struct TIWEvent {
+  std::string FormId;                                       // the form the page showed
+  std::string Control;                                      // the control's HTMLName
+  std::string Kind;                                         // "click", "keyup", "item", "submit"
+  std::string Arg;                                          // e.g. a tree item's id
+  std::vector<std::pair<std::string, std::string>> Values;  // the form's inputs, in order
+};
+
+// What the application answers.
+struct TIWAnswer {
+  enum TKind {
+    akPage,     // a whole HTML page (Body)
+    akChanges,  // out-of-band fragments of what changed (Body)
+    akReload,   // the browser should load the page again (another form is active now)
+  };
+  TKind Kind = akPage;
+  int Status = 200;
+  std::string Body;
+  std::string Nonce;  // of a page's scripts (for its Content-Security-Policy)
+};
+
+class TIWApplication {
+ public:
+  // mainForm empty: the registered main form (MainFormFactory()).
+  explicit TIWApplication(TIWFormFactory mainForm = {});
+  ~TIWApplication();
+  TIWApplication(const TIWApplication&) = delete;
+  TIWApplication& operator=(const TIWApplication&) = delete;
+
+  // The application whose request runs on this thread, or nullptr.
+  static TIWApplication* Current();
+
+  // The form on top of the stack, or nullptr when none is shown.
+  TIWAppForm* ActiveForm() const { return FStack.empty() ? nullptr : FStack.back(); }
+  TIWAppForm* GetActiveForm() const { return ActiveForm(); }
+  // The shown forms, bottom first.
+  const std::vector<TIWAppForm*>& FormStack() const { return FStack; }
+  // Every form the application owns (shown or not).
+  int FormCount() const { return static_cast<int>(FForms.size()); }
+
+  // The signed-in user's name, for the host application ("" when nobody signed in).
+  const std::string& UserName() const { return FUserName; }
+  void SetUserName(const std::string& name) { FUserName = name; }
+  // Ends the session once the current request is answered (sign-out): the browser starts
+  // a new one.
+  void Terminate() { FTerminated = true; }
+  bool Terminated() const { return FTerminated; }
+  // Asks for a new session id once the current request is answered (call on sign-in).
+  void RenewSessionId() { FRenewId = true; }
+  // True once, after RenewSessionId was called: the server renews the id then.
+  bool TakeRenewSessionId() { return std::exchange(FRenewId, false); }
+
+  // The CSRF token that pages carry (set by the server).
+  const std::string& CsrfToken() const { return FCsrfToken; }
+  void SetCsrfToken(std::string token) { FCsrfToken = std::move(token); }
+  // Where pages post their events.
+  static constexpr const char* EventPath = "/zam/event";
+
+  // A page load: the active form (the main form when none), rendered whole.
+  TIWAnswer HandlePage();
+  // A browser event (see the class comment).
+  TIWAnswer HandleEvent(const TIWEvent& event);
+
+  // Makes this the thread's Current() for the scope's life (nesting restores the previous).
+  class TScope {
+   public:
+    explicit TScope(TIWApplication& app);
+    ~TScope();
+    TScope(const TScope&) = delete;
+    TScope& operator=(const TScope&) = delete;
+
+   private:
+    TIWApplication* FPrevious;
+  };
+
+ private:
+  friend class TIWAppForm;
+  void Adopt(TIWAppForm* form);
+  void Disown(TIWAppForm* form);
+  void ShowForm(TIWAppForm* form);
+  void FreeReleased();
+  TIWAppForm* EnsureActive();
+  void RunRender(TIWAppForm& form);
+  TIWAnswer Reload();
+
+  TIWFormFactory FMainForm;
+  std::vector<TIWAppForm*> FForms;  // owned
+  std::vector<TIWAppForm*> FStack;  // shown, bottom first
+  std::string FUserName;
+  std::string FCsrfToken;
+  unsigned FNextFormId = 1;
+  bool FTerminated = false;
+  bool FRenewId = false;
+  bool FDestroying = false;
+};

@@ -1,0 +1,154 @@
+// TIWControl: the base of every visible web control.
+//
+// A control is a component owned by its form (the form's FindComponent finds it by name) and
+// placed in a container (a region or a tab page; none means the form itself) through Parent.
+// It renders one HTML element whose id is its HTMLName(). The framework re-renders a control
+// into an answer only when its element came out different from what the browser last got,
+// so setters need no bookkeeping (trees track their items themselves; see TreeView.h).
+//
+// The server trusts nothing the browser sends: values and events reach a control only while
+// it and every container above it are visible and enabled.
+//
+// Thread safety: none; a control belongs to its session's request thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/web/Graphics.h"
+#include "platform/web/Html.h"
+
+class TIWAppForm;
+class TIWControl;
+
+// Browser-side scripts of a control, by DOM event name ("onClick", case ignored). A click
+// script that returns false stops the click from reaching the server: a confirm box is
+// `return confirm("Really?");`. Scripts are the developer's own code, never user text.
+class TIWScriptEvents : public TPersistent {
+ public:
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  // The script of the event, or "" when none.
+  const std::string& Value(std::string_view event) const;
+  // Sets (or, with an empty script, removes) the script of the event.
+  void SetValue(std::string_view event, const std::string& script);
+  const std::vector<std::pair<std::string, std::string>>& Items() const { return FItems; }
+  bool Empty() const { return FItems.empty(); }
+  void Assign(const TPersistent& source) override;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> FItems;
+};
+
+namespace detail {
+class TRenderer;
+class TFormCycle;
+}  // namespace detail
+
+// What a control's RenderHtml writes into; children of containers are rendered through it.
+class TIWRenderContext {
+ public:
+  THtml& Html() { return FHtml; }
+  std::string& Out() { return FHtml.Out(); }
+  // Renders the children of a container at this point.
+  void Children(const TIWControl& container);
+  // True while only the control's own element is wanted (children left out).
+  bool SelfOnly() const;
+  // Writes `<tag id=.. class=".." style=".." title=".."` for the control (no ">").
+  void OpenRoot(const TIWControl& control, std::string_view tag, std::string_view cssClass,
+                std::string_view extraStyle = {});
+
+ private:
+  friend class detail::TRenderer;
+  TIWRenderContext(std::string& out, detail::TRenderer& renderer)
+      : FHtml(out), FRenderer(renderer) {}
+  THtml FHtml;
+  detail::TRenderer& FRenderer;
+};
+
+class TIWControl : public TComponent {
+ public:
+  explicit TIWControl(TComponent* owner);
+  ~TIWControl() override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool visible) { FVisible = visible; }
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool enabled) { FEnabled = enabled; }
+  // The container the control stands in; nullptr: the form. REQUIRES: a container control
+  // (region, tab page) of the same form.
+  TIWControl* Parent() const { return FParent; }
+  void SetParent(TIWControl* parent);
+  TIWFont& Font() { return FFont; }
+  const TIWFont& Font() const { return FFont; }
+  // Background colour; clNone keeps the page's.
+  TColor Color() const { return FColor; }
+  void SetColor(TColor color) { FColor = color; }
+  // Tooltip text.
+  const std::string& Hint() const { return FHint; }
+  void SetHint(const std::string& hint) { FHint = hint; }
+  // Pixels; 0 sizes the control to its content.
+  int Width() const { return FWidth; }
+  void SetWidth(int width) { FWidth = width; }
+  int Height() const { return FHeight; }
+  void SetHeight(int height) { FHeight = height; }
+  TIWScriptEvents& ScriptEvents() { return FScriptEvents; }
+  const TIWScriptEvents& ScriptEvents() const { return FScriptEvents; }
+
+  // The id (and input name) of the control's element: the upper-cased Name, or a generated
+  // id for a control without a name.
+  std::string HTMLName() const;
+  // The form that owns the control, or nullptr.
+  TIWAppForm* Form() const;
+  // True when the control and every container above it are visible (enabled).
+  bool EffectiveVisible() const;
+  bool EffectiveEnabled() const;
+  // Containers render the controls whose Parent they are.
+  virtual bool IsContainer() const { return false; }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+  // Writes the control's element (called only while it is visible).
+  virtual void RenderHtml(TIWRenderContext& ctx) const = 0;
+  // True for controls whose element posts a value under HTMLName().
+  virtual bool PostsValue() const { return false; }
+  // The values posted under HTMLName(), in order (untrusted). Called before the event's
+  // handler, only while the control is visible and enabled.
+  virtual void ApplyValue(const std::vector<std::string>& values) {}
+  // An event the browser sent for this control; false when the control has no such event
+  // (or no such item), so the framework ignores it.
+  virtual bool HandleEvent(std::string_view kind, std::string_view arg) { return false; }
+  // Called after each answer was built, so controls that track their parts (trees) can
+  // forget what they sent.
+  virtual void Sent() {}
+  // Called when the control's own element is as the browser has it: writes the changes of
+  // parts the control tracks itself (tree items). Returns false when the control must be
+  // re-rendered whole instead.
+  virtual bool RenderChanges(std::string& out) { return true; }
+
+ private:
+  friend class detail::TRenderer;
+  friend class detail::TFormCycle;
+  friend class TIWRenderContext;
+
+  TIWControl* FParent = nullptr;
+  TIWFont FFont;
+  TIWScriptEvents FScriptEvents;
+  std::string FHint;
+  TColor FColor = clNone;
+  int FWidth = 0;
+  int FHeight = 0;
+  bool FVisible = true;
+  bool FEnabled = true;
+  unsigned FUnnamedId = 0;
+  std::size_t FSentHash = 0;  // hash of the element as last sent, children left out
+};

@@ -1,0 +1,67 @@
+// TIWServer: the web application's server. It owns the HTTP server and the session store,
+// gives every new browser session a TIWApplication showing the main form, and routes
+// requests: internal files (icons, the framework's scripts), page loads (GET /), and events
+// (POST /zam/event, with the session's CSRF token and an Origin check).
+//
+// Requests of one session run one at a time (the session's request lock); sessions run in
+// parallel on the server's threads. A session ends when it expires, when the application
+// calls TIWApplication::Terminate, or when the store evicts it; its forms go with it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/web/Application.h"
+#include "platform/web/http/HttpServer.h"
+#include "platform/web/http/SessionStore.h"
+
+// What a session keeps: its application.
+class TIWSessionState : public TSessionState {
+ public:
+  explicit TIWSessionState(std::unique_ptr<TIWApplication> app) : FApp(std::move(app)) {}
+  TIWApplication& App() { return *FApp; }
+
+ private:
+  std::unique_ptr<TIWApplication> FApp;
+};
+
+class TIWServer {
+ public:
+  // mainForm empty: the registered main form (MainFormFactory()) at the time a session
+  // starts.
+  explicit TIWServer(TWebServerConfig config, TIWFormFactory mainForm = {});
+  ~TIWServer();
+  TIWServer(const TIWServer&) = delete;
+  TIWServer& operator=(const TIWServer&) = delete;
+
+  // Called with each new session's application before its first form is made (e.g. to
+  // set up per-session data). Set before Start.
+  void SetOnNewSession(std::function<void(TIWApplication&)> handler) {
+    FOnNewSession = std::move(handler);
+  }
+
+  void Start();
+  std::uint16_t Port() const;
+  void Stop();
+  // Blocks until SIGINT or SIGTERM, then stops.
+  void RunUntilSignal();
+
+  TWebSessionStore& Sessions() { return FSessions; }
+  // Answers one request as the HTTP server would (also for tests and benchmarks).
+  void Handle(const THttpRequest& request, THttpResponse& response);
+
+ private:
+  void HandlePage(const THttpRequest& request, THttpResponse& response);
+  void HandleEvent(const THttpRequest& request, THttpResponse& response);
+  TIWApplication& AppOf(TWebSession& session);
+  void AfterRequest(TWebSession& session, TIWApplication& app, const THttpRequest& request,
+                    THttpResponse& response, bool newSession);
+
+  TIWFormFactory FMainForm;
+  std::function<void(TIWApplication&)> FOnNewSession;
+  TWebSessionStore FSessions;
+  THttpServer FHttp;
+};
+
+using TIWServerController = TIWServer;

@@ -1,0 +1,328 @@
+#include "platform/web/StdCtrls.h"
+
+#include "platform/rtl/TypeInfo.h"
+
+namespace {
+
+const char* AlignClass(TIWAlign a) {
+  switch (a) {
+    case alTop:
+      return " zam-top";
+    case alBottom:
+      return " zam-bottom";
+    case alLeft:
+      return " zam-left";
+    case alRight:
+      return " zam-right";
+    case alClient:
+      return " zam-client";
+    default:
+      return "";
+  }
+}
+
+// Cuts text to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string CutUtf8(std::string text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  text.resize(n);
+  return text;
+}
+
+}  // namespace
+
+// ---- TIWRegion
+
+const TClassInfo& TIWRegion::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TIWRegion>("TIWRegion", &TIWControl::StaticClassInfo())
+          .Enum("Align", &TIWRegion::Align, &TIWRegion::SetAlign,
+                {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"})
+          .Enum("Layout", &TIWRegion::Layout, &TIWRegion::SetLayout, {"rlVertical", "rlHorizontal"})
+          .Boolean("Border", &TIWRegion::Border, &TIWRegion::SetBorder)
+          .Build();
+  return info;
+}
+
+void TIWRegion::RenderHtml(TIWRenderContext& ctx) const {
+  std::string cls = FLayout == rlHorizontal ? "zam-region zam-row" : "zam-region zam-col";
+  cls += AlignClass(FAlign);
+  if (FBorder) cls += " zam-border";
+  ctx.OpenRoot(*this, "div", cls);
+  ctx.Html().End();
+  ctx.Children(*this);
+  ctx.Html().Close("div");
+}
+
+// ---- TIWLabel
+
+const TClassInfo& TIWLabel::StaticClassInfo() {
+  static const TClassInfo info = TClassBuilder<TIWLabel>("TIWLabel", &TIWControl::StaticClassInfo())
+                                     .String("Caption", &TIWLabel::Caption, &TIWLabel::SetCaption)
+                                     .Boolean("RawText", &TIWLabel::RawText, &TIWLabel::SetRawText)
+                                     .Component<TIWControl>("FocusControl", &TIWLabel::FocusControl,
+                                                            &TIWLabel::SetFocusControl)
+                                     .Build();
+  return info;
+}
+
+void TIWLabel::Notification(TComponent* component, TOperation operation) {
+  TIWControl::Notification(component, operation);
+  if (operation == opRemove && component == FFocusControl) FFocusControl = nullptr;
+}
+
+void TIWLabel::RenderHtml(TIWRenderContext& ctx) const {
+  const char* tag = FFocusControl ? "label" : "span";
+  ctx.OpenRoot(*this, tag, Enabled() ? "zam-label" : "zam-label zam-disabled");
+  if (FFocusControl) ctx.Html().Attr("for", FFocusControl->HTMLName() + "_in");
+  ctx.Html().End();
+  if (FRawText)
+    ctx.Html().Raw(FCaption);
+  else
+    ctx.Html().Text(FCaption);
+  ctx.Html().Close(tag);
+}
+
+// ---- TIWButton
+
+const TClassInfo& TIWButton::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TIWButton>("TIWButton", &TIWControl::StaticClassInfo())
+          .String("Caption", &TIWButton::Caption, &TIWButton::SetCaption)
+          .Event("OnClick", &TIWButton::OnClick, &TIWButton::SetOnClick)
+          .Build();
+  return info;
+}
+
+void TIWButton::RenderHtml(TIWRenderContext& ctx) const {
+  ctx.OpenRoot(*this, "button", "zam-button");
+  ctx.Html().Attr("type", "button").Flag("disabled", !Enabled());
+  if (FOnClick) ctx.Html().Attr("data-zam-ev", "click");
+  ctx.Html().End().Text(FCaption).Close("button");
+}
+
+bool TIWButton::HandleEvent(std::string_view kind, std::string_view) {
+  if (kind != "click" || !FOnClick) return false;
+  FOnClick(this);
+  return true;
+}
+
+// ---- TIWEdit
+
+const TClassInfo& TIWEdit::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TIWEdit>("TIWEdit", &TIWControl::StaticClassInfo())
+          .String("Text", &TIWEdit::Text, &TIWEdit::SetText)
+          .Boolean("PasswordPrompt", &TIWEdit::PasswordPrompt, &TIWEdit::SetPasswordPrompt)
+          .Integer("MaxLength", &TIWEdit::MaxLength, &TIWEdit::SetMaxLength)
+          .Boolean("ReadOnly", &TIWEdit::ReadOnly, &TIWEdit::SetReadOnly)
+          .Boolean("SubmitOnAsyncEvent", &TIWEdit::SubmitOnAsyncEvent,
+                   &TIWEdit::SetSubmitOnAsyncEvent, true)
+          .Event("OnAsyncKeyUp", &TIWEdit::OnAsyncKeyUp, &TIWEdit::SetOnAsyncKeyUp)
+          .Event("OnSubmit", &TIWEdit::OnSubmit, &TIWEdit::SetOnSubmit)
+          .Build();
+  return info;
+}
+
+void TIWEdit::RenderHtml(TIWRenderContext& ctx) const {
+  if (ShowsAsLabel()) {
+    ctx.OpenRoot(*this, "span", "zam-edit-label");
+    ctx.Html().End().Text(FPasswordPrompt ? std::string() : Text()).Close("span");
+    return;
+  }
+  // The wrapper carries the id the framework swaps; the input inside carries the value.
+  ctx.OpenRoot(*this, "span", "zam-edit");
+  ctx.Html().End();
+  THtml& h = ctx.Html();
+  h.Open("input")
+      .Attr("id", HTMLName() + "_in")
+      .Attr("name", HTMLName())
+      .Attr("type", FPasswordPrompt ? "password" : "text");
+  if (!FPasswordPrompt) h.Attr("value", Text());
+  if (FMaxLength > 0) h.Attr("maxlength", FMaxLength);
+  if (!Hint().empty()) h.Attr("aria-label", Hint());
+  h.Flag("readonly", !Editable()).Flag("disabled", !Enabled());
+  if (FOnAsyncKeyUp) h.Attr("data-zam-keyup", FSubmitOnAsyncEvent ? "1" : "0");
+  if (FOnSubmit) h.Attr("data-zam-submit", "1");
+  h.Attr("autocomplete", FPasswordPrompt ? "new-password" : "off");
+  h.End();
+  h.Close("span");
+}
+
+void TIWEdit::ApplyValue(const std::vector<std::string>& values) {
+  if (!Editable() || ShowsAsLabel()) return;
+  std::string text = values.back();
+  if (FMaxLength > 0) text = CutUtf8(std::move(text), static_cast<std::size_t>(FMaxLength));
+  if (text != Text()) SetText(text);
+}
+
+bool TIWEdit::HandleEvent(std::string_view kind, std::string_view arg) {
+  if (kind == "keyup" && FOnAsyncKeyUp) {
+    TStringList params;
+    params.Add("key=" + std::string(arg));
+    FOnAsyncKeyUp(this, &params);
+    return true;
+  }
+  if (kind == "submit" && FOnSubmit) {
+    FOnSubmit(this);
+    return true;
+  }
+  return false;
+}
+
+// ---- TIWCheckBox
+
+const TClassInfo& TIWCheckBox::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TIWCheckBox>("TIWCheckBox", &TIWControl::StaticClassInfo())
+          .String("Caption", &TIWCheckBox::Caption, &TIWCheckBox::SetCaption)
+          .Boolean("Checked", &TIWCheckBox::Checked, &TIWCheckBox::SetChecked)
+          .Boolean("ReadOnly", &TIWCheckBox::ReadOnly, &TIWCheckBox::SetReadOnly)
+          .Event("OnClick", &TIWCheckBox::OnClick, &TIWCheckBox::SetOnClick)
+          .Build();
+  return info;
+}
+
+void TIWCheckBox::RenderHtml(TIWRenderContext& ctx) const {
+  ctx.OpenRoot(*this, "span", "zam-check");
+  ctx.Html().Attr("data-zam-change", FOnClick ? "click" : "").End();
+  THtml& h = ctx.Html();
+  const bool locked = !Enabled() || !Editable();
+  h.Open("label").End();
+  // The hidden field makes a cleared box post "0"; a ticked one posts "0" then "1".
+  if (!locked)
+    h.Open("input").Attr("type", "hidden").Attr("name", HTMLName()).Attr("value", "0").End();
+  h.Open("input")
+      .Attr("id", HTMLName() + "_in")
+      .Attr("type", "checkbox")
+      .Attr("name", HTMLName())
+      .Attr("value", "1")
+      .Flag("checked", Checked())
+      .Flag("disabled", locked)
+      .End();
+  h.Raw(" ").Text(FCaption).Close("label").Close("span");
+}
+
+void TIWCheckBox::ApplyValue(const std::vector<std::string>& values) {
+  if (!Editable()) return;
+  const bool checked = values.back() == "1";
+  if (checked != Checked()) SetChecked(checked);
+}
+
+bool TIWCheckBox::HandleEvent(std::string_view kind, std::string_view) {
+  if (kind != "click" || !FOnClick) return false;
+  FOnClick(this);
+  return true;
+}
+
+// ---- TIWRadioGroup
+
+TIWRadioGroup::TIWRadioGroup(TComponent* owner)
+    : TIWControl(owner), FItems(std::make_unique<TStringList>()) {}
+
+const TClassInfo& TIWRadioGroup::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TIWRadioGroup>("TIWRadioGroup", &TIWControl::StaticClassInfo())
+          .Object<TStrings>("Items", [](TIWRadioGroup& g) { return &g.Items(); })
+          .Integer("ItemIndex", &TIWRadioGroup::ItemIndex, &TIWRadioGroup::SetItemIndex, -1)
+          .Boolean("Editable", &TIWRadioGroup::Editable, &TIWRadioGroup::SetEditable, true)
+          .Boolean("RawText", &TIWRadioGroup::RawText, &TIWRadioGroup::SetRawText)
+          .Enum("Layout", &TIWRadioGroup::Layout, &TIWRadioGroup::SetLayout,
+                {"rlVertical", "rlHorizontal"})
+          .Event("OnClick", &TIWRadioGroup::OnClick, &TIWRadioGroup::SetOnClick)
+          .Build();
+  return info;
+}
+
+void TIWRadioGroup::SetItemIndex(int index) {
+  FItemIndex = index >= 0 && index < FItems->Count() ? index : -1;
+}
+
+void TIWRadioGroup::RenderHtml(TIWRenderContext& ctx) const {
+  const bool locked = !Enabled() || !FEditable;
+  ctx.OpenRoot(*this, "fieldset",
+               FLayout == rlHorizontal ? "zam-radio zam-row" : "zam-radio zam-col");
+  ctx.Html().Attr("role", "radiogroup").Flag("disabled", locked);
+  if (FOnClick) ctx.Html().Attr("data-zam-change", "click");
+  ctx.Html().End();
+  THtml& h = ctx.Html();
+  for (int i = 0; i < FItems->Count(); ++i) {
+    h.Open("label").End();
+    h.Open("input")
+        .Attr("type", "radio")
+        .Attr("name", HTMLName())
+        .Attr("value", i)
+        .Flag("checked", i == FItemIndex)
+        .Flag("disabled", locked)
+        .End();
+    h.Raw(" ");
+    if (FRawText)
+      h.Raw(FItems->Strings(i));
+    else
+      h.Text(FItems->Strings(i));
+    h.Close("label");
+  }
+  h.Close("fieldset");
+}
+
+void TIWRadioGroup::ApplyValue(const std::vector<std::string>& values) {
+  if (!FEditable) return;
+  const int64_t index = StrToIntDef(values.back(), -1);
+  if (index >= 0 && index < FItems->Count()) FItemIndex = static_cast<int>(index);
+}
+
+bool TIWRadioGroup::HandleEvent(std::string_view kind, std::string_view) {
+  if (kind != "click" || !FOnClick || !FEditable) return false;
+  FOnClick(this);
+  return true;
+}
+
+// ---- TIWFileReference, TIWImageFile
+
+const TClassInfo& TIWFileReference::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TIWFileReference>("TIWFileReference", &TPersistent::StaticClassInfo())
+          .String("URL", &TIWFileReference::URL, &TIWFileReference::SetURL)
+          .String("Filename", &TIWFileReference::Filename, &TIWFileReference::SetFilename)
+          .Build();
+  return info;
+}
+
+std::string TIWFileReference::Location() const {
+  if (!FURL.empty()) return FURL;
+  if (!FFilename.empty()) return "/files/" + FFilename;
+  return {};
+}
+
+void TIWFileReference::Assign(const TPersistent& source) {
+  const auto* s = dynamic_cast<const TIWFileReference*>(&source);
+  if (!s) AssignError(source);
+  FURL = s->FURL;
+  FFilename = s->FFilename;
+}
+
+const TClassInfo& TIWImageFile::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TIWImageFile>("TIWImageFile", &TIWControl::StaticClassInfo())
+          .Object<TIWFileReference>("ImageFile", [](TIWImageFile& i) { return &i.ImageFile(); })
+          .String("AltText", &TIWImageFile::AltText, &TIWImageFile::SetAltText)
+          .Event("OnClick", &TIWImageFile::OnClick, &TIWImageFile::SetOnClick)
+          .Build();
+  return info;
+}
+
+void TIWImageFile::RenderHtml(TIWRenderContext& ctx) const {
+  ctx.OpenRoot(*this, "img", "zam-image");
+  const std::string src = FImageFile.Location();
+  if (!src.empty()) ctx.Html().Attr("src", src);
+  ctx.Html().Attr("alt", FAltText);
+  if (FOnClick && Enabled()) ctx.Html().Attr("data-zam-ev", "click");
+  ctx.Html().End();
+}
+
+bool TIWImageFile::HandleEvent(std::string_view kind, std::string_view) {
+  if (kind != "click" || !FOnClick) return false;
+  FOnClick(this);
+  return true;
+}

@@ -1,0 +1,253 @@
+// The standard web controls: regions, labels, buttons, edits, check boxes, radio groups and
+// image files. Properties follow the getter X() / setter SetX(v) convention; events are
+// std::functions, "assigned" when not empty.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/Strings.h"
+#include "platform/web/Control.h"
+
+enum TIWAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TIWRegionLayout { rlVertical, rlHorizontal };
+
+// A container: the controls whose Parent it is stand inside it, one below the other
+// (rlVertical) or side by side (rlHorizontal). Aligned regions of the form stack at the top,
+// fill the middle (alClient) or stay at the bottom.
+class TIWRegion : public TIWControl {
+ public:
+  explicit TIWRegion(TComponent* owner) : TIWControl(owner) {}
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  TIWAlign Align() const { return FAlign; }
+  void SetAlign(TIWAlign align) { FAlign = align; }
+  TIWRegionLayout Layout() const { return FLayout; }
+  void SetLayout(TIWRegionLayout layout) { FLayout = layout; }
+  // A solid one-pixel border.
+  bool Border() const { return FBorder; }
+  void SetBorder(bool border) { FBorder = border; }
+  bool IsContainer() const override { return true; }
+
+ protected:
+  void RenderHtml(TIWRenderContext& ctx) const override;
+
+ private:
+  TIWAlign FAlign = alNone;
+  TIWRegionLayout FLayout = rlVertical;
+  bool FBorder = false;
+};
+
+// Text. The caption is escaped unless RawText is set, in which case it is markup the
+// application vouches for.
+class TIWLabel : public TIWControl {
+ public:
+  explicit TIWLabel(TComponent* owner) : TIWControl(owner) {}
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& caption) { FCaption = caption; }
+  // Alias of Caption for code that treats a label as text.
+  const std::string& Text() const { return FCaption; }
+  void SetText(const std::string& text) { FCaption = text; }
+  bool RawText() const { return FRawText; }
+  void SetRawText(bool raw) { FRawText = raw; }
+  // The input this label names (rendered as <label for=...>); nullptr for plain text.
+  TIWControl* FocusControl() const { return FFocusControl; }
+  void SetFocusControl(TIWControl* control) { FFocusControl = control; }
+
+ protected:
+  void RenderHtml(TIWRenderContext& ctx) const override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  std::string FCaption;
+  TIWControl* FFocusControl = nullptr;
+  bool FRawText = false;
+};
+
+// A push button. A click reaches the server (OnClick) unless the button's onClick script
+// returns false, and only while the button is visible and enabled.
+class TIWButton : public TIWControl {
+ public:
+  explicit TIWButton(TComponent* owner) : TIWControl(owner) {}
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& caption) { FCaption = caption; }
+  const TNotifyEvent& OnClick() const { return FOnClick; }
+  void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
+
+ protected:
+  void RenderHtml(TIWRenderContext& ctx) const override;
+  bool HandleEvent(std::string_view kind, std::string_view arg) override;
+
+ private:
+  std::string FCaption;
+  TNotifyEvent FOnClick;
+};
+
+// Handler of asynchronous events: the sender and the event's parameters (name=value lines).
+using TIWAsyncEvent = std::function<void(TObject* Sender, TStringList* EventParams)>;
+
+// A one-line text entry. The browser's text comes back with every event of the form.
+// OnAsyncKeyUp is raised after key releases (shortly after typing pauses), without locking
+// the page; with SubmitOnAsyncEvent the form's values are applied first.
+class TIWEdit : public TIWControl {
+ public:
+  explicit TIWEdit(TComponent* owner) : TIWControl(owner) {}
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  virtual std::string Text() const { return FText; }
+  virtual void SetText(const std::string& text) { FText = text; }
+  // Masked entry. Its text is never written into the page.
+  bool PasswordPrompt() const { return FPasswordPrompt; }
+  void SetPasswordPrompt(bool on) { FPasswordPrompt = on; }
+  // Bytes; 0: no limit. Longer posted text is cut at a character boundary.
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int length) { FMaxLength = length; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool on) { FReadOnly = on; }
+  bool SubmitOnAsyncEvent() const { return FSubmitOnAsyncEvent; }
+  void SetSubmitOnAsyncEvent(bool on) { FSubmitOnAsyncEvent = on; }
+  const TIWAsyncEvent& OnAsyncKeyUp() const { return FOnAsyncKeyUp; }
+  void SetOnAsyncKeyUp(TIWAsyncEvent handler) { FOnAsyncKeyUp = std::move(handler); }
+  // Raised when Enter is pressed in the entry.
+  const TNotifyEvent& OnSubmit() const { return FOnSubmit; }
+  void SetOnSubmit(TNotifyEvent handler) { FOnSubmit = std::move(handler); }
+
+ protected:
+  void RenderHtml(TIWRenderContext& ctx) const override;
+  bool PostsValue() const override { return !FReadOnly; }
+  void ApplyValue(const std::vector<std::string>& values) override;
+  bool HandleEvent(std::string_view kind, std::string_view arg) override;
+  // Whether the entry can be typed into now (data-aware entries also ask their dataset).
+  virtual bool Editable() const { return !FReadOnly; }
+  // The text to show as plain text instead of an entry, or false to show an entry.
+  virtual bool ShowsAsLabel() const { return false; }
+
+ private:
+  std::string FText;
+  TNotifyEvent FOnSubmit;
+  TIWAsyncEvent FOnAsyncKeyUp;
+  int FMaxLength = 0;
+  bool FPasswordPrompt = false;
+  bool FReadOnly = false;
+  bool FSubmitOnAsyncEvent = true;
+};
+
+class TIWCheckBox : public TIWControl {
+ public:
+  explicit TIWCheckBox(TComponent* owner) : TIWControl(owner) {}
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& caption) { FCaption = caption; }
+  virtual bool Checked() const { return FChecked; }
+  virtual void SetChecked(bool checked) { FChecked = checked; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool on) { FReadOnly = on; }
+  // Raised when the box is ticked or cleared in the browser.
+  const TNotifyEvent& OnClick() const { return FOnClick; }
+  void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
+
+ protected:
+  void RenderHtml(TIWRenderContext& ctx) const override;
+  bool PostsValue() const override { return true; }
+  void ApplyValue(const std::vector<std::string>& values) override;
+  bool HandleEvent(std::string_view kind, std::string_view arg) override;
+  virtual bool Editable() const { return !FReadOnly; }
+
+ private:
+  std::string FCaption;
+  TNotifyEvent FOnClick;
+  bool FChecked = false;
+  bool FReadOnly = false;
+};
+
+// A set of radio buttons, one per line of Items; ItemIndex -1 means none is chosen.
+// With RawText the item texts are markup the application vouches for (icons in captions).
+// The choice can change only while the group is both Enabled and Editable.
+class TIWRadioGroup : public TIWControl {
+ public:
+  explicit TIWRadioGroup(TComponent* owner);
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  TStrings& Items() { return *FItems; }
+  const TStrings& Items() const { return *FItems; }
+  int ItemIndex() const { return FItemIndex; }
+  // Values outside -1..Items().Count()-1 become -1.
+  void SetItemIndex(int index);
+  bool Editable() const { return FEditable; }
+  void SetEditable(bool on) { FEditable = on; }
+  bool RawText() const { return FRawText; }
+  void SetRawText(bool raw) { FRawText = raw; }
+  TIWRegionLayout Layout() const { return FLayout; }
+  void SetLayout(TIWRegionLayout layout) { FLayout = layout; }
+  const TNotifyEvent& OnClick() const { return FOnClick; }
+  void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
+
+ protected:
+  void RenderHtml(TIWRenderContext& ctx) const override;
+  bool PostsValue() const override { return FEditable; }
+  void ApplyValue(const std::vector<std::string>& values) override;
+  bool HandleEvent(std::string_view kind, std::string_view arg) override;
+
+ private:
+  std::unique_ptr<TStringList> FItems;
+  TNotifyEvent FOnClick;
+  int FItemIndex = -1;
+  TIWRegionLayout FLayout = rlVertical;
+  bool FEditable = true;
+  bool FRawText = false;
+};
+
+// Where an image comes from: a URL ("/files/user.gif"), or a file name served under /files/.
+class TIWFileReference : public TPersistent {
+ public:
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  const std::string& URL() const { return FURL; }
+  void SetURL(const std::string& url) { FURL = url; }
+  const std::string& Filename() const { return FFilename; }
+  void SetFilename(const std::string& name) { FFilename = name; }
+  // The address the page uses: URL, else "/files/" + Filename, else "".
+  std::string Location() const;
+  void Assign(const TPersistent& source) override;
+
+ private:
+  std::string FURL;
+  std::string FFilename;
+};
+
+class TIWImageFile : public TIWControl {
+ public:
+  explicit TIWImageFile(TComponent* owner) : TIWControl(owner) {}
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  TIWFileReference& ImageFile() { return FImageFile; }
+  const TIWFileReference& ImageFile() const { return FImageFile; }
+  // The image's text for screen readers; "" marks it as decoration.
+  const std::string& AltText() const { return FAltText; }
+  void SetAltText(const std::string& text) { FAltText = text; }
+  const TNotifyEvent& OnClick() const { return FOnClick; }
+  void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
+
+ protected:
+  void RenderHtml(TIWRenderContext& ctx) const override;
+  bool HandleEvent(std::string_view kind, std::string_view arg) override;
+
+ private:
+  TIWFileReference FImageFile;
+  std::string FAltText;
+  TNotifyEvent FOnClick;
+};

@@ -1,0 +1,61 @@
+// A tab control and its pages. The pages are the TIWTabPage controls whose Parent is the tab
+// control, in component order. Switching tabs happens in the browser without a round trip;
+// the chosen page comes back with the next event (ActivePage).
+#pragma once
+
+#include "platform/web/Control.h"
+
+class TIWTabPage : public TIWControl {
+ public:
+  explicit TIWTabPage(TComponent* owner) : TIWControl(owner) {}
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  // The text of the page's tab.
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& title) { FTitle = title; }
+  bool IsContainer() const override { return true; }
+
+ protected:
+  void RenderHtml(TIWRenderContext& ctx) const override;
+
+ private:
+  friend class TIWTabControl;
+  std::string FTitle;
+  mutable bool FActive = false;  // set by the tab control while it renders
+};
+
+class TIWTabControl : public TIWControl {
+ public:
+  explicit TIWTabControl(TComponent* owner) : TIWControl(owner) {}
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  // Index into Pages(); an index past the visible pages shows the first visible page.
+  int ActivePage() const { return FActivePage; }
+  void SetActivePage(int index) { FActivePage = index; }
+  std::vector<TIWTabPage*> Pages() const;
+  int PageCount() const { return static_cast<int>(Pages().size()); }
+  // Tab colours: the chosen tab and the others (clNone keeps the style sheet's).
+  TIWFont& ActiveTabFont() { return FActiveFont; }
+  TIWFont& InactiveTabFont() { return FInactiveFont; }
+  TColor ActiveTabColor() const { return FActiveColor; }
+  void SetActiveTabColor(TColor c) { FActiveColor = c; }
+  TColor InactiveTabColor() const { return FInactiveColor; }
+  void SetInactiveTabColor(TColor c) { FInactiveColor = c; }
+  bool IsContainer() const override { return true; }
+
+ protected:
+  void RenderHtml(TIWRenderContext& ctx) const override;
+  bool PostsValue() const override { return true; }
+  void ApplyValue(const std::vector<std::string>& values) override;
+
+ private:
+  int EffectiveActive(const std::vector<TIWTabPage*>& pages) const;
+
+  TIWFont FActiveFont;
+  TIWFont FInactiveFont;
+  TColor FActiveColor = clNone;
+  TColor FInactiveColor = clNone;
+  int FActivePage = 0;
+};

@@ -1,0 +1,192 @@
+// TIWTreeView and its items.
+//
+// The items of a tree form one flat collection in the order of adding (a child added later
+// stands after every earlier item); Items(i) is position i in it. Captions are markup: the
+// tree writes them into the page as they are, so whoever sets a caption escapes the text
+// in it. Freeing an item (delete, Free, Items().Delete) frees its children and takes them all
+// out of the collection; the tree's Selected() never refers to a freed item.
+//
+// Expanding and collapsing happen in the browser; the expanded items come back with every
+// event. Each item remembers what of it changed since the last answer, so an event's answer
+// carries only the changed rows, new items and removals, never the whole tree (unless it was
+// cleared).
+//
+// Images: an item that has children shows ImageFileName while collapsed and
+// ExpandedImageFileName while expanded; an item without children shows LeafImageFileName.
+// When the reference for the situation is empty, the first non-empty one of the three is
+// shown.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/web/Control.h"
+
+class TIWTreeView;
+class TIWTreeViewItems;
+
+class TIWTreeViewItem : public TPersistent, private detail::TChangeSink {
+ public:
+  // Leaves the collection after freeing the item's children.
+  ~TIWTreeViewItem() override;
+  void Free() { delete this; }
+
+  // Markup, written into the page unchanged.
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& caption);
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& name) { FName = name; }
+  TIWTreeViewItem* Parent() const { return FParent; }
+  TIWTreeView* TreeView() const;
+  TIWFont& Font() { return FFont; }
+  const TIWFont& Font() const { return FFont; }
+  const std::string& ImageFileName() const { return FImages[0]; }
+  void SetImageFileName(const std::string& url) { SetImage(0, url); }
+  const std::string& ExpandedImageFileName() const { return FImages[1]; }
+  void SetExpandedImageFileName(const std::string& url) { SetImage(1, url); }
+  const std::string& LeafImageFileName() const { return FImages[2]; }
+  void SetLeafImageFileName(const std::string& url) { SetImage(2, url); }
+  // The attached object. SetData hands it to the item, which frees it with itself;
+  // SetDataRef attaches an object the item does not own.
+  TObject* Data() const { return FData; }
+  void SetData(std::unique_ptr<TObject> data);
+  void SetDataRef(TObject* data);
+  int Tag() const { return FTag; }
+  void SetTag(int tag) { FTag = tag; }
+  bool Expanded() const;
+  void SetExpanded(bool expanded);
+  // Position in the tree's flat collection.
+  int Index() const;
+  int ChildCount() const { return static_cast<int>(FChildren.size()); }
+  bool HasChildren() const { return !FChildren.empty(); }
+  TIWTreeViewItem* Child(int index) const { return FChildren.at(index); }
+  // The item's id in the page; stays for the item's life and is never reused in its tree.
+  std::uint32_t Id() const { return FId; }
+
+ private:
+  friend class TIWTreeViewItems;
+  friend class TIWTreeView;
+  TIWTreeViewItem(TIWTreeViewItems& owner, TIWTreeViewItem* parent, std::uint32_t id);
+  void Changed() override;
+  void SetImage(int which, const std::string& url);
+
+  TIWTreeViewItems& FOwner;
+  TIWTreeViewItem* FParent;
+  std::vector<TIWTreeViewItem*> FChildren;  // owned through the collection
+  std::string FCaption;
+  std::string FName;
+  std::string FImages[3];
+  TIWFont FFont;
+  TObject* FData = nullptr;
+  bool FOwnsData = false;
+  bool FDestroying = false;
+  mutable bool FSent = false;      // the browser has the item
+  mutable bool FHasGroup = false;  // the browser has the item's child list element
+  std::uint8_t FChanges = 0;       // what changed since the last answer (TIWTreeView bits)
+  int FTag = 0;
+  std::uint32_t FId;
+};
+
+class TIWTreeViewItems : public TPersistent {
+ public:
+  explicit TIWTreeViewItems(TIWTreeView& tree) : FTree(tree) {}
+  ~TIWTreeViewItems() override;
+
+  // A new item at the end of the collection, under `parent` (nullptr: top level).
+  // REQUIRES: parent, when given, is an item of this collection.
+  TIWTreeViewItem* Add(TIWTreeViewItem* parent = nullptr);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Raises EListError "List index out of bounds (N)".
+  TIWTreeViewItem* Items(int index) const;
+  TIWTreeViewItem* operator[](int index) const { return Items(index); }
+  void Delete(int index) { delete Items(index); }
+  // Frees every item.
+  void Clear();
+  // -1 when the item is not in this collection.
+  int IndexOf(const TIWTreeViewItem* item) const;
+  TIWTreeViewItem* FindById(std::uint32_t id) const;
+  TIWTreeView& TreeView() const { return FTree; }
+
+ private:
+  friend class TIWTreeViewItem;
+  friend class TIWTreeView;
+  TIWTreeView& FTree;
+  std::vector<TIWTreeViewItem*> FItems;  // owned; ids ascending
+  std::uint32_t FNextId = 1;
+  bool FClearing = false;
+};
+
+using TIWTreeViewItemClick = std::function<void(TObject* Sender, TIWTreeViewItem* Item)>;
+
+class TIWTreeView : public TIWControl {
+ public:
+  explicit TIWTreeView(TComponent* owner);
+  ~TIWTreeView() override;
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  TIWTreeViewItems& Items() { return *FItems; }
+  const TIWTreeViewItems& Items() const { return *FItems; }
+  // The tree's current item, set by the application (usually in OnTreeItemClick); cleared
+  // when that item is freed.
+  TIWTreeViewItem* Selected() const { return FSelected; }
+  void SetSelected(TIWTreeViewItem* item);
+  // The name of the selected item as the application keeps it; not changed by freeing.
+  const std::string& SelectedName() const { return FSelectedName; }
+  void SetSelectedName(const std::string& name) { FSelectedName = name; }
+  // Raised when an item is clicked (or chosen with Enter or Space) in the browser.
+  const TIWTreeViewItemClick& OnTreeItemClick() const { return FOnTreeItemClick; }
+  void SetOnTreeItemClick(TIWTreeViewItemClick handler) { FOnTreeItemClick = std::move(handler); }
+
+  bool UseItemImages() const { return FUseItemImages; }
+  void SetUseItemImages(bool on) { FUseItemImages = on; }
+  bool UseFrame() const { return FUseFrame; }
+  void SetUseFrame(bool on) { FUseFrame = on; }
+  bool AutoIndent() const { return FAutoIndent; }
+  void SetAutoIndent(bool on) { FAutoIndent = on; }
+  // Expanding always happens in the browser; kept for form files that set it.
+  bool DoServerSidePlusMinus() const { return false; }
+  void SetDoServerSidePlusMinus(bool) {}
+  int ImageWidth() const { return FImageWidth; }
+  void SetImageWidth(int w) { FImageWidth = w; }
+  int ImageHeight() const { return FImageHeight; }
+  void SetImageHeight(int h) { FImageHeight = h; }
+
+ protected:
+  void RenderHtml(TIWRenderContext& ctx) const override;
+  bool PostsValue() const override { return true; }
+  void ApplyValue(const std::vector<std::string>& values) override;
+  bool HandleEvent(std::string_view kind, std::string_view arg) override;
+  bool RenderChanges(std::string& out) override;
+  void Sent() override;
+
+ private:
+  friend class TIWTreeViewItem;
+  friend class TIWTreeViewItems;
+  enum : std::uint8_t { kRow = 1, kNew = 2, kReplace = 4 };
+
+  void Mark(TIWTreeViewItem* item, std::uint8_t change);
+  void Forget(TIWTreeViewItem* item, bool removedFromPage);
+  // prefix: the tree's HTMLName() and "-", which item element ids start with.
+  void RenderItem(const TIWTreeViewItem& item, const std::string& prefix, std::string& out) const;
+  void RenderRow(const TIWTreeViewItem& item, const std::string& prefix, std::string& out) const;
+  std::string ItemId(const TIWTreeViewItem& item) const;
+  bool IsExpanded(std::uint32_t id) const;
+
+  std::unique_ptr<TIWTreeViewItems> FItems;
+  TIWTreeViewItem* FSelected = nullptr;
+  std::string FSelectedName;
+  TIWTreeViewItemClick FOnTreeItemClick;
+  std::vector<TIWTreeViewItem*> FPending;  // items with changes, in the order they changed
+  std::vector<std::uint32_t> FRemoved;     // ids of freed items the browser still shows
+  std::vector<std::uint32_t> FExpanded;    // sorted ids of expanded items
+  bool FCleared = false;                   // the browser's items are all gone
+  bool FUseItemImages = true;
+  bool FUseFrame = false;
+  bool FAutoIndent = true;
+  int FImageWidth = 16;
+  int FImageHeight = 16;
+};

@@ -1,0 +1,133 @@
+#include "platform/web/detail/FormCycle.h"
+
+#include <sodium.h>
+
+#include <functional>
+
+#include "platform/web/detail/Renderer.h"
+
+namespace detail {
+
+std::string RandomToken(std::size_t bytes) {
+  static const int ready = sodium_init();
+  (void)ready;
+  std::string raw(bytes, '\0');
+  randombytes_buf(raw.data(), raw.size());
+  std::string out(sodium_base64_ENCODED_LEN(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(raw.data()),
+                    raw.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+namespace {
+
+void ErrorBanner(const TIWAppForm& form, std::string& out, bool oob) {
+  THtml h(out);
+  h.Open("div").Attr("id", "zam-error").Attr("class", "zam-error").Attr("role", "alert");
+  if (oob) h.Attr("hx-swap-oob", "true");
+  h.Flag("hidden", form.ErrorMessage().empty()).End().Text(form.ErrorMessage()).Close("div");
+}
+
+void Scripts(const TIWAppForm& form, TRenderer& renderer, std::string& out) {
+  // The controls' browser-side scripts, registered by element id for the framework script.
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<const TIWControl*>(form.Components(i));
+    if (!c) continue;
+    for (const auto& [event, script] : c->ScriptEvents().Items()) {
+      out += "zam.on(" + JsString(c->HTMLName()) + "," + JsString(LowerCase(event)) +
+             ",function(event){" + script + "\n});\n";
+    }
+  }
+}
+
+}  // namespace
+
+std::string TFormCycle::Page(TIWAppForm& form, const std::string& csrf, const std::string& nonce) {
+  TRenderer renderer(form);
+  std::string out;
+  out.reserve(4096);
+  THtml h(out);
+  out += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+  out +=
+      "<meta name=\"htmx-config\" content='{\"allowEval\":false,\"includeIndicatorStyles\":false,"
+      "\"historyEnabled\":false,\"selfRequestsOnly\":true,\"inlineScriptNonce\":\"" +
+      nonce + "\"}'>";
+  h.Open("title").End().Text(form.Title()).Close("title");
+  out +=
+      "<link rel=\"icon\" href=\"data:,\"><link rel=\"stylesheet\" href=\"/assets/zam-web.css\">";
+  out += "<script src=\"/assets/htmx.min.js\"></script>";
+  out += "<script src=\"/assets/idiomorph-ext.min.js\"></script>";
+  out += "<script src=\"/assets/zam-web.js\"></script>";
+  out += "</head>";
+  h.Open("body").Attr("hx-ext", "morph");
+  if (form.Color() != clNone) h.Attr("style", "background-color:" + ColorToCss(form.Color()) + ";");
+  h.End();
+  h.Open("div").Attr("id", "zam-lock").Attr("class", "zam-lock").Attr("aria-hidden", "true");
+  h.Flag("hidden", !form.LockUntilLoaded()).End().Close("div");
+  h.Open("form")
+      .Attr("id", "zam-form")
+      .Attr("class", "zam-form")
+      .Attr("action", TIWApplication::EventPath)
+      .Attr("method", "post")
+      .Attr("data-lock", form.LockOnSubmit() ? "1" : "0")
+      .Attr("hx-sync", "this:queue all")
+      .Attr("autocomplete", "off")
+      .End();
+  h.Open("input").Attr("type", "hidden").Attr("name", "_form").Attr("value", form.FormId()).End();
+  h.Open("input").Attr("type", "hidden").Attr("name", "_csrf").Attr("value", csrf).End();
+  ErrorBanner(form, out, false);
+  renderer.RenderChildren(nullptr, out);
+  h.Close("form");
+  h.Open("script").Attr("nonce", nonce).End();
+  Scripts(form, renderer, out);
+  h.Close("script");
+  out += "</body></html>";
+  renderer.MarkAllSent();
+  form.FErrorSent = form.ErrorMessage();
+  form.FTopLevelHash = renderer.TopLevelHash();
+  return out;
+}
+
+bool TFormCycle::Changes(TIWAppForm& form, std::string& out) {
+  TRenderer renderer(form);
+  if (renderer.TopLevelHash() != form.FTopLevelHash) return false;
+  if (form.ErrorMessage() != form.FErrorSent) {
+    ErrorBanner(form, out, true);
+    form.FErrorSent = form.ErrorMessage();
+  }
+  renderer.Changes(nullptr, out);
+  return true;
+}
+
+TIWControl* TFormCycle::FindControl(const TIWAppForm& form, std::string_view name) {
+  if (name.empty()) return nullptr;
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TIWControl*>(form.Components(i));
+    if (c && SameText(c->HTMLName(), name)) return c;
+  }
+  return nullptr;
+}
+
+void TFormCycle::ApplyValues(TIWAppForm& form, const TIWEvent& event) {
+  TRenderer renderer(form);
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TIWControl*>(form.Components(i));
+    if (!c || !c->PostsValue() || !c->EffectiveVisible() || !c->EffectiveEnabled()) continue;
+    const std::string name = c->HTMLName();
+    std::vector<std::string> values;
+    for (const auto& [key, value] : event.Values)
+      if (key == name) values.push_back(value);
+    if (values.empty()) continue;
+    c->ApplyValue(values);
+    // The browser shows what it posted: nothing to send back for it.
+    renderer.RefreshHashes(*c);
+  }
+}
+
+bool TFormCycle::Dispatch(TIWControl& control, const TIWEvent& event) {
+  return control.HandleEvent(event.Kind, event.Arg);
+}
+
+}  // namespace detail

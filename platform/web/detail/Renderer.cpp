@@ -1,0 +1,106 @@
+#include "platform/web/detail/Renderer.h"
+
+#include <functional>
+
+#include "platform/web/AppForm.h"
+
+namespace detail {
+
+std::vector<TIWControl*> TRenderer::ChildrenOf(const TIWControl* container) const {
+  std::vector<TIWControl*> result;
+  for (int i = 0; i < FForm.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TIWControl*>(FForm.Components(i));
+    if (c && c->Parent() == container) result.push_back(c);
+  }
+  return result;
+}
+
+void TRenderer::Render(const TIWControl& control, std::string& out) {
+  if (!control.Visible()) {
+    THtml(out).Open("div").Attr("id", control.HTMLName()).Flag("hidden").End().Close("div");
+    return;
+  }
+  TIWRenderContext ctx(out, *this);
+  control.RenderHtml(ctx);
+}
+
+void TRenderer::RenderChildren(const TIWControl* container, std::string& out) {
+  if (FSelfOnly) {
+    // The children stand for themselves; only which ones there are belongs to the container.
+    out += "<!--";
+    for (TIWControl* c : ChildrenOf(container)) {
+      out += c->HTMLName();
+      out += ',';
+    }
+    out += "-->";
+    return;
+  }
+  for (TIWControl* c : ChildrenOf(container)) Render(*c, out);
+}
+
+std::size_t TRenderer::SelfHash(const TIWControl& control) {
+  std::string s;
+  const bool was = FSelfOnly;
+  FSelfOnly = true;
+  Render(control, s);
+  FSelfOnly = was;
+  // Never 0, which stands for "not sent yet".
+  return std::hash<std::string>{}(s) | 1u;
+}
+
+void TRenderer::AppendOob(std::string& out, std::string element, std::string_view how) {
+  std::size_t pos = 1;
+  while (pos < element.size() && element[pos] != ' ' && element[pos] != '>' && element[pos] != '/')
+    ++pos;
+  element.insert(pos, std::string(" hx-swap-oob=\"") + std::string(how) + "\"");
+  out += element;
+}
+
+void TRenderer::ControlChanges(TIWControl& control, std::string& out) {
+  const std::size_t h = SelfHash(control);
+  if (h != control.FSentHash || (control.Visible() && !control.RenderChanges(out))) {
+    std::string element;
+    Render(control, element);
+    AppendOob(out, std::move(element), "morph");
+    MarkSent(control);
+    return;
+  }
+  if (control.Visible()) {
+    control.Sent();
+    Changes(&control, out);
+  }
+}
+
+void TRenderer::Changes(const TIWControl* container, std::string& out) {
+  for (TIWControl* c : ChildrenOf(container)) ControlChanges(*c, out);
+}
+
+void TRenderer::MarkSent(TIWControl& control) {
+  control.FSentHash = SelfHash(control);
+  control.Sent();
+  for (TIWControl* c : ChildrenOf(&control)) MarkSent(*c);
+}
+
+void TRenderer::RefreshHashes(TIWControl& control) {
+  control.FSentHash = SelfHash(control);
+  // A posted value shows in the control's own element and, for a tab control, in which of
+  // its pages is shown; deeper controls are left to be compared as usual.
+  for (TIWControl* c : ChildrenOf(&control)) c->FSentHash = SelfHash(*c);
+}
+
+void TRenderer::MarkAllSent() {
+  for (TIWControl* c : ChildrenOf(nullptr)) MarkSent(*c);
+}
+
+std::size_t TRenderer::TopLevelHash() const {
+  // The page's own settings belong to it too: a change of them needs the page again.
+  std::string ids = FForm.Title() + '\n' + std::to_string(FForm.Color()) +
+                    (FForm.LockOnSubmit() ? "L" : "l") + '\n';
+  for (TIWControl* c : ChildrenOf(nullptr)) {
+    ids += c->HTMLName();
+    ids += ',';
+  }
+  return std::hash<std::string>{}(ids);
+}
+
+}  // namespace detail

@@ -1,0 +1,48 @@
+// The renderer of a form's controls: whole elements for a page, and the answer to an event
+// that carries only what changed since the browser's last answer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/web/Control.h"
+
+class TIWAppForm;
+
+namespace detail {
+
+class TRenderer {
+ public:
+  explicit TRenderer(const TIWAppForm& form) : FForm(form) {}
+
+  // The controls standing directly in `container` (nullptr: the form), in component order.
+  std::vector<TIWControl*> ChildrenOf(const TIWControl* container) const;
+  // The control's element with its children; a placeholder for an invisible control.
+  void Render(const TIWControl& control, std::string& out);
+  void RenderChildren(const TIWControl* container, std::string& out);
+  // Hash of the control's element with its children left out (their ids stand in).
+  std::size_t SelfHash(const TIWControl& control);
+  // Appends out-of-band swaps for what changed below `container` since MarkSent.
+  void Changes(const TIWControl* container, std::string& out);
+  // Records the control and everything inside it as being in the browser as it is now.
+  void MarkSent(TIWControl& control);
+  void MarkAllSent();
+  // Records the element of the control and those of its direct children as they are now,
+  // without touching what trees track: for state the browser itself just reported.
+  void RefreshHashes(TIWControl& control);
+  // Hash of what only a whole page carries: title, page settings, the top-level controls.
+  std::size_t TopLevelHash() const;
+
+  // Appends the element with `hx-swap-oob="<how>"` added to its root tag.
+  static void AppendOob(std::string& out, std::string element, std::string_view how);
+
+ private:
+  friend class ::TIWRenderContext;
+  void ControlChanges(TIWControl& control, std::string& out);
+
+  const TIWAppForm& FForm;
+  bool FSelfOnly = false;
+};
+
+}  // namespace detail

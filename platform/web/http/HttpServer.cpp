@@ -1,0 +1,546 @@
+// The only translation unit of the web framework that sees Boost.Beast and Asio.
+// Structure after the Beast examples: a listener accepts; each connection runs
+// read -> handle -> write -> read on the one-thread event loop it was given, with a deadline
+// on every step.
+
+#include "platform/web/http/HttpServer.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/web/http/detail/HttpText.h"
+#include "platform/web/http/detail/HttpWire.h"
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// Every loop is run by one thread, so no strands are needed, and the concrete executor type
+// spares the type erasure of any_io_executor on every operation.
+using TExecutor = net::io_context::executor_type;
+using TSocket = net::basic_stream_socket<tcp, TExecutor>;
+using TAcceptor = net::basic_socket_acceptor<tcp, TExecutor>;
+using TTimer = net::basic_waitable_timer<std::chrono::steady_clock,
+                                         net::wait_traits<std::chrono::steady_clock>, TExecutor>;
+using TStream = beast::basic_stream<tcp, TExecutor, beast::unlimited_rate_policy>;
+
+namespace detail {
+
+namespace {
+
+// After the server decides to close, it reads and drops what the client still sends for a
+// little while, so that closing with unread input does not reset the connection before the
+// client has read our answer.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kMinLingerBytes = 256 * 1024;
+
+}  // namespace
+
+class TConnection;
+
+class THttpServerImpl {
+ public:
+  THttpServerImpl(TWebServerConfig config, THttpHandler handler)
+      : Config(std::move(config)), Handler(std::move(handler)) {
+    const unsigned n =
+        Config.Threads ? Config.Threads : std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i) Loops.push_back(std::make_unique<net::io_context>(1));
+  }
+  ~THttpServerImpl();
+
+  void Start();
+  void Stop();
+  void RunUntilSignal();
+  void ReportError(const std::string& text) {
+    if (OnError) {
+      try {
+        OnError(text);
+      } catch (...) {
+      }
+    } else {
+      std::cerr << "http: " << text << "\n";
+    }
+  }
+
+  void Register(TConnection* c, std::weak_ptr<TConnection> w) {
+    std::lock_guard lock(ConnMutex);
+    Connections.emplace(c, std::move(w));
+  }
+  void Unregister(TConnection* c) {
+    std::lock_guard lock(ConnMutex);
+    Connections.erase(c);
+    if (Connections.empty()) ConnGone.notify_all();
+  }
+
+  const TWebServerConfig Config;
+  const THttpHandler Handler;
+  std::function<void(const std::string&)> OnError;
+  std::atomic<std::uint16_t> BoundPort{0};
+  std::atomic<bool> Stopping{false};
+  std::atomic<std::size_t> Served{0};    // connections that count towards the bound
+  std::atomic<std::size_t> Refusing{0};  // connections being told 503
+
+  mutable std::mutex ConnMutex;
+  std::condition_variable ConnGone;
+  std::unordered_map<TConnection*, std::weak_ptr<TConnection>> Connections;  // ConnMutex
+
+ private:
+  void DoAccept();
+  void OnAccept(beast::error_code ec, TSocket socket);
+
+  std::mutex StateMutex;  // Start/Stop/RunUntilSignal
+  bool Started = false;
+  bool Stopped = false;
+  std::vector<std::thread> Threads;
+  std::vector<std::thread::id> ThreadIds;
+  net::io_context* SignalIoc = nullptr;  // guarded by StateMutex
+
+  // One event loop per thread, each connection on one loop (round robin at accept): one
+  // shared loop stops scaling at about two threads, because every completion goes through
+  // its one queue. The handler runs on the connection's loop, so a slow handler delays the
+  // other connections of that loop only.
+  //
+  // Declared after everything their pending handlers (connections) use, so that when they
+  // are destroyed with handlers still queued, those members are alive; the I/O objects
+  // below go before them, as Asio requires.
+  std::vector<std::unique_ptr<net::io_context>> Loops;
+  std::size_t NextLoop = 0;  // on the acceptor's loop
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> Work;
+  std::optional<TAcceptor> Acceptor;
+  std::optional<TTimer> AcceptRetry;
+
+ public:
+  // Runs the handler when TWebServerConfig::HandlerThreads is set. Destroyed (joined) before
+  // the loops, so the answers it posts to them are released with them.
+  std::optional<net::thread_pool> HandlerPool;
+};
+
+// One client connection. Lives as long as an operation on it is pending (shared_from_this
+// in every completion handler); all its steps run on its loop's one thread.
+class TConnection : public std::enable_shared_from_this<TConnection> {
+ public:
+  TConnection(THttpServerImpl& server, TSocket&& socket, bool refuse)
+      : FServer(server), FStream(std::move(socket)), FRefuse(refuse) {
+    beast::error_code ec;
+    auto peer = FStream.socket().remote_endpoint(ec);
+    if (!ec) FRemote = peer.address().to_string();
+    for (const auto& p : FServer.Config.TrustedProxies)
+      if (p == FRemote) FTrustedPeer = true;
+  }
+
+  ~TConnection() {
+    (FRefuse ? FServer.Refusing : FServer.Served)--;
+    FServer.Unregister(this);
+  }
+
+  void Run() {
+    FServer.Register(this, weak_from_this());
+    net::dispatch(FStream.get_executor(), [self = shared_from_this()] {
+      if (self->FRefuse) {
+        self->Refuse(503, "The server is busy. Try again in a moment.");
+      } else if (self->FServer.Stopping) {
+        self->Refuse(503, "The server is shutting down.");
+      } else {
+        self->DoReadHeader();
+      }
+    });
+  }
+
+  // Called (on any thread) when the server stops.
+  void Shutdown() {
+    net::dispatch(FStream.get_executor(), [self = shared_from_this()] {
+      // Waiting for a request that has not begun: nothing is in flight, close now.
+      if (self->FState == TState::ReadingHeader && self->FParser && !self->FParser->got_some()) {
+        beast::error_code ec;
+        self->FStream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        self->FStream.socket().close(ec);
+      }
+      // Otherwise the answer under way goes out with "Connection: close" and we close then.
+    });
+  }
+
+ private:
+  enum class TState { ReadingHeader, ReadingBody, Writing, Closing };
+
+  void DoReadHeader() {
+    FState = TState::ReadingHeader;
+    FParser.emplace();
+    FParser->header_limit(static_cast<std::uint32_t>(FServer.Config.MaxHeaderBytes));
+    FParser->body_limit(FServer.Config.MaxBodyBytes);
+    FStream.expires_after(FRequests == 0 ? FServer.Config.RequestTimeout
+                                         : FServer.Config.IdleTimeout);
+    http::async_read_header(
+        FStream, FBuffer, *FParser,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+  }
+
+  void OnHeader(beast::error_code ec) {
+    if (ec) return OnReadError(ec);
+    auto& req = FParser->get();
+    FStream.expires_after(FServer.Config.RequestTimeout);
+    if (FParser->is_done()) return Handle();
+    FState = TState::ReadingBody;
+    // A client that asks before sending its body is told to go on (the limit was already
+    // checked against Content-Length by the parser).
+    auto expect = req[http::field::expect];
+    if (req.version() >= 11 &&
+        detail::IEquals(std::string_view(expect.data(), expect.size()), "100-continue")) {
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      net::async_write(FStream, net::buffer(kContinue.data(), kContinue.size()),
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                         if (ec) return self->OnReadError(ec);
+                         self->DoReadBody();
+                       });
+      return;
+    }
+    DoReadBody();
+  }
+
+  void DoReadBody() {
+    http::async_read(FStream, FBuffer, *FParser,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       if (ec) return self->OnReadError(ec);
+                       self->Handle();
+                     });
+  }
+
+  void OnReadError(beast::error_code ec) {
+    if (ec == http::error::end_of_stream) return CloseSend();
+    if (ec == net::error::operation_aborted || (FServer.Stopping && !FParser->got_some()))
+      return Abort();
+    // The stream has closed the socket on its deadline already: a slow client gets nothing.
+    if (ec == beast::error::timeout) return Abort();
+    if (ec == http::error::header_limit) return Refuse(431, "The request header is too large.");
+    if (ec == http::error::body_limit) return Refuse(413, "The request body is too large.");
+    if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+        ec != http::error::partial_message)
+      return Refuse(400, "The request is not valid HTTP.");
+    // Connection reset, a client that went away mid-request, and the like.
+    Abort();
+  }
+
+  void Handle() {
+    ++FRequests;
+    FState = TState::Writing;
+    auto beastReq = FParser->release();
+    FParser.reset();
+    const bool keepAlive = beastReq.keep_alive() && !FServer.Stopping;
+    const bool isHead = beastReq.method() == http::verb::head;
+
+    THttpRequest request;
+    request.SetMethod(std::string(beastReq.method_string()));
+    request.SetTarget(std::string(beastReq.target()));
+    for (const auto& f : beastReq)
+      request.Headers().Add(std::string(f.name_string()), std::string(f.value()));
+    request.SetBody(std::move(beastReq.body()));
+    request.SetRemoteAddress(FRemote);
+    if (FTrustedPeer) {
+      // A chain of proxies lists its hops; the first is the one the browser talked to.
+      std::string_view proto = request.Header("X-Forwarded-Proto");
+      request.SetHttps(detail::IEquals(Trim(proto.substr(0, proto.find(','))), "https"));
+    }
+
+    const unsigned version = beastReq.version();
+    THttpResponse refusal;
+    std::string why;
+    // The Origin check compares with Host, so it must be there, and only once.
+    const auto hosts = beastReq.count(http::field::host);
+    if (hosts > 1 || (hosts == 0 && version >= 11)) {
+      SetErrorPage(refusal, 400, "The request needs exactly one Host header.");
+      return Finish(std::move(refusal), version, isHead, keepAlive);
+    }
+    if (!request.Prepare(&why)) {
+      SetErrorPage(refusal, 400, why);
+      return Finish(std::move(refusal), version, isHead, keepAlive);
+    }
+    if (!FServer.HandlerPool) return Finish(RunHandler(request), version, isHead, keepAlive);
+    // The handler runs on the handler pool; the answer goes back to this connection's loop.
+    net::post(*FServer.HandlerPool, [self = shared_from_this(), request = std::move(request),
+                                     version, isHead, keepAlive]() mutable {
+      THttpResponse response = self->RunHandler(request);
+      net::dispatch(self->FStream.get_executor(),
+                    [self, response = std::move(response), version, isHead, keepAlive]() mutable {
+                      self->Finish(std::move(response), version, isHead, keepAlive);
+                    });
+    });
+  }
+
+  THttpResponse RunHandler(const THttpRequest& request) {
+    THttpResponse response;
+    try {
+      FServer.Handler(request, response);
+    } catch (const std::exception& e) {
+      FServer.ReportError(std::string("handler failed on ") + request.Method() + " " +
+                          request.Path() + ": " + e.what());
+      response = THttpResponse();
+      SetErrorPage(response, 500, "The server could not answer this request.");
+    } catch (...) {
+      FServer.ReportError("handler failed with an unknown exception");
+      response = THttpResponse();
+      SetErrorPage(response, 500, "The server could not answer this request.");
+    }
+    return response;
+  }
+
+  void Finish(THttpResponse response, unsigned version, bool isHead, bool keepAlive) {
+    const bool close = !keepAlive || response.CloseConnection() || FServer.Stopping;
+    Send(std::move(response), version, isHead, close);
+  }
+
+  void Send(THttpResponse response, unsigned version, bool isHead, bool close) {
+    if (!IsSendable(response)) {
+      FServer.ReportError("handler set a status or header field that cannot be sent");
+      response = THttpResponse();
+      SetErrorPage(response, 500, "The server could not answer this request.");
+    }
+    SerializeResponse(response, version, isHead, close, FHead, FBody);
+    FClose = close;
+    FStream.expires_after(FServer.Config.WriteTimeout);
+    std::array<net::const_buffer, 2> buffers{net::buffer(FHead), net::buffer(FBody)};
+    net::async_write(
+        FStream, buffers,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWrite(ec); });
+  }
+
+  void OnWrite(beast::error_code ec) {
+    if (ec) return Abort();
+    if (FClose || FServer.Stopping) return CloseLingering();
+    DoReadHeader();
+  }
+
+  // Answers with an error page and closes: after a refusal the rest of the input cannot be
+  // trusted to be framed right.
+  void Refuse(int status, std::string_view detail) {
+    THttpResponse response;
+    SetErrorPage(response, status, detail);
+    FParser.reset();
+    Send(std::move(response), 11, false, true);
+  }
+
+  void CloseSend() {
+    beast::error_code ec;
+    FStream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  }
+
+  void CloseLingering() {
+    FState = TState::Closing;
+    beast::error_code ec;
+    FStream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return;
+    FStream.expires_after(kLingerTime);
+    DoDrain();
+  }
+
+  void DoDrain() {
+    FStream.async_read_some(net::buffer(FDrain), [self = shared_from_this()](beast::error_code ec,
+                                                                             std::size_t n) {
+      self->FDrained += n;
+      // Enough for the body of a refused request in flight, but not without end.
+      const auto& c = self->FServer.Config;
+      if (ec || self->FDrained > std::max(kMinLingerBytes, 2 * (c.MaxBodyBytes + c.MaxHeaderBytes)))
+        return self->Abort();
+      self->DoDrain();
+    });
+  }
+
+  void Abort() {
+    beast::error_code ec;
+    FStream.socket().close(ec);
+  }
+
+  THttpServerImpl& FServer;
+  TStream FStream;
+  beast::flat_buffer FBuffer;
+  std::optional<http::request_parser<http::string_body>> FParser;
+  std::string FHead;  // status line and fields of the answer being written
+  std::string FBody;
+  std::string FRemote;
+  bool FTrustedPeer = false;
+  const bool FRefuse;
+  bool FClose = false;
+  TState FState = TState::ReadingHeader;
+  std::size_t FRequests = 0;
+  std::size_t FDrained = 0;
+  std::array<char, 4096> FDrain;
+};
+
+THttpServerImpl::~THttpServerImpl() {
+  Stop();
+  Acceptor.reset();
+  AcceptRetry.reset();
+}
+
+void THttpServerImpl::Start() {
+  std::lock_guard lock(StateMutex);
+  if (Started) throw Exception("THttpServer.Start: the server was already started");
+  beast::error_code ec;
+  auto address = net::ip::make_address(Config.Address, ec);
+  if (ec) throw Exception("THttpServer.Start: invalid address " + Config.Address);
+  tcp::endpoint endpoint(address, Config.Port);
+  Acceptor.emplace(Loops[0]->get_executor());
+  auto fail = [&](const char* what) {
+    throw Exception("THttpServer.Start: cannot " + std::string(what) + " " + Config.Address + ":" +
+                    std::to_string(Config.Port) + ": " + ec.message());
+  };
+  Acceptor->open(endpoint.protocol(), ec);
+  if (ec) fail("open");
+  Acceptor->set_option(net::socket_base::reuse_address(true), ec);
+  if (ec) fail("configure");
+  Acceptor->bind(endpoint, ec);
+  if (ec) fail("bind");
+  Acceptor->listen(net::socket_base::max_listen_connections, ec);
+  if (ec) fail("listen on");
+  BoundPort = Acceptor->local_endpoint().port();
+  AcceptRetry.emplace(Acceptor->get_executor());
+  Started = true;
+
+  if (Config.HandlerThreads > 0) HandlerPool.emplace(Config.HandlerThreads);
+  for (auto& loop : Loops) Work.push_back(net::make_work_guard(*loop));
+  DoAccept();
+  for (auto& loop : Loops) {
+    Threads.emplace_back([&loop = *loop] { loop.run(); });
+    ThreadIds.push_back(Threads.back().get_id());
+  }
+}
+
+void THttpServerImpl::DoAccept() {
+  auto& loop = *Loops[NextLoop++ % Loops.size()];
+  Acceptor->async_accept(loop.get_executor(),
+                         [this](beast::error_code ec, TSocket s) { OnAccept(ec, std::move(s)); });
+}
+
+void THttpServerImpl::OnAccept(beast::error_code ec, TSocket socket) {
+  if (Stopping || ec == net::error::operation_aborted) return;
+  if (ec) {
+    // Out of descriptors and the like: wait a little instead of spinning on the error.
+    ReportError("accept: " + ec.message());
+    AcceptRetry->expires_after(std::chrono::milliseconds(50));
+    AcceptRetry->async_wait([this](beast::error_code ec) {
+      if (!ec && !Stopping) DoAccept();
+    });
+    return;
+  }
+  socket.set_option(tcp::no_delay(true), ec);
+  bool refuse = Served >= Config.MaxConnections;
+  if (refuse && Refusing >= Config.MaxConnections) {
+    // Even the refusals are bounded: past that, drop without a word.
+    socket.close(ec);
+  } else {
+    (refuse ? Refusing : Served)++;
+    std::make_shared<TConnection>(*this, std::move(socket), refuse)->Run();
+  }
+  DoAccept();
+}
+
+void THttpServerImpl::Stop() {
+  std::unique_lock stateLock(StateMutex);
+  if (!Started || Stopped) return;
+  const bool onServerThread = std::find(ThreadIds.begin(), ThreadIds.end(),
+                                        std::this_thread::get_id()) != ThreadIds.end() ||
+                              (HandlerPool && HandlerPool->get_executor().running_in_this_thread());
+  if (onServerThread) throw Exception("THttpServer.Stop: must not be called from the handler");
+  Stopped = true;
+  Stopping = true;
+  if (SignalIoc) SignalIoc->stop();
+
+  std::promise<void> closed;
+  net::dispatch(Acceptor->get_executor(), [this, &closed] {
+    beast::error_code ec;
+    Acceptor->close(ec);
+    AcceptRetry->cancel();
+    closed.set_value();
+  });
+  closed.get_future().wait();
+
+  std::vector<std::shared_ptr<TConnection>> live;
+  {
+    std::lock_guard lock(ConnMutex);
+    for (auto& [ptr, weak] : Connections)
+      if (auto c = weak.lock()) live.push_back(std::move(c));
+  }
+  for (auto& c : live) c->Shutdown();
+  live.clear();
+
+  {
+    std::unique_lock lock(ConnMutex);
+    ConnGone.wait_for(lock, Config.ShutdownTimeout, [this] { return Connections.empty(); });
+  }
+  Work.clear();
+  for (auto& loop : Loops) loop->stop();
+  for (auto& t : Threads) t.join();
+  Threads.clear();
+  if (HandlerPool) HandlerPool->join();
+}
+
+void THttpServerImpl::RunUntilSignal() {
+  {
+    net::io_context signalIoc;
+    net::signal_set signals(signalIoc, SIGINT, SIGTERM);
+    signals.async_wait([](beast::error_code, int) {});
+    {
+      std::lock_guard lock(StateMutex);
+      if (!Started) throw Exception("THttpServer.RunUntilSignal: the server was not started");
+      if (Stopped) return;
+      SignalIoc = &signalIoc;
+    }
+    signalIoc.run_one();
+    std::lock_guard lock(StateMutex);
+    SignalIoc = nullptr;
+  }
+  Stop();
+}
+
+}  // namespace detail
+
+THttpServer::THttpServer(TWebServerConfig config, THttpHandler handler)
+    : FImpl(std::make_unique<detail::THttpServerImpl>(std::move(config), std::move(handler))) {}
+
+THttpServer::~THttpServer() = default;
+
+const TWebServerConfig& THttpServer::Config() const {
+  return FImpl->Config;
+}
+
+void THttpServer::SetOnError(std::function<void(const std::string&)> onError) {
+  FImpl->OnError = std::move(onError);
+}
+
+void THttpServer::Start() {
+  FImpl->Start();
+}
+
+std::uint16_t THttpServer::Port() const {
+  return FImpl->BoundPort;
+}
+
+std::size_t THttpServer::ConnectionCount() const {
+  std::lock_guard lock(FImpl->ConnMutex);
+  return FImpl->Connections.size();
+}
+
+void THttpServer::Stop() {
+  FImpl->Stop();
+}
+
+void THttpServer::RunUntilSignal() {
+  FImpl->RunUntilSignal();
+}

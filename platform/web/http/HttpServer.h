@@ -1,0 +1,67 @@
+#pragma once
+// The HTTP/1.1 server of the web framework: a listener and one session per connection,
+// spread over one event loop per thread; keep-alive, limits on what a client may send and
+// how long it may take, and graceful shutdown. The application plugs in one handler for
+// every request; it runs on the thread of the connection's loop.
+//
+// What it refuses, it answers with a small HTML page and closes the connection:
+//   431 header too large, 413 body too large, 400 malformed HTTP or a bad target,
+//   503 past the connection bound, 500 when the handler throws (no details leak).
+// Every answer carries the security headers (CSP, nosniff, Referrer-Policy, X-Frame-Options)
+// unless the handler set a header of that name itself.
+//
+// Thread safety: Start, Stop, Port and ConnectionCount may be called from any thread;
+// Stop and the destructor must not be called from inside the handler.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/web/http/HttpTypes.h"
+#include "platform/web/http/WebServerConfig.h"
+
+// Called on a server thread, possibly on several at once for different connections. It
+// fills the response; an exception becomes a 500 page and is reported to OnError. While it
+// runs, the other connections of its thread wait: keep it short or hand long work off.
+using THttpHandler = std::function<void(const THttpRequest&, THttpResponse&)>;
+
+namespace detail {
+class THttpServerImpl;
+}
+
+class THttpServer {
+ public:
+  THttpServer(TWebServerConfig config, THttpHandler handler);
+  // Stops (see Stop) if still running.
+  ~THttpServer();
+  THttpServer(const THttpServer&) = delete;
+  THttpServer& operator=(const THttpServer&) = delete;
+
+  const TWebServerConfig& Config() const;
+
+  // Receives the text of a handler's exception and of failures to accept connections.
+  // Defaults to printing on stderr. Set before Start.
+  void SetOnError(std::function<void(const std::string&)> onError);
+
+  // Binds, listens and starts the threads; returns once connections are accepted. Raises
+  // Exception when the address cannot be bound. Start after Stop is not supported.
+  void Start();
+  // The bound port (the one chosen when the setting was 0); 0 before Start.
+  std::uint16_t Port() const;
+  // Open connections at this moment (for tests and monitoring).
+  std::size_t ConnectionCount() const;
+
+  // Graceful stop: no new connections; idle keep-alive connections are closed; requests in
+  // flight finish and are answered with "Connection: close"; after ShutdownTimeout whatever
+  // is left is cut. Returns when the threads have ended. Idempotent.
+  void Stop();
+
+  // For an application's main(): blocks until SIGINT or SIGTERM arrives (or Stop is called
+  // from another thread), then stops. Start first.
+  void RunUntilSignal();
+
+ private:
+  std::unique_ptr<detail::THttpServerImpl> FImpl;
+};

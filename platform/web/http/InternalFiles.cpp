@@ -1,0 +1,167 @@
+#include "platform/web/http/InternalFiles.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/web/http/detail/HttpText.h"
+
+constinit TIWServerInternalFiles gInternalFiles;
+
+namespace detail {
+
+class TInternalFilesImpl {
+ public:
+  struct TFile {
+    const TResourceEntry* Resource;
+    std::string ETag;
+    std::string_view ContentType;
+  };
+
+  TInternalFilesImpl() {
+    if (sodium_init() < 0) throw Exception("TIWServerInternalFiles: libsodium failed to start");
+  }
+
+  mutable std::shared_mutex Mutex;
+  std::vector<std::span<const TResourceEntry>> Sources;  // guarded by Mutex
+  std::unordered_map<std::string, TFile> Files;          // by URL; guarded by Mutex
+};
+
+}  // namespace detail
+
+namespace {
+
+// A strong validator from the bytes themselves, so it survives restarts and rebuilds that
+// do not change the file.
+std::string MakeETag(std::string_view bytes) {
+  unsigned char hash[16];
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(bytes.data()),
+                     bytes.size(), nullptr, 0);
+  char hex[sizeof hash * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+  std::string etag;
+  etag.reserve(sizeof hex + 1);
+  etag += '"';
+  etag += hex;
+  etag += '"';
+  return etag;
+}
+
+bool ETagMatches(std::string_view ifNoneMatch, std::string_view etag) {
+  while (!ifNoneMatch.empty()) {
+    std::size_t comma = ifNoneMatch.find(',');
+    std::string_view tag = detail::TrimOws(ifNoneMatch.substr(0, comma));
+    ifNoneMatch =
+        comma == std::string_view::npos ? std::string_view() : ifNoneMatch.substr(comma + 1);
+    if (tag == "*") return true;
+    if (tag.starts_with("W/")) tag.remove_prefix(2);  // weak comparison, as for GET
+    if (tag == etag) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TIWServerInternalFiles::~TIWServerInternalFiles() = default;
+
+void TIWServerInternalFiles::TImplDeleter::operator()(detail::TInternalFilesImpl* impl) const {
+  delete impl;
+}
+
+detail::TInternalFilesImpl& TIWServerInternalFiles::Impl() const {
+  std::call_once(FOnce, [this] { FImpl.reset(new detail::TInternalFilesImpl()); });
+  return *FImpl;
+}
+
+void TIWServerInternalFiles::AddResources(std::span<const TResourceEntry> resources) {
+  auto& impl = Impl();
+  std::unique_lock lock(impl.Mutex);
+  auto same = [&](std::span<const TResourceEntry> s) {
+    return s.data() == resources.data() && s.size() == resources.size();
+  };
+  if (std::none_of(impl.Sources.begin(), impl.Sources.end(), same))
+    impl.Sources.push_back(resources);
+}
+
+void TIWServerInternalFiles::Add(std::string_view resourceName, std::string_view url) {
+  if (url.empty() || url.front() != '/' || url.find_first_of("?#") != std::string_view::npos)
+    throw Exception("Invalid internal file URL: " + std::string(url));
+  auto& impl = Impl();
+  {
+    // Forms register their icons every time they are created: the common case is a URL
+    // already registered to the same resource, answered under the shared lock.
+    std::shared_lock lock(impl.Mutex);
+    auto it = impl.Files.find(std::string(url));
+    if (it != impl.Files.end() && SameText(it->second.Resource->Name, resourceName)) return;
+  }
+  std::unique_lock lock(impl.Mutex);
+  const TResourceEntry* found = nullptr;
+  for (const auto& source : impl.Sources)
+    if ((found = FindResource(source, resourceName))) break;
+  if (!found) throw Exception("Resource not found: " + std::string(resourceName));
+  impl.Files.insert_or_assign(
+      std::string(url),
+      detail::TInternalFilesImpl::TFile{found, MakeETag(found->Bytes), ContentTypeForName(url)});
+}
+
+std::optional<std::string_view> TIWServerInternalFiles::Find(std::string_view url) const {
+  auto& impl = Impl();
+  std::shared_lock lock(impl.Mutex);
+  auto it = impl.Files.find(std::string(url));
+  if (it == impl.Files.end()) return std::nullopt;
+  return it->second.Resource->Bytes;
+}
+
+bool TIWServerInternalFiles::Serve(const THttpRequest& request, THttpResponse& response) const {
+  auto& impl = Impl();
+  std::shared_lock lock(impl.Mutex);
+  auto it = impl.Files.find(request.Path());
+  if (it == impl.Files.end()) return false;
+  const auto& file = it->second;
+  if (request.Method() != "GET" && request.Method() != "HEAD") {
+    lock.unlock();
+    SetErrorPage(response, 405);
+    response.SetHeader("Allow", "GET, HEAD");
+    return true;
+  }
+  response.SetHeader("Cache-Control", "public, max-age=86400");
+  response.SetHeader("ETag", file.ETag);
+  const std::string* ifNoneMatch = request.Headers().Find("If-None-Match");
+  if (ifNoneMatch && ETagMatches(*ifNoneMatch, file.ETag)) {
+    response.SetStatus(304);
+    response.SetBody({});
+    return true;
+  }
+  response.SetStatus(200);
+  response.SetContentType(std::string(file.ContentType));
+  // The bytes have static storage; the copy is the response's own.
+  response.SetBody(std::string(file.Resource->Bytes));
+  return true;
+}
+
+std::string_view ContentTypeForName(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {".gif", "image/gif"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".ico", "image/x-icon"},
+      {".svg", "image/svg+xml"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".html", "text/html; charset=utf-8"},
+      {".htm", "text/html; charset=utf-8"},
+      {".json", "application/json"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".woff2", "font/woff2"},
+  };
+  for (const auto& [ext, type] : kTypes)
+    if (name.size() > ext.size() && SameText(name.substr(name.size() - ext.size()), ext))
+      return type;
+  return "application/octet-stream";
+}

@@ -1,0 +1,200 @@
+// Posted values of the input controls, and the data-aware controls on a real SQLite table.
+#include <gtest/gtest.h>
+
+#include "platform/data/Field.h"
+#include "platform/data/SqliteTable.h"
+#include "tests/platform/web/WebTestForms.h"
+
+namespace {
+
+TEST(Controls, RadioGroupTakesOnlyItsOwnItemsAndOnlyWhileEditable) {
+  TIWTestSession s([] { return CreateIWForm<TProbeForm>(); });
+  s.Load();
+  auto* form = static_cast<TProbeForm*>(s.ActiveForm());
+  auto* rg = form->Add<TIWRadioGroup>("rgType");
+  rg->Items().SetText("a\nb\nc\n");
+  int clicks = 0;
+  rg->SetOnClick([&](TObject*) { ++clicks; });
+  s.Load();
+  const std::pair<const char*, int> posts[] = {{"2", 2}, {"7", 2}, {"-1", 2}, {"x", 2}, {"0", 0}};
+  for (const auto& [value, want] : posts) {
+    SCOPED_TRACE(value);
+    s.SetValue("rgType", value);
+    s.Click("rgType");
+    EXPECT_EQ(rg->ItemIndex(), want);
+  }
+  EXPECT_EQ(clicks, 5);
+  rg->SetEditable(false);
+  s.SetValue("rgType", "1");
+  s.Click("rgType");
+  EXPECT_EQ(rg->ItemIndex(), 0);
+  EXPECT_EQ(clicks, 5);
+  rg->SetItemIndex(9);
+  EXPECT_EQ(rg->ItemIndex(), -1);
+}
+
+TEST(Controls, RadioGroupRawTextIsAStreamedProperty) {
+  TIWRadioGroup rg(nullptr);
+  ASSERT_TRUE(IsPublishedProp(rg, "RawText"));
+  SetOrdProp(rg, "RawText", 1);
+  EXPECT_TRUE(rg.RawText());
+  EXPECT_FALSE(IsPublishedProp(TIWLabel(nullptr), "Items"));
+}
+
+TEST(Controls, EditCutsPostedTextAtMaxLengthOnACharacterBoundary) {
+  TIWTestSession s([] { return CreateIWForm<TProbeForm>(); });
+  s.Load();
+  auto* form = static_cast<TProbeForm*>(s.ActiveForm());
+  form->edText->SetMaxLength(4);
+  s.KeyUp("edText", "ab\xC3\xA9\xC3\xA9");  // "abéé": the second é does not fit
+  EXPECT_EQ(form->edText->Text(), "ab\xC3\xA9");
+  form->edText->SetReadOnly(true);
+  s.KeyUp("edText", "zz");
+  EXPECT_EQ(form->edText->Text(), "ab\xC3\xA9");
+}
+
+TEST(Controls, CheckBoxReadsTheLastPostedValue) {
+  TIWTestSession s([] { return CreateIWForm<TProbeForm>(); });
+  s.Load();
+  auto* form = static_cast<TProbeForm*>(s.ActiveForm());
+  auto* cb = form->Add<TIWCheckBox>("cbOn");
+  s.Load();
+  TIWEvent e;
+  e.Control = "BTGO";
+  e.Kind = "click";
+  e.Values = {{"CBON", "0"}, {"CBON", "1"}};
+  s.Post(e);
+  EXPECT_TRUE(cb->Checked());
+  e.Values = {{"CBON", "0"}};
+  s.Post(e);
+  EXPECT_FALSE(cb->Checked());
+}
+
+TEST(Controls, TabSwitchedInTheBrowserIsKeptWithoutResendingThePages) {
+  TIWTestSession s([] { return CreateIWForm<TProbeForm>(); });
+  s.Load();
+  auto* form = static_cast<TProbeForm*>(s.ActiveForm());
+  auto* tabs = form->Add<TIWTabControl>("tabs");
+  auto* p0 = form->Add<TIWTabPage>("p0", tabs);
+  auto* p1 = form->Add<TIWTabPage>("p1", tabs);
+  auto* p2 = form->Add<TIWTabPage>("p2", tabs);
+  p2->SetVisible(false);
+  form->btGo->SetParent(p1);
+  s.Load();
+  EXPECT_EQ(tabs->ActivePage(), 0);
+  s.SetValue("tabs", "1");
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_EQ(tabs->ActivePage(), 1);
+  EXPECT_FALSE(Contains(a.Body, "TABS")) << a.Body;
+  s.SetValue("tabs", "2");  // a hidden page cannot be chosen
+  s.Click("btGo");
+  EXPECT_EQ(tabs->ActivePage(), 1);
+  EXPECT_EQ(tabs->Pages(), (std::vector<TIWTabPage*>{p0, p1, p2}));
+}
+
+// A users table in a real SQLite database in memory, opened on its first row.
+class DataAware : public ::testing::Test {
+ protected:
+  DataAware() : s([] { return CreateIWForm<TProbeForm>(); }) {
+    s.Load();
+    form = static_cast<TProbeForm*>(s.ActiveForm());
+    db = new TSqliteConnection(form);  // owned by the form
+    db->SetDatabaseName(":memory:");
+    db->ExecSQL(
+        "CREATE TABLE users (name VARCHAR(40), enabled VARCHAR(5), flag BOOLEAN, n INTEGER);"
+        "INSERT INTO users VALUES ('ada', 'true', 1, 0);");
+    table = new TSqliteTable(form);  // owned by the form
+    table->SetConnection(db);
+    table->SetTableName("users");
+    table->Open();
+    ds = new TDataSource(form);  // owned by the form
+    ds->SetDataSet(table);
+    edName = form->Add<TIWDBEdit>("edName");
+    edName->SetDataSource(ds);
+    edName->SetDataField("name");
+    cbEnabled = form->Add<TIWDBCheckBox>("cbEnabled");
+    cbEnabled->SetDataSource(ds);
+    cbEnabled->SetDataField("enabled");
+    lbName = form->Add<TIWDBLabel>("lbName");
+    lbName->SetDataSource(ds);
+    lbName->SetDataField("name");
+    s.Load();
+  }
+  TIWTestSession s;
+  TProbeForm* form;
+  TSqliteConnection* db;
+  TSqliteTable* table;
+  TDataSource* ds;
+  TIWDBEdit* edName;
+  TIWDBCheckBox* cbEnabled;
+  TIWDBLabel* lbName;
+};
+
+TEST_F(DataAware, ShowsTheCurrentRecord) {
+  EXPECT_TRUE(Contains(s.Page(), "name=\"EDNAME\" type=\"text\" value=\"ada\""));
+  EXPECT_TRUE(Contains(s.Page(), ">ada</span>"));
+  EXPECT_TRUE(cbEnabled->Checked());
+}
+
+TEST_F(DataAware, PostedValuesGoIntoTheRecordInEditMode) {
+  table->Edit();
+  s.SetValue("edName", "grace");
+  s.SetValue("cbEnabled", "0");
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_EQ(table->FieldByName("name")->AsString(), "grace");
+  EXPECT_EQ(table->FieldByName("enabled")->AsString(), "false");
+  // The label follows the record; the entry the browser typed in is not sent back.
+  EXPECT_TRUE(Contains(a.Body, "id=\"LBNAME\""));
+  EXPECT_FALSE(Contains(a.Body, "id=\"EDNAME\""));
+  table->Post();
+  EXPECT_EQ(db->Query("SELECT name, enabled FROM users")[0][0].AsString(), "grace");
+}
+
+TEST_F(DataAware, AutoEditableDecidesWhetherABrowsingDatasetIsEdited) {
+  edName->SetAutoEditable(false);
+  s.Load();
+  s.SetValue("edName", "ignored");
+  s.Click("btGo");
+  EXPECT_EQ(table->State(), dsBrowse);
+  EXPECT_EQ(table->FieldByName("name")->AsString(), "ada");
+
+  edName->SetNonEditableAsLabel(true);
+  s.Load();
+  EXPECT_FALSE(Contains(s.Page(), "name=\"EDNAME\""));
+  EXPECT_TRUE(Contains(s.Page(), "class=\"zam-edit-label\">ada<"));
+
+  edName->SetAutoEditable(true);
+  edName->SetNonEditableAsLabel(false);
+  s.Load();
+  s.SetValue("edName", "edited");
+  s.Click("btGo");
+  EXPECT_EQ(table->State(), dsEdit);
+  EXPECT_EQ(table->FieldByName("name")->AsString(), "edited");
+}
+
+TEST_F(DataAware, CheckBoxWritesByFieldType) {
+  cbEnabled->SetDataField("flag");
+  table->Edit();
+  cbEnabled->SetChecked(false);
+  EXPECT_FALSE(table->FieldByName("flag")->AsBoolean());
+  cbEnabled->SetDataField("n");
+  cbEnabled->SetChecked(true);
+  EXPECT_EQ(table->FieldByName("n")->AsInteger(), 1);
+  cbEnabled->SetDataField("enabled");
+  table->FieldByName("enabled")->SetAsString("T");
+  EXPECT_TRUE(cbEnabled->Checked());
+  table->FieldByName("enabled")->SetAsString("false");
+  EXPECT_FALSE(cbEnabled->Checked());
+}
+
+TEST_F(DataAware, UnboundEntryKeepsItsOwnText) {
+  auto* plain = form->Add<TIWDBEdit>("edPlain");
+  plain->SetPasswordPrompt(true);
+  plain->SetText("x");
+  EXPECT_EQ(plain->Text(), "x");
+  s.Load();
+  s.KeyUp("edPlain", "typed");
+  EXPECT_EQ(plain->Text(), "typed");
+}
+
+}  // namespace

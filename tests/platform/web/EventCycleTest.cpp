@@ -1,0 +1,174 @@
+// One request cycle: posted values, the handler, OnRender, and the answer; and the events
+// the server refuses to act on.
+#include <gtest/gtest.h>
+
+#include "tests/platform/web/WebTestForms.h"
+
+namespace {
+
+class EventCycle : public ::testing::Test {
+ protected:
+  EventCycle() : s([this] { return CreateIWForm<TProbeForm>(&log); }) {
+    s.Load();
+    form = static_cast<TProbeForm*>(s.ActiveForm());
+    log.clear();
+  }
+  std::vector<std::string> log;
+  TIWTestSession s;
+  TProbeForm* form = nullptr;
+};
+
+TEST_F(EventCycle, ValuesAreAppliedThenTheHandlerRunsThenOnRender) {
+  s.SetValue("edText", "typed");
+  form->SetOnRender([this](TObject*) { log.push_back("render:" + form->edText->Text()); });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_EQ(a.Kind, TIWAnswer::akChanges);
+  EXPECT_EQ(log, (std::vector<std::string>{"click:typed", "render:typed"}));
+}
+
+TEST_F(EventCycle, AnswerCarriesOnlyWhatChanged) {
+  form->btGo->SetOnClick([this](TObject*) { form->lbOut->SetCaption("done"); });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_TRUE(Contains(a.Body, "id=\"LBOUT\""));
+  EXPECT_TRUE(Contains(a.Body, ">done<"));
+  EXPECT_FALSE(Contains(a.Body, "BTGO"));
+  EXPECT_FALSE(Contains(a.Body, "RGBOX"));
+  // Nothing changed the second time.
+  EXPECT_EQ(s.Click("btGo").Body, "");
+}
+
+TEST_F(EventCycle, ValueTheBrowserPostedIsNotSentBack) {
+  const TIWAnswer& a = s.KeyUp("edText", "abc");
+  EXPECT_EQ(log, (std::vector<std::string>{"keyup:abc", "render"}));
+  EXPECT_FALSE(Contains(a.Body, "EDTEXT"));
+  // But a handler's change of it is.
+  form->btGo->SetOnClick([this](TObject*) { form->edText->SetText("reset"); });
+  EXPECT_TRUE(Contains(s.Click("btGo").Body, "value=\"reset\""));
+}
+
+TEST_F(EventCycle, RefusedEventsRunNoHandler) {
+  form->btGo->SetEnabled(false);
+  struct Case {
+    const char* what;
+    std::function<void(TIWEvent&)> tweak;
+  };
+  const Case cases[] = {
+      {"form that is not the active one", [](TIWEvent& e) { e.FormId = "F999"; }},
+      {"unknown control", [](TIWEvent& e) { e.Control = "NOSUCH"; }},
+      {"disabled control", [](TIWEvent&) {}},
+      {"hidden control",
+       [this](TIWEvent& e) {
+         form->btGo->SetEnabled(true);
+         form->btGo->SetVisible(false);
+       }},
+      {"control inside a hidden region",
+       [this](TIWEvent& e) {
+         form->btGo->SetVisible(true);
+         form->rgBox->SetVisible(false);
+       }},
+  };
+  s.Load();
+  form = static_cast<TProbeForm*>(s.ActiveForm());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TIWEvent e;
+    e.FormId = s.PageFormId();
+    e.Control = "BTGO";
+    e.Kind = "click";
+    e.Values = {{"EDTEXT", "sneaky"}};
+    c.tweak(e);
+    log.clear();
+    s.Post(e);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return l.rfind("click", 0) == 0; }),
+              0);
+    EXPECT_NE(form->edText->Text(), "sneaky");
+    EXPECT_EQ(s.ActiveForm(), form);
+  }
+}
+
+TEST_F(EventCycle, DisabledControlIsSentAgainAsItReallyIs) {
+  form->btGo->SetEnabled(false);
+  s.Load();
+  form->btGo->SetCaption("still off");
+  TIWEvent e;
+  e.Control = "BTGO";
+  e.Kind = "click";
+  const TIWAnswer& a = s.Post(e);
+  EXPECT_EQ(a.Kind, TIWAnswer::akChanges);
+  EXPECT_TRUE(Contains(a.Body, "id=\"BTGO\""));
+  EXPECT_TRUE(Contains(a.Body, "disabled"));
+}
+
+TEST_F(EventCycle, UnknownKindsAndTreeItemsAreIgnored) {
+  TIWTreeViewItem* item = form->tvTree->Items().Add();
+  s.Load();
+  const std::pair<const char*, const char*> events[] = {
+      {"dance", ""}, {"item", "999"}, {"item", "x1"}, {"item", ""}, {"item", "-1"}};
+  for (const auto& [kind, arg] : events) {
+    SCOPED_TRACE(std::string(kind) + " " + arg);
+    TIWEvent e;
+    e.Control = kind == std::string("dance") ? "BTGO" : "TVTREE";
+    e.Kind = kind;
+    e.Arg = arg;
+    log.clear();
+    s.Post(e);
+    EXPECT_EQ(log, (std::vector<std::string>{"render"}));
+  }
+  s.ClickItem("tvTree", *item);
+  EXPECT_EQ(log.back(), "render");
+  EXPECT_EQ(log[log.size() - 2], "item:0");
+}
+
+TEST_F(EventCycle, HandlerExceptionShowsAnEscapedBannerAndTheFormStays) {
+  const TIWAnswer& a = s.Click("btFail");
+  EXPECT_EQ(s.ActiveForm(), form);
+  EXPECT_EQ(form->ErrorMessage(), "Broken <thing> & more");
+  EXPECT_TRUE(Contains(a.Body, "id=\"zam-error\""));
+  EXPECT_TRUE(Contains(a.Body, "Broken &lt;thing&gt; &amp; more"));
+  EXPECT_FALSE(Contains(a.Body, "<thing>"));
+  // The next event clears the banner.
+  const TIWAnswer& b = s.Click("btGo");
+  EXPECT_TRUE(Contains(b.Body, "id=\"zam-error\""));
+  EXPECT_TRUE(Contains(b.Body, "hidden"));
+  EXPECT_EQ(form->ErrorMessage(), "");
+}
+
+TEST_F(EventCycle, RenderExceptionIsShownToo) {
+  form->SetOnRender([](TObject*) { throw EDatabaseError("Field 'nope' not found"); });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_EQ(a.Kind, TIWAnswer::akChanges);
+  EXPECT_TRUE(Contains(a.Body, "Field &#39;nope&#39; not found"));
+}
+
+TEST_F(EventCycle, ANewTitleOrTopLevelControlNeedsThePageAgain) {
+  form->btGo->SetOnClick([this](TObject*) { form->SetTitle("Renamed"); });
+  EXPECT_EQ(s.Click("btGo").Kind, TIWAnswer::akReload);
+  EXPECT_TRUE(Contains(s.Page(), "<title>Renamed</title>"));
+  form->btGo->SetOnClick([this](TObject*) { form->Add<TIWLabel>("lbNew")->SetCaption("new"); });
+  EXPECT_EQ(s.Click("btGo").Kind, TIWAnswer::akReload);
+  EXPECT_TRUE(Contains(s.Page(), ">new</span>"));
+  // Inside a region, a new control re-sends the region only.
+  form->btGo->SetOnClick(
+      [this](TObject*) { form->Add<TIWLabel>("lbInside", form->rgBox)->SetCaption("inside"); });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_EQ(a.Kind, TIWAnswer::akChanges);
+  EXPECT_TRUE(Contains(a.Body, "<div hx-swap-oob=\"morph\" id=\"RGBOX\""));
+  EXPECT_TRUE(Contains(a.Body, ">inside</span>"));
+}
+
+TEST_F(EventCycle, ShowingAnotherFormAnswersWithAReload) {
+  form->btGo->SetOnClick([](TObject*) { CreateIWForm<TProbeForm>()->Show(); });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_EQ(a.Kind, TIWAnswer::akReload);
+  EXPECT_NE(s.ActiveForm(), form);
+  EXPECT_EQ(s.PageFormId(), s.ActiveForm()->FormId());
+  // An event from the old page is stale now.
+  TIWEvent stale;
+  stale.FormId = form->FormId();
+  stale.Control = "BTGO";
+  stale.Kind = "click";
+  EXPECT_EQ(s.App().HandleEvent(stale).Kind, TIWAnswer::akReload);
+}
+
+}  // namespace
