@@ -1,7 +1,7 @@
 // Our HTTP server answering an icon from the internal-file registry, as the web forms'
 // icons are served: request decoding, the handler, the registry, security headers.
 //
-//   bench_http_server [--port P] [--threads N] [--write-gif FILE]
+//   bench_http_server [--port P] [--threads N] [--handler-threads N] [--write-gif FILE]
 // Prints "port P" once it listens, then serves /files/user.gif until SIGINT or SIGTERM.
 // --write-gif writes the icon's bytes to FILE first, so other servers can serve the same.
 
@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--port") config.Port = static_cast<std::uint16_t>(std::stoi(argv[i + 1]));
     if (a == "--threads") config.Threads = static_cast<unsigned>(std::stoi(argv[i + 1]));
+    if (a == "--handler-threads")
+      config.HandlerThreads = static_cast<unsigned>(std::stoi(argv[i + 1]));
     if (a == "--write-gif") {
       std::ofstream out(argv[i + 1], std::ios::binary);
       std::string_view gif = IconGif(kUserIcon);

@@ -80,6 +80,9 @@ http {
   scgi_temp_path $tmp/scgi;
   types { image/gif gif; }
   keepalive_requests 1000000;
+  # nginx at its best for a static file: descriptors cached, sendfile.
+  open_file_cache max=1000 inactive=60s;
+  sendfile on;
   server {
     listen 127.0.0.1:$nginx_port;
     root $tmp/www;

@@ -8,6 +8,7 @@
 # usage: bench/http/run.sh [BUILD_DIR]    (default build/release; build the targets
 #        bench_http_server and bench_http_beast there first, Release for real figures)
 # env:   DURATION=5 CONNECTIONS=64 WRK_THREADS=1 SERVER_THREADS=1 ROUNDS=3
+#        HANDLER_THREADS=0 (ours: >0 runs the handler on a pool of that many threads)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,6 +18,7 @@ connections=${CONNECTIONS:-64}
 wrk_threads=${WRK_THREADS:-1}
 server_threads=${SERVER_THREADS:-1}
 rounds=${ROUNDS:-3}
+handler_threads=${HANDLER_THREADS:-0}
 
 for bin in bench_http_server bench_http_beast; do
   [[ -x $build/bench/$bin ]] || { echo "missing $build/bench/$bin: build it first" >&2; exit 2; }
@@ -57,6 +59,7 @@ start_reporting() {
 
 mkdir -p "$tmp/www/files"
 start_reporting "$tmp/ours.log" "$build/bench/bench_http_server" --threads "$server_threads" \
+  --handler-threads "$handler_threads" \
   --write-gif "$tmp/www/files/user.gif"
 ours_port=$port
 start_reporting "$tmp/beast.log" "$build/bench/bench_http_beast" "$tmp/www/files/user.gif" \
@@ -80,6 +83,9 @@ http {
   scgi_temp_path $tmp/scgi;
   types { image/gif gif; }
   keepalive_requests 1000000;
+  # nginx at its best for a static file: descriptors cached, sendfile.
+  open_file_cache max=1000 inactive=60s;
+  sendfile on;
   server {
     listen 127.0.0.1:$nginx_port;
     root $tmp/www;
@@ -106,7 +112,7 @@ measure() {
     awk '/^Requests\/sec:/{print $2}'
 }
 
-echo "icon /files/user.gif ($(stat -c %s "$tmp/www/files/user.gif") bytes), wrk -t$wrk_threads -c$connections -d${duration}s, server threads $server_threads, $(nproc) cores"
+echo "icon /files/user.gif ($(stat -c %s "$tmp/www/files/user.gif") bytes), wrk -t$wrk_threads -c$connections -d${duration}s, server threads $server_threads, our handler threads $handler_threads, $(nproc) cores"
 declare -A runs
 for r in $(seq "$rounds"); do
   for name_port in "nginx:$nginx_port" "beast:$beast_port" "ours:$ours_port"; do

@@ -53,6 +53,9 @@ namespace {
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kMinLingerBytes = 256 * 1024;
 
+// Read buffer a connection may keep between requests; a big upload's buffer is given back.
+constexpr std::size_t kIdleBufferBytes = 8 * 1024;
+
 }  // namespace
 
 class TConnection;
@@ -322,6 +325,9 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   }
 
   void OnWrite(beast::error_code ec) {
+    // An idle keep-alive connection keeps no page or upload buffer alive.
+    FBody = std::string();
+    if (FBuffer.size() == 0 && FBuffer.capacity() > kIdleBufferBytes) FBuffer.shrink_to_fit();
     if (ec) return Abort();
     if (FClose || FServer.Stopping) return CloseLingering();
     DoReadHeader();

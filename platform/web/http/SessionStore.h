@@ -64,6 +64,7 @@ class TWebSession {
   struct TPrivate {};
 
  public:
+  // Only TWebSessionStore makes sessions (the tag type is private); public for make_shared.
   TWebSession(TPrivate, std::string id, std::string csrf,
               std::chrono::steady_clock::time_point now);
 

@@ -582,3 +582,22 @@ TEST(HttpServerHandlerPool, QuickAnswersFlowWhileAHandlerIsBusy) {
 }
 
 }  // namespace
+
+namespace {
+
+// The defaults are part of the security posture: loopback only, bounded input, sessions
+// that end.
+TEST(WebServerConfig, DefaultsAreTheSafeOnes) {
+  TWebServerConfig c;
+  EXPECT_EQ(c.Address, "127.0.0.1");
+  EXPECT_EQ(c.MaxHeaderBytes, 16u * 1024);
+  EXPECT_EQ(c.MaxBodyBytes, 1024u * 1024);
+  EXPECT_GT(c.MaxConnections, 0u);
+  EXPECT_TRUE(c.TrustedProxies.empty());
+  EXPECT_EQ(c.Session.CookieName, "zamsid");
+  EXPECT_EQ(c.Session.IdleTimeout, std::chrono::minutes(30));
+  EXPECT_EQ(c.Session.AbsoluteTimeout, std::chrono::hours(12));
+  EXPECT_GT(c.Session.MaxSessions, 0u);
+}
+
+}  // namespace
