@@ -80,6 +80,17 @@ TIWApplication& TIWServer::AppOf(TWebSession& session) {
   return result;
 }
 
+bool TIWServer::Admit(TWebSession& session) {
+  if (!FOnRequest) return true;
+  {
+    std::lock_guard lock(session.RequestMutex());
+    auto* state = session.StateAs<TIWSessionState>();
+    if (!state || FOnRequest(state->App())) return true;
+  }
+  FSessions.Remove(session.Id());
+  return false;
+}
+
 void TIWServer::AfterRequest(TWebSession& session, TIWApplication& app, const THttpRequest& request,
                              THttpResponse& response, bool newSession) {
   if (app.Terminated()) {
@@ -94,6 +105,7 @@ void TIWServer::AfterRequest(TWebSession& session, TIWApplication& app, const TH
 void TIWServer::HandlePage(const THttpRequest& request, THttpResponse& response) {
   bool isNew = false;
   TWebSessionPtr session = FSessions.FindFromRequest(request);
+  if (session && !Admit(*session)) session = nullptr;
   if (!session) {
     session = FSessions.Create();
     if (!session) {
@@ -119,6 +131,11 @@ void TIWServer::HandleEvent(const THttpRequest& request, THttpResponse& response
   }
   if (!RequestAllowed(*session, request)) {
     SetErrorPage(response, 403, "The request did not come from this application's page.");
+    return;
+  }
+  if (!Admit(*session)) {
+    FSessions.ClearCookie(request, response);
+    Refresh(response);
     return;
   }
   TIWEvent event;

@@ -41,6 +41,14 @@ class TIWServer {
     FOnNewSession = std::move(handler);
   }
 
+  // Called before each page load and event of a session that already has its application,
+  // under the session's request lock: false ends the session before the request reaches
+  // its forms (an event is answered with a reload, a page load with a new session's page).
+  // For sign-ins that stop holding: a changed password, a disabled user. Set before Start.
+  void SetOnRequest(std::function<bool(TIWApplication&)> handler) {
+    FOnRequest = std::move(handler);
+  }
+
   void Start();
   std::uint16_t Port() const;
   void Stop();
@@ -55,11 +63,14 @@ class TIWServer {
   void HandlePage(const THttpRequest& request, THttpResponse& response);
   void HandleEvent(const THttpRequest& request, THttpResponse& response);
   TIWApplication& AppOf(TWebSession& session);
+  // False when OnRequest ends the session (which is then removed from the store).
+  bool Admit(TWebSession& session);
   void AfterRequest(TWebSession& session, TIWApplication& app, const THttpRequest& request,
                     THttpResponse& response, bool newSession);
 
   TIWFormFactory FMainForm;
   std::function<void(TIWApplication&)> FOnNewSession;
+  std::function<bool(TIWApplication&)> FOnRequest;
   TWebSessionStore FSessions;
   THttpServer FHttp;
 };

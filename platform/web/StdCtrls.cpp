@@ -125,6 +125,14 @@ const TClassInfo& TIWEdit::StaticClassInfo() {
   return info;
 }
 
+void TIWEdit::SetText(const std::string& text) {
+  // The page never holds a masked entry's text, so a change of it alone would not re-send
+  // the element; counting the emptyings makes the element differ, and the browser's entry
+  // is morphed empty.
+  if (FPasswordPrompt && text.empty() && !FText.empty()) ++FClears;
+  FText = text;
+}
+
 void TIWEdit::RenderHtml(TIWRenderContext& ctx) const {
   if (ShowsAsLabel()) {
     ctx.OpenRoot(*this, "span", "zam-edit-label");
@@ -140,6 +148,7 @@ void TIWEdit::RenderHtml(TIWRenderContext& ctx) const {
       .Attr("name", HTMLName())
       .Attr("type", FPasswordPrompt ? "password" : "text");
   if (!FPasswordPrompt) h.Attr("value", Text());
+  if (FPasswordPrompt && FClears) h.Attr("data-zam-cleared", static_cast<long long>(FClears));
   if (FMaxLength > 0) h.Attr("maxlength", FMaxLength);
   if (!Hint().empty()) h.Attr("aria-label", Hint());
   h.Flag("readonly", !Editable()).Flag("disabled", !Enabled());

@@ -104,8 +104,9 @@ class TIWEdit : public TIWControl {
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
   virtual std::string Text() const { return FText; }
-  virtual void SetText(const std::string& text) { FText = text; }
-  // Masked entry. Its text is never written into the page.
+  virtual void SetText(const std::string& text);
+  // Masked entry. Its text is never written into the page; emptying it on the server empties
+  // the browser's entry with the next answer too.
   bool PasswordPrompt() const { return FPasswordPrompt; }
   void SetPasswordPrompt(bool on) { FPasswordPrompt = on; }
   // Bytes; 0: no limit. Longer posted text is cut at a character boundary.
@@ -136,6 +137,7 @@ class TIWEdit : public TIWControl {
   TNotifyEvent FOnSubmit;
   TIWAsyncEvent FOnAsyncKeyUp;
   int FMaxLength = 0;
+  unsigned FClears = 0;  // server-side emptyings of a masked entry: each re-sends the element
   bool FPasswordPrompt = false;
   bool FReadOnly = false;
   bool FSubmitOnAsyncEvent = true;

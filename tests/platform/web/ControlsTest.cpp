@@ -198,3 +198,27 @@ TEST_F(DataAware, UnboundEntryKeepsItsOwnText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Controls, AMaskedEntryEmptiedByTheServerIsSentAgainEmpty) {
+  TIWTestSession s([] { return CreateIWForm<TProbeForm>(); });
+  s.Load();
+  auto* form = static_cast<TProbeForm*>(s.ActiveForm());
+  auto* secret = form->Add<TIWEdit>("edSecret", form->rgBox);
+  secret->SetPasswordPrompt(true);
+  s.Load();
+  // Typed and kept: the browser shows what it typed, nothing is sent back.
+  s.SetValue("EDSECRET", "typed");
+  EXPECT_EQ(s.Click("BTGO").Body.find("EDSECRET"), std::string::npos);
+  // Emptied by the handler: the element comes back, still without any text.
+  form->btGo->SetOnClick([&](TObject*) { secret->SetText(""); });
+  const std::string body = s.Click("BTGO").Body;
+  EXPECT_NE(body.find("id=\"EDSECRET\""), std::string::npos);
+  EXPECT_EQ(body.find("typed"), std::string::npos);
+  // An entry that was empty already is not sent again.
+  s.SetValue("EDSECRET", "");
+  EXPECT_EQ(s.Click("BTGO").Body.find("EDSECRET"), std::string::npos);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // session's CSRF token, the framework's scripts, sessions across requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -141,6 +142,47 @@ TEST_F(Server, TerminateEndsTheSessionAndRenewChangesItsId) {
   const TRawResponse ended = PostEvent(FormBody(csrf, formId, "BTGO"));
   EXPECT_EQ(ended.Header("HX-Refresh"), "true");
   EXPECT_EQ(server.Sessions().Count(), 0u);
+}
+
+TEST(ServerGuard, ASessionThatOnRequestRefusesEndsBeforeTheRequestReachesItsForms) {
+  std::vector<std::string> log;
+  TIWServer server(TWebServerConfig{}, [&] { return CreateIWForm<TProbeForm>(&log); });
+  std::atomic<bool> admit{true};
+  server.SetOnRequest([&](TIWApplication&) { return admit.load(); });
+  server.Start();
+  auto load = [&](const std::string& cookie) {
+    TTestConnection c(server.Port());
+    auto r = c.Get("/", cookie.empty() ? "" : "Cookie: " + cookie + "\r\n");
+    EXPECT_TRUE(r.has_value());
+    return r ? *r : TRawResponse{};
+  };
+  const TRawResponse first = load("");
+  const std::string setCookie(first.Header("Set-Cookie"));
+  const std::string cookie = setCookie.substr(0, setCookie.find(';'));
+  const std::string csrf = Between(first.Body, "name=\"_csrf\" value=\"", "\"");
+  const std::string form = Between(first.Body, "name=\"_form\" value=\"", "\"");
+
+  admit = false;
+  TTestConnection c(server.Port());
+  c.Send(RawRequest("POST", "/zam/event",
+                    "Cookie: " + cookie + "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
+                    FormBody(csrf, form, "BTGO")));
+  auto ended = c.Read();
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->Header("HX-Refresh"), "true");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "click:"), 0);
+  EXPECT_EQ(server.Sessions().Count(), 0u);
+
+  // A page load of a refused session starts a new one.
+  admit = true;
+  const TRawResponse before = load(cookie);  // the old cookie finds nothing: a new session
+  const std::string second(before.Header("Set-Cookie"));
+  ASSERT_FALSE(second.empty());
+  admit = false;
+  const TRawResponse fresh = load(second.substr(0, second.find(';')));
+  EXPECT_EQ(fresh.Status, 200);
+  EXPECT_FALSE(fresh.Header("Set-Cookie").empty());
+  EXPECT_EQ(server.Sessions().Count(), 1u);
 }
 
 TEST_F(Server, RequestsOfOneSessionRunOneAtATimeAndSessionsInParallel) {

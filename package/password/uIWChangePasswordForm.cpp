@@ -1,0 +1,166 @@
+#include "package/password/uIWChangePasswordForm.h"
+
+#include "core/SecurityManager.h"
+#include "package/foundation/IconResources.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypeInfo.h"
+#include "platform/web/Application.h"
+#include "platform/web/http/InternalFiles.h"
+
+namespace {
+
+constexpr int kCaptionWidth = 140;  // px; lines the three entries up under each other
+
+template <class T>
+T* Make(TIWAppForm* form, const char* name, TIWControl* parent) {
+  T* c = new T(form);  // owned by the form
+  c->SetName(name);
+  if (parent) c->SetParent(parent);
+  return c;
+}
+
+TIWLabel* MakeLabel(TIWAppForm* form, const char* name, TIWControl* parent, const char* caption) {
+  TIWLabel* l = Make<TIWLabel>(form, name, parent);
+  l->SetCaption(caption);
+  return l;
+}
+
+// A masked entry that belongs to no data source, so it keeps its text itself.
+TIWDBEdit* MakePasswordEntry(TIWAppForm* form, const char* name, TIWControl* parent,
+                             TIWLabel* caption) {
+  TIWDBEdit* e = Make<TIWDBEdit>(form, name, parent);
+  e->SetPasswordPrompt(true);
+  caption->SetFocusControl(e);
+  return e;
+}
+
+// One line of the body: the caption, then its entry.
+TIWRegion* MakeRow(TIWAppForm* form, const char* name, TIWControl* body) {
+  TIWRegion* row = Make<TIWRegion>(form, name, body);
+  row->SetLayout(rlHorizontal);
+  return row;
+}
+
+}  // namespace
+
+const TClassInfo& TIWChangePasswordForm::StaticClassInfo() {
+  using C = TIWChangePasswordForm;
+  static const TClassInfo info =
+      TClassBuilder<C>("TIWChangePasswordForm", &TIWAppForm::StaticClassInfo())
+          .Method("IWAppFormCreate", &C::IWAppFormCreate)
+          .Method("btOKClick", &C::btOKClick)
+          .Method("btCancelClick", &C::btCancelClick)
+          .NoFactory()
+          .Build();
+  return info;
+}
+
+TIWChangePasswordForm::TIWChangePasswordForm(TComponent* owner) : TIWAppForm(owner) {
+  SetTitle("Change Password");
+  IWRegion2 = Make<TIWRegion>(this, "IWRegion2", nullptr);
+  IWRegion2->SetAlign(alTop);
+  IWRegion2->SetLayout(rlHorizontal);
+  IWRegion2->SetColor(kChangePasswordBannerColor);
+  IWRegion2->SetBorder(true);
+  IWImageFile1 = Make<TIWImageFile>(this, "IWImageFile1", IWRegion2);
+  IWImageFile1->ImageFile().SetURL(std::string(kPermissionIcon.Url));
+  IWImageFile1->SetWidth(16);
+  IWImageFile1->SetHeight(16);
+  lbFormPolicy = MakeLabel(this, "lbFormPolicy", IWRegion2, "Change Password");
+  lbFormPolicy->Font().SetFontName("Tahoma");
+  lbFormPolicy->Font().SetSize(10);
+  lbFormPolicy->Font().SetBold(true);
+
+  IWRegion1 = Make<TIWRegion>(this, "IWRegion1", nullptr);
+  IWRegion1->SetAlign(alClient);
+  IWRegion1->SetBorder(true);
+
+  TIWRegion* row = MakeRow(this, "rgCurrentPassword", IWRegion1);
+  lbCurrentPassword = MakeLabel(this, "lbCurrentPassword", row, "Current Password");
+  edCurrentPassword = MakePasswordEntry(this, "edCurrentPassword", row, lbCurrentPassword);
+  row = MakeRow(this, "rgNewPassword", IWRegion1);
+  lbNewPassword = MakeLabel(this, "lbNewPassword", row, "New Password");
+  edNewPassword = MakePasswordEntry(this, "edNewPassword", row, lbNewPassword);
+  row = MakeRow(this, "rgConfirmPassword", IWRegion1);
+  lbConfirmPassword = MakeLabel(this, "lbConfirmPassword", row, "Confirm Password");
+  edConfirmPassword = MakePasswordEntry(this, "edConfirmPassword", row, lbConfirmPassword);
+  for (TIWLabel* caption : {lbCurrentPassword, lbNewPassword, lbConfirmPassword})
+    caption->SetWidth(kCaptionWidth);
+  // Enter in the last entry is the same as OK (the earlier ones would submit half a form).
+  edConfirmPassword->SetOnSubmit([this](TObject* s) { btOKClick(s); });
+
+  lbMessage = MakeLabel(this, "lbMessage", IWRegion1, "");
+  lbMessage->Font().SetColor(clRed);
+  lbMessage->SetVisible(false);
+
+  TIWRegion* buttons = MakeRow(this, "rgButtons", IWRegion1);
+  btOK = Make<TIWButton>(this, "btOK", buttons);
+  btOK->SetCaption("OK");
+  btOK->SetOnClick([this](TObject* s) { btOKClick(s); });
+  btCancel = Make<TIWButton>(this, "btCancel", buttons);
+  btCancel->SetCaption("Cancel");
+  btCancel->SetOnClick([this](TObject* s) { btCancelClick(s); });
+
+  SetOnCreate([this](TObject* s) { IWAppFormCreate(s); });
+}
+
+TIWChangePasswordForm::~TIWChangePasswordForm() = default;
+
+void TIWChangePasswordForm::SetSecurityManager(TzamSecurityManager* manager) {
+  if (manager == FSecurityManager) return;
+  if (FSecurityManager) FSecurityManager->RemoveFreeNotification(this);
+  FSecurityManager = manager;
+  if (FSecurityManager) FSecurityManager->FreeNotification(this);
+}
+
+void TIWChangePasswordForm::Notification(TComponent* component, TOperation operation) {
+  TIWAppForm::Notification(component, operation);
+  if (operation == opRemove && component == FSecurityManager) FSecurityManager = nullptr;
+}
+
+void TIWChangePasswordForm::IWAppFormCreate(TObject*) {
+  gInternalFiles.AddResources(FoundationResources());
+  gInternalFiles.Add(kPermissionIcon.ResourceName, kPermissionIcon.Url);
+}
+
+void TIWChangePasswordForm::btOKClick(TObject*) {
+  const std::string current = edCurrentPassword->Text();
+  const std::string newPassword = edNewPassword->Text();
+  const std::string confirmation = edConfirmPassword->Text();
+  // Emptied before anything can raise, so that no outcome keeps a typed password.
+  ClearEntries();
+  if (!FSecurityManager) throw Exception("You must specify a Security Controller");
+
+  // Both checks run, so one refusal names every entry that needs typing again. Both are
+  // exact: the hash check compares bytes, and so does the confirmation.
+  const bool currentMatches = FSecurityManager->VerifyCurrentPassword(current);
+  const bool confirmationMatches = confirmation == newPassword;
+  if (!currentMatches || !confirmationMatches) {
+    std::string message;
+    if (!currentMatches) message = kCurrentPasswordWrong;
+    if (!confirmationMatches)
+      message += (message.empty() ? "" : " ") + std::string(kConfirmationDiffers);
+    lbMessage->SetCaption(message);
+    lbMessage->SetVisible(true);
+    return;
+  }
+  lbMessage->SetVisible(false);
+  FSecurityManager->ModifyPassword(newPassword);
+  ReleaseActiveForm();
+}
+
+void TIWChangePasswordForm::btCancelClick(TObject*) {
+  ClearEntries();
+  ReleaseActiveForm();
+}
+
+void TIWChangePasswordForm::ClearEntries() {
+  for (TIWDBEdit* e : {edCurrentPassword, edNewPassword, edConfirmPassword}) e->SetText("");
+}
+
+void TIWChangePasswordForm::ReleaseActiveForm() {
+  // The active form is this one while its buttons can be clicked; releasing "the active
+  // form" rather than `this` keeps to what the session shows.
+  if (TIWApplication* app = GetWebApplication())
+    if (TIWAppForm* active = app->GetActiveForm()) active->Release();
+}
