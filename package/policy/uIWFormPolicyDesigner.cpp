@@ -1,0 +1,248 @@
+#include "package/policy/uIWFormPolicyDesigner.h"
+
+#include "core/FormPolicy.h"
+#include "package/foundation/IconResources.h"
+#include "package/policy/PolicyTreeItems.h"
+#include "platform/rtl/TypeInfo.h"
+#include "platform/web/Html.h"
+
+namespace {
+
+constexpr TColor kBannerColor = 16311509;  // RGB D5E4F8
+
+template <class T>
+T* Make(TIWFormPolicyDesigner* form, const char* name, TIWControl* parent) {
+  T* c = new T(form);  // owned by the form
+  c->SetName(name);
+  if (parent) c->SetParent(parent);
+  return c;
+}
+
+TIWRegion* Row(TIWFormPolicyDesigner* form, const char* name, TIWControl* parent,
+               TIWRegionLayout layout = rlHorizontal) {
+  TIWRegion* r = Make<TIWRegion>(form, name, parent);
+  r->SetLayout(layout);
+  return r;
+}
+
+TIWLabel* Label(TIWFormPolicyDesigner* form, const char* name, TIWControl* parent,
+                const char* text) {
+  TIWLabel* l = Make<TIWLabel>(form, name, parent);
+  l->SetCaption(text);
+  return l;
+}
+
+TIWButton* Button(TIWFormPolicyDesigner* form, const char* name, TIWControl* parent,
+                  const char* caption, void (TIWFormPolicyDesigner::*handler)(TObject*),
+                  const char* confirm = nullptr) {
+  TIWButton* b = Make<TIWButton>(form, name, parent);
+  b->SetCaption(caption);
+  b->SetOnClick([form, handler](TObject* sender) { (form->*handler)(sender); });
+  // The click reaches the server only when the user confirms.
+  if (confirm) b->ScriptEvents().SetValue("onClick", "return confirm(" + JsString(confirm) + ");");
+  return b;
+}
+
+TIWTreeView* Tree(TIWFormPolicyDesigner* form, const char* name, TIWControl* parent,
+                  void (TIWFormPolicyDesigner::*handler)(TObject*, TIWTreeViewItem*)) {
+  TIWTreeView* t = Make<TIWTreeView>(form, name, parent);
+  t->SetUseItemImages(true);
+  t->SetImageWidth(16);
+  t->SetImageHeight(16);
+  t->SetUseFrame(true);
+  t->SetAutoIndent(true);
+  t->SetDoServerSidePlusMinus(false);
+  t->Font().SetFontName("Tahoma");
+  t->Font().SetSize(10);
+  t->SetOnTreeItemClick(
+      [form, handler](TObject* sender, TIWTreeViewItem* item) { (form->*handler)(sender, item); });
+  return t;
+}
+
+// The module's start-up step: the designer is the application's main form unless the
+// application chooses another in main(), which runs later and so wins.
+const bool kRegisteredAsMainForm = [] {
+  TIWAppForm::SetAsMainForm<TIWFormPolicyDesigner>();
+  return true;
+}();
+
+}  // namespace
+
+const TClassInfo& TIWFormPolicyDesigner::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TIWFormPolicyDesigner>("TIWFormPolicyDesigner", &TIWAppForm::StaticClassInfo())
+          .NoFactory()
+          .Build();
+  return info;
+}
+
+TIWFormPolicyDesigner::TIWFormPolicyDesigner(TComponent* owner) : TIWAppForm(owner) {
+  (void)kRegisteredAsMainForm;
+  SetTitle("Form Policy");
+  SetLockUntilLoaded(true);
+  SetLockOnSubmit(true);
+  SetAllowPageAccess(true);
+  SetConnectionMode(cmAny);
+  SetShowHint(true);
+  SetRenderInvisibleControls(false);
+  BuildLayout();
+  SetOnCreate([this](TObject* s) { IWAppFormCreate(s); });
+  SetOnRender([this](TObject* s) { IWAppFormRender(s); });
+}
+
+TIWFormPolicyDesigner::~TIWFormPolicyDesigner() = default;
+
+void TIWFormPolicyDesigner::BuildLayout() {
+  using D = TIWFormPolicyDesigner;
+  IWRegion2 = Row(this, "IWRegion2", nullptr);
+  IWRegion2->SetAlign(alTop);
+  IWRegion2->SetColor(kBannerColor);
+  IWRegion2->SetBorder(true);
+  IWImageFile1 = Make<TIWImageFile>(this, "IWImageFile1", IWRegion2);
+  IWImageFile1->ImageFile().SetURL(std::string(kPolicyIcon.Url));
+  IWImageFile1->SetWidth(16);
+  IWImageFile1->SetHeight(16);
+  lbFormPolicy = Label(this, "lbFormPolicy", IWRegion2, "Form Policy");
+  lbFormPolicy->Font().SetBold(true);
+
+  IWRegion1 = Row(this, "IWRegion1", nullptr, rlVertical);
+  IWRegion1->SetAlign(alClient);
+  IWRegion1->SetBorder(true);
+
+  // Along the top: the policy name with its two buttons and the warning.
+  TIWRegion* top = Row(this, "IWRegionName", IWRegion1);
+  edAddPolicy = Make<TIWEdit>(this, "edAddPolicy", top);
+  edAddPolicy->SetHint("Policy name");
+  edAddPolicy->SetSubmitOnAsyncEvent(true);
+  edAddPolicy->SetOnAsyncKeyUp(
+      [this](TObject* s, TStringList* params) { edAddPolicyAsyncKeyUp(s, params); });
+  btAddPolicy = Button(this, "btAddPolicy", top, "Add Policy", &D::btAddPolicyClick);
+  btDelPolicy =
+      Button(this, "btDelPolicy", top, "Delete Policy", &D::btDelPolicyClick, kConfirmDeletePolicy);
+  lbWarning = Make<TIWLabel>(this, "lbWarning", top);
+  lbWarning->Font().SetColor(clWebRED);
+
+  // Policies on the left, the type and the component buttons in the middle, the candidate
+  // components on the right.
+  TIWRegion* body = Row(this, "IWRegionBody", IWRegion1);
+  TIWRegion* left = Row(this, "IWRegionPolicies", body, rlVertical);
+  lbPolicies = Label(this, "lbPolicies", left, "Policies");
+  tvPolicies = Tree(this, "tvPolicies", left, &D::tvPoliciesTreeItemClick);
+  tvPolicies->SetHint("Policies");  // the tree's accessible name
+
+  TIWRegion* middle = Row(this, "IWRegionTypes", body, rlVertical);
+  rgPolicyType = Make<TIWRadioGroup>(this, "rgPolicyType", middle);
+  rgPolicyType->SetLayout(rlVertical);
+  for (int type = 0; type < kPolicyTypeCount; ++type)
+    rgPolicyType->Items().Add(PolicyTypeItemText(type));
+  rgPolicyType->SetItemIndex(0);  // as stored with the form; creation clears it
+  rgPolicyType->SetEditable(true);
+  rgPolicyType->SetOnClick([this](TObject* s) { rgPolicyTypeClick(s); });
+  btAddComp = Button(this, "btAddComp", middle, "Add Component", &D::btAddCompClick);
+  btDelComp = Button(this, "btDelComp", middle, "Delete Component", &D::btDelCompClick,
+                     kConfirmDeleteComponent);
+
+  TIWRegion* right = Row(this, "IWRegionComponents", body, rlVertical);
+  lbComponents = Label(this, "lbComponents", right, "Components");
+  tvComponents = Tree(this, "tvComponents", right, &D::tvComponentsTreeItemClick);
+  tvComponents->SetHint("Components");
+
+  TIWRegion* bottom = Row(this, "IWRegionButtons", IWRegion1);
+  btOK = Button(this, "btOK", bottom, "OK", &D::btOKClick);
+  btCancel = Button(this, "btCancel", bottom, "Cancel", &D::btCancelClick);
+}
+
+// --- References -----------------------------------------------------------------------------
+
+void TIWFormPolicyDesigner::SetFormPolicy(TzamFormPolicy* formPolicy) {
+  if (formPolicy == FZAMFormPolicy) return;
+  TzamFormPolicy* old = FZAMFormPolicy;
+  FZAMFormPolicy = formPolicy;
+  if (old && old != FWatchedPolicyOwner) old->RemoveFreeNotification(this);
+  if (FZAMFormPolicy) FZAMFormPolicy->FreeNotification(this);
+}
+
+void TIWFormPolicyDesigner::SetZamPolicy(TzamPolicy* policies) {
+  TzamFormPolicy* old = FWatchedPolicyOwner;
+  FZamPolicy = policies;
+  FWatchedPolicyOwner = policies ? policies->FormPolicy() : nullptr;
+  if (old && old != FWatchedPolicyOwner && old != FZAMFormPolicy) old->RemoveFreeNotification(this);
+  if (FWatchedPolicyOwner) FWatchedPolicyOwner->FreeNotification(this);
+}
+
+void TIWFormPolicyDesigner::Notification(TComponent* component, TOperation operation) {
+  TIWAppForm::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == FZAMFormPolicy) FZAMFormPolicy = nullptr;
+  if (component == FWatchedPolicyOwner) {
+    FWatchedPolicyOwner = nullptr;
+    FZamPolicy = nullptr;  // the collection goes with its form policy
+  }
+}
+
+// --- Creation, render, highlight ---------------------------------------------------------------
+
+void TIWFormPolicyDesigner::IWAppFormCreate(TObject*) {
+  // Item texts are markup (each shows its type's icon) where the radio group can say so.
+  if (IsPublishedProp(*rgPolicyType, "RawText")) SetOrdProp(*rgPolicyType, "RawText", 1);
+  FPoliciesIndex = -1;
+  FComponentsIndex = -1;
+  rgPolicyType->SetItemIndex(-1);
+  lbWarning->SetCaption("");
+  btAddPolicy->SetEnabled(false);
+}
+
+void TIWFormPolicyDesigner::IWAppFormRender(TObject*) {
+  TIWTreeViewItem* policy = ItemAt(*tvPolicies, FPoliciesIndex);
+  if (!policy) {
+    btDelPolicy->SetEnabled(false);
+    SetTypeSelectorAvailable(false);
+    btDelComp->SetEnabled(false);
+  } else {
+    tvPolicies->SetSelected(policy);
+    tvPolicies->SetSelectedName(policy->Name());
+    const bool isPolicy = policy->Parent() == nullptr;
+    btDelPolicy->SetEnabled(isPolicy);
+    SetTypeSelectorAvailable(isPolicy);
+    btDelComp->SetEnabled(!isPolicy);
+  }
+  const TIWTreeViewItem* selPolicy = tvPolicies->Selected();
+  const TIWTreeViewItem* selComponent = tvComponents->Selected();
+  btAddComp->SetEnabled(FPoliciesIndex >= 0 && FComponentsIndex >= 0 && selPolicy &&
+                        !selPolicy->Parent() && selComponent && selComponent->Parent());
+}
+
+void TIWFormPolicyDesigner::SetTypeSelectorAvailable(bool available) {
+  rgPolicyType->SetEnabled(available);
+  rgPolicyType->SetEditable(available);
+}
+
+void TIWFormPolicyDesigner::SelectTVItem(TIWTreeViewItem* item, TIWTreeView* tree, int index) {
+  if (TIWTreeViewItem* previous = ItemAt(*tree, index)) ShowUnhighlighted(*previous);
+  if (item) ShowHighlighted(*item);
+}
+
+void TIWFormPolicyDesigner::tvPoliciesTreeItemClick(TObject*, TIWTreeViewItem* ATreeViewItem) {
+  if (ATreeViewItem) HighlightPolicyItem(ATreeViewItem);
+}
+
+void TIWFormPolicyDesigner::HighlightPolicyItem(TIWTreeViewItem* item) {
+  SelectTVItem(item, tvPolicies, FPoliciesIndex);
+  FPoliciesIndex = item->Index();
+  const bool isPolicy = item->Parent() == nullptr;
+  SetTypeSelectorAvailable(isPolicy);
+  rgPolicyType->SetItemIndex(isPolicy ? item->Tag() : -1);
+}
+
+void TIWFormPolicyDesigner::tvComponentsTreeItemClick(TObject*, TIWTreeViewItem* ATreeViewItem) {
+  if (!ATreeViewItem) return;
+  SelectTVItem(ATreeViewItem, tvComponents, FComponentsIndex);
+  FComponentsIndex = ATreeViewItem->Index();
+  TIWTreeViewItem* selected = ItemAt(*tvComponents, FComponentsIndex);
+  tvComponents->SetSelected(selected);
+  tvComponents->SetSelectedName(selected ? selected->Name() : std::string());
+}
+
+void TIWFormPolicyDesigner::edAddPolicyAsyncKeyUp(TObject*, TStringList*) {
+  btAddPolicy->SetEnabled(!edAddPolicy->Text().empty());
+}
