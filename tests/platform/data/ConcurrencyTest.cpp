@@ -132,9 +132,9 @@ TEST_P(TwoSessions, RefreshReReadsAndKeepsTheCursorOnItsRow) {
   EXPECT_EQ(Row(a, {"username", "fullname"}), "carol,C. Cook");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, TwoSessions, ::testing::ValuesIn(SqliteSharedHarnesses()),
+INSTANTIATE_TEST_SUITE_P(Drivers, TwoSessions, ::testing::ValuesIn(SharedDriverHarnesses()),
                          [](const auto& info) { return info.param.Name; });
-INSTANTIATE_TEST_SUITE_P(Drivers, Concurrency, ::testing::ValuesIn(SqliteHarnesses()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Concurrency, ::testing::ValuesIn(DriverHarnesses()),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_P(Constraints, RefusedEditKeepsTheEditAndTheStoredRowIntact) {
   EXPECT_EQ(Row(Users, {"username", "fullname"}), "bob,Bob Baker");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Constraints, ::testing::ValuesIn(SqliteHarnesses()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Constraints, ::testing::ValuesIn(DriverHarnesses()),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

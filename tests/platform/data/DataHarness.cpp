@@ -4,6 +4,9 @@
 #include <atomic>
 #include <filesystem>
 
+#include "PgCluster.h"
+#include "platform/data/PgConnection.h"
+#include "platform/data/PgTable.h"
 #include "platform/data/SqliteConnection.h"
 #include "platform/data/SqliteTable.h"
 #include "platform/rtl/SysUtils.h"
@@ -72,12 +75,95 @@ class TSqliteHarness : public TDriverHarness {
   TSqliteConnection* FOther = nullptr;
 };
 
+// A schema of its own per test in the shared cluster; the connections find it first on their
+// search_path. The third connection (set-up of the schema, the truth for Scalar) never holds
+// a transaction, so it sees exactly what was committed.
+class TPgHarness : public TDriverHarness {
+ public:
+  TPgHarness() : FRoot(nullptr) {
+    const TPgClusterInfo* cluster = SharedPgCluster();
+    if (!cluster) throw Exception("no PostgreSQL cluster");
+    static std::atomic<int> serial{0};
+    FSchema = "t_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    FAdmin = Connection(cluster->Uri, cluster->PasswordFile);
+    FAdmin->ExecSQL("CREATE SCHEMA " + FSchema + "; SET search_path TO " + FSchema);
+    const std::string uri = cluster->Uri +
+                            (cluster->Uri.find('?') == std::string::npos ? "?" : "&") +
+                            "options=-csearch_path%3D" + FSchema;
+    FMain = Connection(uri, cluster->PasswordFile);
+    FOther = Connection(uri, cluster->PasswordFile);
+  }
+  ~TPgHarness() override {
+    try {
+      FMain->Close();
+      FOther->Close();
+      // Should a connection still be open in a transaction, do not wait for it for ever.
+      FAdmin->ExecSQL("SET lock_timeout = '2s'; DROP SCHEMA " + FSchema + " CASCADE");
+    } catch (const Exception&) {
+      // A schema left behind goes with the cluster.
+    }
+    FRoot.DestroyComponents();
+  }
+
+  void Exec(const std::string& sql) override { FMain->ExecSQL(sql); }
+  void ExecOther(const std::string& sql) override { FOther->ExecSQL(sql); }
+  TDataSet* Table(const std::string& table) override { return MakeTable(FMain, table); }
+  TDataSet* OtherTable(const std::string& table) override { return MakeTable(FOther, table); }
+  bool HasSecondConnection() const override { return true; }
+  TVariant Scalar(const std::string& sql) override {
+    auto rows = FAdmin->Query(sql);
+    return rows.empty() || rows[0].empty() ? TVariant() : rows[0][0];
+  }
+
+ private:
+  TPgConnection* Connection(const std::string& uri, const std::string& passwordFile) {
+    auto* c = new TPgConnection(&FRoot);
+    c->SetConnectionString(uri);
+    c->SetPasswordFile(passwordFile);
+    c->Open();
+    return c;
+  }
+  TDataSet* MakeTable(TPgConnection* c, const std::string& table) {
+    auto* t = new TPgTable(&FRoot);
+    t->SetConnection(c);
+    t->SetTableName(table);
+    return t;
+  }
+
+  TComponent FRoot;
+  std::string FSchema;
+  TPgConnection* FAdmin = nullptr;
+  TPgConnection* FMain = nullptr;
+  TPgConnection* FOther = nullptr;
+};
+
 }  // namespace
+
+std::vector<THarnessFactory> PgHarnesses() {
+  return {{"Pg", [] { return std::make_unique<TPgHarness>(); },
+           [] {
+             std::string why;
+             SharedPgCluster(&why);
+             return why;
+           }}};
+}
+
+std::vector<THarnessFactory> DriverHarnesses() {
+  std::vector<THarnessFactory> all = SqliteHarnesses();
+  for (auto& f : PgHarnesses()) all.push_back(std::move(f));
+  return all;
+}
+
+std::vector<THarnessFactory> SharedDriverHarnesses() {
+  std::vector<THarnessFactory> all = SqliteSharedHarnesses();
+  for (auto& f : PgHarnesses()) all.push_back(std::move(f));
+  return all;
+}
 
 std::vector<THarnessFactory> SqliteHarnesses() {
   return {
-      {"SqliteFile", [] { return std::make_unique<TSqliteHarness>(true); }},
-      {"SqliteMemory", [] { return std::make_unique<TSqliteHarness>(false); }},
+      {"SqliteFile", [] { return std::make_unique<TSqliteHarness>(true); }, {}},
+      {"SqliteMemory", [] { return std::make_unique<TSqliteHarness>(false); }, {}},
   };
 }
 

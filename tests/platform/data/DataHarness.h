@@ -36,6 +36,8 @@ class TDriverHarness {
 struct THarnessFactory {
   std::string Name;
   std::function<std::unique_ptr<TDriverHarness>()> Make;
+  // Why this driver cannot run here ("" when it can); empty function: always available.
+  std::function<std::string()> Unavailable;
 };
 
 inline void PrintTo(const THarnessFactory& f, std::ostream* os) {
@@ -45,11 +47,26 @@ inline void PrintTo(const THarnessFactory& f, std::ostream* os) {
 std::vector<THarnessFactory> SqliteHarnesses();
 // Only the harnesses whose second connection sees the same database.
 std::vector<THarnessFactory> SqliteSharedHarnesses();
+// PostgreSQL: a schema of its own per test in the process's throw-away cluster (PgCluster.h),
+// started on the first case that needs it. Its cases skip when PostgreSQL is not installed.
+std::vector<THarnessFactory> PgHarnesses();
+// Every driver's harnesses: the one table of cases, run against each driver.
+std::vector<THarnessFactory> DriverHarnesses();
+std::vector<THarnessFactory> SharedDriverHarnesses();
 
 // The fixture of the per-driver cases.
 class DataSetCase : public ::testing::TestWithParam<THarnessFactory> {
  protected:
-  void SetUp() override { H = GetParam().Make(); }
+  void SetUp() override {
+    const std::string why = GetParam().Unavailable ? GetParam().Unavailable() : "";
+    if (!why.empty()) {
+      // The suites' own SetUp goes on after this one: give it a database to set up, though
+      // the case itself does not run.
+      H = SqliteHarnesses().back().Make();
+      GTEST_SKIP() << GetParam().Name << ": " << why;
+    }
+    H = GetParam().Make();
+  }
   void TearDown() override { H.reset(); }
 
   // Opens `table` on the main connection.

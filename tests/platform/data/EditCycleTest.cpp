@@ -213,7 +213,7 @@ TEST_P(EditCycle, ScanWithFirstNextEofVisitsEveryRecordOnce) {
   EXPECT_TRUE(Users->Bof());
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, EditCycle, ::testing::ValuesIn(SqliteHarnesses()),
+INSTANTIATE_TEST_SUITE_P(Drivers, EditCycle, ::testing::ValuesIn(DriverHarnesses()),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

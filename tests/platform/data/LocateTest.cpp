@@ -160,7 +160,7 @@ TEST_P(Locate, BadArgumentsRaise) {
   EXPECT_NE(DatabaseErrorOf([&] { Members->Locate("username;groupname", "alice"); }), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Locate, ::testing::ValuesIn(SqliteHarnesses()),
+INSTANTIATE_TEST_SUITE_P(Drivers, Locate, ::testing::ValuesIn(DriverHarnesses()),
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace

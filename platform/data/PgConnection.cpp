@@ -1,0 +1,296 @@
+#include "platform/data/PgConnection.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/data/DataSet.h"
+#include "platform/data/detail/PgDb.h"
+#include "platform/rtl/SysUtils.h"
+
+const TClassInfo& TPgConnection::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TPgConnection>("TPgConnection", &TComponent::StaticClassInfo())
+          .String("ConnectionString", &TPgConnection::ConnectionString,
+                  &TPgConnection::SetConnectionString)
+          .String("PasswordFile", &TPgConnection::PasswordFile, &TPgConnection::SetPasswordFile)
+          .String("PasswordEnv", &TPgConnection::PasswordEnv, &TPgConnection::SetPasswordEnv)
+          .Boolean("Connected", &TPgConnection::Connected, &TPgConnection::SetConnected, false)
+          .Build();
+  return info;
+}
+
+TPgConnection::TPgConnection(TComponent* owner) : TComponent(owner) {}
+
+TPgConnection::~TPgConnection() {
+  // The tables' drivers use the connection: close them before it goes, writing nothing from
+  // a destructor. They drop their reference through free notification afterwards.
+  const std::vector<TDataSet*> sets = FDataSets;
+  for (TDataSet* ds : sets) ds->CloseDiscarding();
+}
+
+void TPgConnection::SetConnectionString(const std::string& value) {
+  if (value == FConnectionString) return;
+  if (Connected()) throw EDatabaseError("Cannot change ConnectionString of an open connection");
+  FConnectionString = value;
+}
+
+void TPgConnection::SetPasswordFile(const std::string& path) {
+  if (path == FPasswordFile) return;
+  if (Connected()) throw EDatabaseError("Cannot change PasswordFile of an open connection");
+  FPasswordFile = path;
+}
+
+void TPgConnection::SetPasswordEnv(const std::string& name) {
+  if (name == FPasswordEnv) return;
+  if (Connected()) throw EDatabaseError("Cannot change PasswordEnv of an open connection");
+  FPasswordEnv = name;
+}
+
+void TPgConnection::Open() {
+  if (FDb) return;
+  if (HasState(csLoading)) {
+    FStreamedConnected = true;
+    return;
+  }
+  Connect();
+}
+
+std::string TPgConnection::Password() const {
+  if (!FPasswordFile.empty()) {
+    std::ifstream in(FPasswordFile);
+    std::string line;
+    if (!in || !std::getline(in, line))
+      throw EDatabaseError("Cannot read the password file '" + FPasswordFile + "'");
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return line;
+  }
+  if (!FPasswordEnv.empty()) {
+    const char* value = std::getenv(FPasswordEnv.c_str());
+    if (!value)
+      throw EDatabaseError("The environment variable '" + FPasswordEnv +
+                           "' that should hold the database password is not set");
+    return value;
+  }
+  return "";
+}
+
+void TPgConnection::Connect() {
+  if (FDb) return;
+  if (FConnectionString.empty()) throw EDatabaseError("Missing ConnectionString of the connection");
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(FConnectionString.c_str(), &error);
+  if (!options) {
+    const std::string message = error ? Trim(error) : "out of memory";
+    if (error) PQfreemem(error);
+    throw EDatabaseError("Invalid connection string: " + message);
+  }
+  bool hasPassword = false;
+  for (PQconninfoOption* o = options; o->keyword; ++o)
+    hasPassword = hasPassword || (std::string(o->keyword) == "password" && o->val && *o->val);
+  PQconninfoFree(options);
+  // A password in the string would sit in clear on command lines, in logs and form files.
+  if (hasPassword)
+    throw EDatabaseError(
+        "The connection string must not hold a password: use PasswordFile or PasswordEnv");
+  FDb = std::make_unique<detail::TPgDb>(FConnectionString, Password());
+  ++FEpoch;
+}
+
+void TPgConnection::Close() {
+  if (!FDb) return;
+  const std::vector<TDataSet*> sets = FDataSets;
+  for (TDataSet* ds : sets) ds->Close();
+  FDb.reset();
+}
+
+bool TPgConnection::Connected() const {
+  return FDb != nullptr;
+}
+
+void TPgConnection::SetConnected(bool value) {
+  if (HasState(csLoading)) {
+    FStreamedConnected = value;
+    return;
+  }
+  if (value)
+    Open();
+  else
+    Close();
+}
+
+void TPgConnection::Loaded() {
+  TComponent::Loaded();
+  if (FStreamedConnected) {
+    FStreamedConnected = false;
+    Open();
+  }
+}
+
+detail::TPgDb& TPgConnection::Db() {
+  Connect();
+  return *FDb;
+}
+
+int64_t TPgConnection::ExecSQL(const std::string& sql, const std::vector<TVariant>& params) {
+  detail::TPgDb& db = Db();
+  // Inside a transaction a refused statement would spoil the whole transaction: undo it alone.
+  const bool guard = db.InTransaction();
+  if (guard) db.Exec("SAVEPOINT zam_stmt");
+  detail::TPgResult r;
+  try {
+    if (params.empty()) {
+      r = db.Exec(sql);
+    } else {
+      detail::TPgParams p;
+      for (const TVariant& v : params) p.Add(v);
+      r = db.Exec(detail::PgPlaceholders(sql), p);
+    }
+  } catch (const detail::EPgError& e) {
+    if (guard) db.RollbackQuietly("zam_stmt");
+    throw EDatabaseError(db.DescribeError(e));
+  }
+  if (guard && db.InTransaction()) db.Exec("RELEASE SAVEPOINT zam_stmt");
+  const char* tuples = r ? PQcmdTuples(r.get()) : "";
+  return *tuples ? std::atoll(tuples) : 0;
+}
+
+std::vector<std::vector<TVariant>> TPgConnection::Query(const std::string& sql,
+                                                        const std::vector<TVariant>& params) {
+  detail::TPgDb& db = Db();
+  const bool guard = db.InTransaction();
+  if (guard) db.Exec("SAVEPOINT zam_stmt");
+  detail::TPgResult r;
+  try {
+    detail::TPgParams p;
+    for (const TVariant& v : params) p.Add(v);
+    r = db.Exec(params.empty() ? sql : detail::PgPlaceholders(sql), p);
+  } catch (const detail::EPgError& e) {
+    if (guard) db.RollbackQuietly("zam_stmt");
+    throw EDatabaseError(db.DescribeError(e));
+  }
+  if (guard && db.InTransaction()) db.Exec("RELEASE SAVEPOINT zam_stmt");
+  std::vector<std::vector<TVariant>> rows;
+  const int n = PQntuples(r.get()), cols = PQnfields(r.get());
+  rows.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    std::vector<TVariant> row;
+    row.reserve(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c) row.push_back(detail::PgValue(r.get(), i, c, false));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void TPgConnection::StartTransaction() {
+  detail::TPgDb& db = Db();
+  if (db.InTransaction()) throw EDatabaseError("A transaction is already active");
+  db.Exec("BEGIN");
+}
+
+void TPgConnection::Commit() {
+  if (!InTransaction()) throw EDatabaseError("No transaction is active");
+  try {
+    FDb->Exec("COMMIT");
+  } catch (const detail::EPgError& e) {
+    // A deferred constraint refuses at commit; the transaction is gone either way.
+    ++FEpoch;
+    throw EDatabaseError(FDb->DescribeError(e));
+  }
+}
+
+void TPgConnection::Rollback() {
+  if (!InTransaction()) throw EDatabaseError("No transaction is active");
+  FDb->Exec("ROLLBACK");
+  // Rows a table wrote inside the transaction are gone, and the counter went back with
+  // them: make the tables re-read.
+  ++FEpoch;
+}
+
+bool TPgConnection::InTransaction() const {
+  return FDb && FDb->InTransaction();
+}
+
+void TPgConnection::Transaction(const std::function<void()>& body) {
+  StartTransaction();
+  try {
+    body();
+  } catch (...) {
+    if (InTransaction()) Rollback();
+    throw;
+  }
+  Commit();
+}
+
+TPgChangeStamp TPgConnection::ChangeStamp(const std::string& schema, const std::string& table) {
+  detail::TPgDb& db = Db();
+  detail::TPgParams p;
+  p.Add(TVariant(table));
+  detail::TPgResult r;
+  try {
+    r = db.Exec("SELECT version FROM " + detail::PgQuoteIdent(schema) +
+                    ".zam_change_counter WHERE table_name = $1",
+                p);
+  } catch (const detail::EPgError& e) {
+    throw EDatabaseError(db.DescribeError(e));
+  }
+  TPgChangeStamp stamp;
+  stamp.Epoch = FEpoch;
+  if (PQntuples(r.get()) > 0) stamp.Version = std::atoll(PQgetvalue(r.get(), 0, 0));
+  return stamp;
+}
+
+void TPgConnection::TrackChanges(const std::string& schema, const std::string& table) {
+  detail::TPgDb& db = Db();
+  const std::string qs = detail::PgQuoteIdent(schema);
+  const std::string qt = qs + "." + detail::PgQuoteIdent(table);
+  detail::TPgParams p;
+  p.Add(TVariant(schema));
+  p.Add(TVariant(table));
+  const std::string installed =
+      "SELECT 1 FROM pg_trigger tg JOIN pg_class c ON c.oid = tg.tgrelid "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE tg.tgname = 'zam_change_counter' AND n.nspname = $1 AND c.relname = $2";
+  if (PQntuples(db.Exec(installed, p).get()) > 0) return;
+  if (schema.find("$zam$") != std::string::npos)
+    throw EDatabaseError("Schema '" + schema + "' cannot hold the change counter");
+
+  const bool nested = db.InTransaction();
+  db.Exec(nested ? "SAVEPOINT zam_track" : "BEGIN");
+  try {
+    // One installer at a time across all processes: CREATE ... IF NOT EXISTS alone races.
+    db.Exec("SELECT pg_advisory_xact_lock(hashtext('zam_change_counter'))");
+    db.Exec("CREATE TABLE IF NOT EXISTS " + qs +
+            ".zam_change_counter (table_name text PRIMARY KEY, "
+            "version bigint NOT NULL DEFAULT 0)");
+    db.Exec("CREATE OR REPLACE FUNCTION " + qs +
+            ".zam_bump_change_counter() RETURNS trigger LANGUAGE plpgsql AS $zam$ BEGIN "
+            "INSERT INTO " +
+            qs +
+            ".zam_change_counter AS c (table_name, version) VALUES (TG_TABLE_NAME, 1) "
+            "ON CONFLICT (table_name) DO UPDATE SET version = c.version + 1; "
+            "RETURN NULL; END $zam$");
+    db.Exec(
+        "CREATE OR REPLACE TRIGGER zam_change_counter AFTER INSERT OR UPDATE OR DELETE OR "
+        "TRUNCATE ON " +
+        qt + " FOR EACH STATEMENT EXECUTE FUNCTION " + qs + ".zam_bump_change_counter()");
+    detail::TPgParams row;
+    row.Add(TVariant(table));
+    db.Exec(
+        "INSERT INTO " + qs + ".zam_change_counter (table_name) VALUES ($1) ON CONFLICT DO NOTHING",
+        row);
+    db.Exec(nested ? "RELEASE SAVEPOINT zam_track" : "COMMIT");
+  } catch (const detail::EPgError& e) {
+    db.RollbackQuietly(nested ? "zam_track" : "");
+    throw EDatabaseError("Cannot track changes of table '" + table + "': " + e.Message());
+  }
+}
+
+void TPgConnection::AttachDataSet(TDataSet* dataSet) {
+  if (std::find(FDataSets.begin(), FDataSets.end(), dataSet) == FDataSets.end())
+    FDataSets.push_back(dataSet);
+}
+
+void TPgConnection::DetachDataSet(TDataSet* dataSet) {
+  FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), dataSet), FDataSets.end());
+}

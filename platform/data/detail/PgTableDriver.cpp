@@ -1,0 +1,281 @@
+#include "platform/data/detail/PgTableDriver.h"
+
+#include <cstdlib>
+
+#include "platform/data/detail/PgDb.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace detail {
+
+namespace {
+
+const char* const kChanged = "Record changed by another user";
+
+TFieldType PgFieldType(const std::string& type) {
+  static const std::pair<const char*, TFieldType> types[] = {
+      {"int2", ftSmallint},
+      {"int4", ftInteger},
+      {"int8", ftLargeint},
+      {"oid", ftLargeint},
+      {"bool", ftBoolean},
+      {"float4", ftFloat},
+      {"float8", ftFloat},
+      {"numeric", ftFloat},
+      {"date", ftDate},
+      {"time", ftTime},
+      {"timetz", ftTime},
+      {"timestamp", ftDateTime},
+      {"timestamptz", ftDateTime},
+      {"bytea", ftBlob},
+  };
+  for (const auto& [name, t] : types)
+    if (type == name) return t;
+  return ftString;
+}
+
+// Types whose values compare with `=` as themselves; the others (json, xml, geometric...)
+// compare by their text, which is what this driver read.
+bool ComparesAsItself(const std::string& type) {
+  static const char* const types[] = {
+      "int2", "int4", "int8",   "oid",       "bool",        "float4", "float8",  "numeric",
+      "date", "time", "timetz", "timestamp", "timestamptz", "bytea",  "varchar", "bpchar",
+      "text", "name", "uuid",   "char",      "jsonb",       "citext", "inet",    "interval"};
+  for (const char* t : types)
+    if (type == t) return true;
+  return false;
+}
+
+int64_t Version(const PGresult* r) {
+  return PQntuples(r) > 0 ? std::atoll(PQgetvalue(r, 0, 0)) : -1;
+}
+
+}  // namespace
+
+TPgTableDriver::TPgTableDriver(TPgConnection& connection, std::string tableName)
+    : FConnection(connection), FTableName(std::move(tableName)) {}
+
+std::vector<TColumnDef> TPgTableDriver::Describe() {
+  TPgDb& db = FConnection.Db();
+  FColumns.clear();
+  FCols.clear();
+  // The name is a parameter: whatever it holds, it names at most a relation. As written
+  // first (a quoted mixed-case name), then folded as the server folds unquoted names, then
+  // split at its last dot into schema and table.
+  TPgParams p;
+  p.Add(TVariant(FTableName));
+  const size_t dot = FTableName.rfind('.');
+  p.Add(TVariant(dot == std::string::npos ? "" : FTableName.substr(0, dot)));
+  p.Add(TVariant(dot == std::string::npos ? "" : FTableName.substr(dot + 1)));
+  TPgResult rel = db.Exec(
+      "SELECT c.oid, n.nspname, c.relname, c.relkind FROM pg_class c "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE c.oid = coalesce(to_regclass(quote_ident($1)), to_regclass(quote_ident(lower($1))), "
+      "CASE WHEN $2 <> '' AND $3 <> '' THEN coalesce("
+      "to_regclass(quote_ident($2) || '.' || quote_ident($3)), "
+      "to_regclass(quote_ident(lower($2)) || '.' || quote_ident(lower($3)))) END)",
+      p);
+  if (PQntuples(rel.get()) == 0) throw EDatabaseError("Table '" + FTableName + "' does not exist");
+  const std::string oid = PQgetvalue(rel.get(), 0, 0);
+  FSchema = PQgetvalue(rel.get(), 0, 1);
+  FRelName = PQgetvalue(rel.get(), 0, 2);
+  const char kind = PQgetvalue(rel.get(), 0, 3)[0];
+  if (kind != 'r' && kind != 'p')
+    throw EDatabaseError("Table '" + FTableName + "' cannot be edited here (it is not a table)");
+  FQuotedTable = PgQuoteIdent(FSchema) + "." + PgQuoteIdent(FRelName);
+
+  TPgParams q;
+  q.Add(TVariant(oid));
+  TPgResult cols = db.Exec(
+      "SELECT a.attname, format_type(a.atttypid, a.atttypmod), coalesce(b.typname, t.typname), "
+      "a.attnotnull, coalesce(a.attnum = ANY (i.indkey::int2[]), false), "
+      "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END "
+      "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+      "LEFT JOIN pg_type b ON t.typtype = 'd' AND b.oid = t.typbasetype "
+      "LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary "
+      "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+      q);
+  std::string keyOrder;
+  FKeyColumns.clear();
+  for (int i = 0; i < PQntuples(cols.get()); ++i) {
+    TColumnDef c;
+    c.Name = PQgetvalue(cols.get(), i, 0);
+    c.DeclaredType = PQgetvalue(cols.get(), i, 1);
+    const std::string type = PQgetvalue(cols.get(), i, 2);
+    c.DataType = PgFieldType(type);
+    c.Required = PQgetvalue(cols.get(), i, 3)[0] == 't';
+    c.PrimaryKey = PQgetvalue(cols.get(), i, 4)[0] == 't';
+    const int typmod = std::atoi(PQgetvalue(cols.get(), i, 5));
+    if ((type == "varchar" || type == "bpchar") && typmod > 4) c.Size = typmod - 4;
+
+    TColumn col;
+    col.Quoted = PgQuoteIdent(c.Name);
+    // Whole seconds, as the rest of the layer keeps dates; the write compares the same form.
+    if (type == "timestamp")
+      col.Read = col.Quoted + "::timestamp(0)";
+    else if (type == "timestamptz")
+      col.Read = "(" + col.Quoted + " AT TIME ZONE 'UTC')::timestamp(0)";
+    else if (type == "time" || type == "timetz")
+      col.Read = col.Quoted + "::time(0)";
+    else
+      col.Read = col.Quoted;
+    if (c.PrimaryKey) {
+      col.Match = col.Read + " = ";  // NOT NULL, and the index finds the row
+    } else if (ComparesAsItself(type)) {
+      col.Match = col.Read + " IS NOT DISTINCT FROM ";
+    } else {
+      col.Match = col.Quoted + "::text IS NOT DISTINCT FROM ";
+      col.Cast = "::text";
+    }
+    if (c.PrimaryKey) {
+      keyOrder += (keyOrder.empty() ? "" : ", ") + col.Quoted;
+      FKeyColumns.push_back(FColumns.size());
+    }
+    FCols.push_back(std::move(col));
+    FColumns.push_back(std::move(c));
+  }
+  FByCtid = keyOrder.empty();
+  FOrderBy = FByCtid ? "ctid" : keyOrder;
+  FSelectList = FByCtid ? "ctid::text" : "";
+  for (const TColumn& col : FCols) FSelectList += (FSelectList.empty() ? "" : ", ") + col.Read;
+  FConnection.TrackChanges(FSchema, FRelName);
+  return FColumns;
+}
+
+TDbRow TPgTableDriver::RowOf(const pg_result* result, int row) const {
+  const int offset = FByCtid ? 1 : 0;
+  TDbRow r;
+  r.Values.reserve(FColumns.size());
+  for (size_t c = 0; c < FColumns.size(); ++c)
+    r.Values.push_back(PgValue(result, row, static_cast<int>(c) + offset));
+  // The dataset finds a row again by its key (after a re-read, say): the primary key's value,
+  // an array of them for a composite key, or the ctid.
+  if (FByCtid) {
+    r.Key = PgValue(result, row, 0);
+  } else if (FKeyColumns.size() == 1) {
+    r.Key = r.Values[FKeyColumns[0]];
+  } else {
+    std::vector<TVariant> key;
+    for (size_t c : FKeyColumns) key.push_back(r.Values[c]);
+    r.Key = TVariant(std::move(key));
+  }
+  return r;
+}
+
+void TPgTableDriver::ReadAll(std::vector<TDbRow>& rows) {
+  TPgDb& db = FConnection.Db();
+  // The stamp before the rows: a commit in between shows in the rows and moves the counter
+  // past the stamp, which costs one needless re-read at most and never a missed one.
+  FReadStamp = FConnection.ChangeStamp(FSchema, FRelName);
+  TPgResult r;
+  try {
+    r = db.Exec("SELECT " + FSelectList + " FROM " + FQuotedTable + " ORDER BY " + FOrderBy);
+  } catch (const EPgError& e) {
+    throw EDatabaseError(db.DescribeError(e));
+  }
+  const int n = PQntuples(r.get());
+  rows.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) rows[static_cast<size_t>(i)] = RowOf(r.get(), i);
+}
+
+template <class Body>
+auto TPgTableDriver::Write(Body&& body) {
+  TPgDb& db = FConnection.Db();
+  const bool nested = db.InTransaction();
+  const std::string counter = PgQuoteIdent(FSchema) + ".zam_change_counter";
+  TPgParams name;
+  name.Add(TVariant(FRelName));
+  db.Exec(nested ? "SAVEPOINT zam_write" : "BEGIN");
+  try {
+    // Holding the counter's row lock, no other writer of this table commits until this
+    // transaction ends: the counter moves by this write alone.
+    const int64_t before = Version(
+        db.Exec("SELECT version FROM " + counter + " WHERE table_name = $1 FOR UPDATE", name)
+            .get());
+    auto result = body(db);
+    const int64_t after =
+        Version(db.Exec("SELECT version FROM " + counter + " WHERE table_name = $1", name).get());
+    db.Exec(nested ? "RELEASE SAVEPOINT zam_write" : "COMMIT");
+    const TPgChangeStamp was{before, FReadStamp.Epoch};
+    if (was == FReadStamp && after == before + 1) FReadStamp.Version = after;
+    return result;
+  } catch (const EPgError& e) {
+    db.RollbackQuietly(nested ? "zam_write" : "");
+    throw EDatabaseError(db.DescribeError(e));
+  } catch (...) {
+    db.RollbackQuietly(nested ? "zam_write" : "");
+    throw;
+  }
+}
+
+std::string TPgTableDriver::MatchClause(int first) const {
+  std::string where;
+  int n = first;
+  if (FByCtid) where = "ctid = $" + std::to_string(n++) + "::tid";
+  for (const TColumn& col : FCols)
+    where += (where.empty() ? "" : " AND ") + col.Match + "$" + std::to_string(n++) + col.Cast;
+  return where;
+}
+
+void TPgTableDriver::AddMatch(TPgParams& p, const TDbRow& original) const {
+  if (FByCtid) p.Add(original.Key);
+  for (size_t c = 0; c < FColumns.size(); ++c) p.Add(original.Values[c], FColumns[c].DataType);
+}
+
+TDbRow TPgTableDriver::Insert(const std::vector<TVariant>& values,
+                              const std::vector<bool>& assigned) {
+  std::string names, marks;
+  TPgParams p;
+  for (size_t c = 0; c < FColumns.size(); ++c) {
+    if (!assigned[c]) continue;
+    if (!names.empty()) names += ", ", marks += ", ";
+    names += FCols[c].Quoted;
+    p.Add(values[c], FColumns[c].DataType);
+    marks += "$" + std::to_string(p.Count());
+  }
+  const std::string sql =
+      "INSERT INTO " + FQuotedTable +
+      (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + marks + ")") +
+      " RETURNING " + FSelectList;
+  return Write([&](TPgDb& db) {
+    TPgResult r = db.Exec(sql, p);
+    if (PQntuples(r.get()) == 0) throw EDatabaseError("The database stored no row");
+    return RowOf(r.get(), 0);
+  });
+}
+
+TDbRow TPgTableDriver::Update(const TDbRow& original, const std::vector<TVariant>& values,
+                              const std::vector<bool>& changed) {
+  std::string set;
+  TPgParams p;
+  for (size_t c = 0; c < FColumns.size(); ++c) {
+    if (!changed[c]) continue;
+    p.Add(values[c], FColumns[c].DataType);
+    set += (set.empty() ? "" : ", ") + FCols[c].Quoted + " = $" + std::to_string(p.Count());
+  }
+  if (set.empty()) return original;
+  const std::string sql = "UPDATE " + FQuotedTable + " SET " + set + " WHERE " +
+                          MatchClause(p.Count() + 1) + " RETURNING " + FSelectList;
+  AddMatch(p, original);
+  return Write([&](TPgDb& db) {
+    TPgResult r = db.Exec(sql, p);
+    if (PQntuples(r.get()) == 0) throw EDatabaseError(kChanged);
+    return RowOf(r.get(), 0);
+  });
+}
+
+void TPgTableDriver::Delete(const TDbRow& original) {
+  const std::string sql = "DELETE FROM " + FQuotedTable + " WHERE " + MatchClause(1);
+  TPgParams p;
+  AddMatch(p, original);
+  Write([&](TPgDb& db) {
+    TPgResult r = db.Exec(sql, p);
+    if (std::atoll(PQcmdTuples(r.get())) == 0) throw EDatabaseError(kChanged);
+    return 0;
+  });
+}
+
+bool TPgTableDriver::ChangedSinceRead() {
+  return !(FConnection.ChangeStamp(FSchema, FRelName) == FReadStamp);
+}
+
+}  // namespace detail

@@ -1,0 +1,59 @@
+// The PostgreSQL driver of TPgTable: one table, rows keyed by primary key (or ctid).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/data/PgConnection.h"
+#include "platform/data/TableDriver.h"
+
+struct pg_result;
+
+namespace detail {
+
+class TPgDb;
+class TPgParams;
+
+class TPgTableDriver : public TTableDriver {
+ public:
+  // REQUIRES: connection outlives this driver (the table closes before it goes).
+  TPgTableDriver(TPgConnection& connection, std::string tableName);
+
+  std::vector<TColumnDef> Describe() override;
+  void ReadAll(std::vector<TDbRow>& rows) override;
+  TDbRow Insert(const std::vector<TVariant>& values, const std::vector<bool>& assigned) override;
+  TDbRow Update(const TDbRow& original, const std::vector<TVariant>& values,
+                const std::vector<bool>& changed) override;
+  void Delete(const TDbRow& original) override;
+  bool ChangedSinceRead() override;
+
+ private:
+  struct TColumn {
+    std::string Quoted;
+    std::string Read;   // the expression read and compared: "col", "col::timestamp(0)", ...
+    std::string Match;  // "<Read> IS NOT DISTINCT FROM " or, for key columns, "col = "
+    std::string Cast;   // appended to the parameter: "" or "::text"
+  };
+  // Runs body inside one transaction (a savepoint inside the connection's own transaction)
+  // and keeps the read stamp current when nothing but this write moved the counter.
+  template <class Body>
+  auto Write(Body&& body);
+  // "<key> AND col IS NOT DISTINCT FROM $n ..." for every column, numbered from `first` on.
+  std::string MatchClause(int first) const;
+  void AddMatch(TPgParams& p, const TDbRow& original) const;
+  TDbRow RowOf(const pg_result* result, int row) const;
+
+  TPgConnection& FConnection;
+  std::string FTableName;
+  std::string FSchema, FRelName;  // as the catalog spells them
+  std::string FQuotedTable;
+  std::string FSelectList;  // ctid (tables without a key) and every column's Read
+  std::string FOrderBy;
+  bool FByCtid = false;
+  std::vector<size_t> FKeyColumns;  // the primary key's columns, in table order
+  std::vector<TColumnDef> FColumns;
+  std::vector<TColumn> FCols;
+  TPgChangeStamp FReadStamp;
+};
+
+}  // namespace detail
