@@ -1,0 +1,195 @@
+#include "package/security/SecurityTrees.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "package/security/detail/ScanRefresh.h"
+#include "platform/data/DataSet.h"
+#include "platform/rtl/SysUtils.h"
+
+int TSecTreeModel::Add(int parent, std::string name, TSecItemLook look) {
+  TSecTreeItem item;
+  item.Caption = HtmlEscape(name);
+  item.PlainCaption = std::move(name);
+  item.Name = FTreeName + std::to_string(FItems.size());
+  item.Parent = parent;
+  if (look.Branch) item.Image[0] = item.Image[1] = look.ImageUrl;
+  item.Image[2] = look.ImageUrl;
+  FItems.push_back(std::move(item));
+  return static_cast<int>(FItems.size()) - 1;
+}
+
+namespace {
+
+// The rows of a grants table, read once, with each owner's rows chained in table order.
+class TGrantIndex {
+ public:
+  // REQUIRES: grants is on its first record and, unless it is at its end, both fields are
+  // its. Leaves it at its end.
+  TGrantIndex(TDataSet& grants, TField* ownerField, TField* permissionField) {
+    const int n = grants.RecordCount();
+    FPermissions.reserve(n);
+    FNext.reserve(n);
+    FChains.reserve(n / 4 + 1);
+    for (int i = 0; !grants.Eof(); ++i, grants.Next()) {
+      FPermissions.push_back(permissionField->AsString());
+      FNext.push_back(-1);
+      auto [chain, fresh] = FChains.try_emplace(ownerField->AsString(), TChain{i, i});
+      if (!fresh) {
+        FNext[static_cast<size_t>(chain->second.Tail)] = i;
+        chain->second.Tail = i;
+      }
+    }
+  }
+
+  int Count() const { return static_cast<int>(FPermissions.size()); }
+
+  // Calls f(permission) for every row of `owner`, in table order.
+  template <class F>
+  void ForEach(const std::string& owner, F&& f) const {
+    auto it = FChains.find(owner);
+    if (it == FChains.end()) return;
+    for (int i = it->second.Head; i >= 0; i = FNext[static_cast<size_t>(i)])
+      f(FPermissions[static_cast<size_t>(i)]);
+  }
+
+ private:
+  struct TChain {
+    int Head, Tail;
+  };
+  std::vector<std::string> FPermissions;
+  std::vector<int> FNext;
+  std::unordered_map<std::string, TChain> FChains;
+};
+
+// Fast form of detail::ScanOwnerTrees; false (nothing built) when the scan must run instead.
+bool BuildOwnerTrees(TDataSet& owners, const std::string& ownerNameField, TDataSet& grants,
+                     const std::string& grantOwnerField, const std::string& grantPermissionField,
+                     TSecTreeSink& tree, TSecTreeSink& memberTree, TSecItemLook ownerLook,
+                     TSecItemLook memberLook) {
+  tree.Clear();
+  memberTree.Clear();
+  owners.First();
+  if (owners.Eof()) return true;  // the scan reads no field and never touches grants
+  TField* nameField = owners.FindField(ownerNameField);
+  if (!nameField) return false;
+  grants.First();
+  TField* ownerField = nullptr;
+  TField* permissionField = nullptr;
+  if (!grants.Eof()) {
+    ownerField = grants.FindField(grantOwnerField);
+    permissionField = grants.FindField(grantPermissionField);
+    if (!ownerField || !permissionField) return false;
+  }
+  const TGrantIndex index(grants, ownerField, permissionField);
+  tree.Reserve(owners.RecordCount() + index.Count());
+  memberTree.Reserve(owners.RecordCount());
+  while (!owners.Eof()) {
+    std::string name = nameField->AsString();
+    memberTree.Add(-1, name, memberLook);
+    const int item = tree.Add(-1, name, ownerLook);
+    index.ForEach(
+        name, [&](const std::string& permission) { tree.Add(item, permission, kPermissionLeaf); });
+    owners.Next();
+  }
+  return true;
+}
+
+}  // namespace
+
+void RefreshUserTrees(const TSecTreeSource& src, TSecTreeSink& users, TSecTreeSink& userMembers) {
+  if (!BuildOwnerTrees(*src.Users, src.UserNameField, *src.UserGrants, src.UserGrantUserField,
+                       src.UserGrantPermissionField, users, userMembers, kUserBranch, kUserLeaf))
+    detail::ScanUserTrees(src, users, userMembers);
+}
+
+void RefreshGroupTrees(const TSecTreeSource& src, TSecTreeSink& groups,
+                       TSecTreeSink& groupMembers) {
+  if (!BuildOwnerTrees(*src.Groups, src.GroupNameField, *src.GroupGrants, src.GroupGrantGroupField,
+                       src.GroupGrantPermissionField, groups, groupMembers, kGroupBranch,
+                       kGroupBranch))
+    detail::ScanGroupTrees(src, groups, groupMembers);
+}
+
+void RefreshPermissionTrees(const TSecTreeSource& src, TSecTreeSink& permissions,
+                            TSecTreeSink& permGroups) {
+  // Already one pass; the scan is the fast form.
+  permissions.Clear();
+  permGroups.Clear();
+  TDataSet& perms = *src.Permissions;
+  perms.First();
+  if (perms.Eof()) return;
+  TField* nameField = perms.FieldByName(src.PermissionNameField);
+  permissions.Reserve(perms.RecordCount());
+  permGroups.Reserve(perms.RecordCount());
+  while (!perms.Eof()) {
+    std::string name = nameField->AsString();
+    permissions.Add(-1, name, kPermissionLeaf);
+    permGroups.Add(-1, std::move(name), kPermissionLeaf);
+    perms.Next();
+  }
+}
+
+void RefreshMembershipTree(const TSecTreeSource& src, TSecTreeSink& groupMembers,
+                           const TSecTreeSink& userMembers) {
+  const int groupCount = groupMembers.Count();
+  const int userCount = userMembers.Count();
+  if (groupCount == 0 || userCount == 0) return;  // the scan would make no look-up
+  TDataSet* members = src.Members;
+  TField* userField =
+      members && members->Active() ? members->FindField(src.MemberUserField) : nullptr;
+  TField* groupField =
+      members && members->Active() ? members->FindField(src.MemberGroupField) : nullptr;
+  // A look-up posts a pending edit first and converts the key to the column's type; only the
+  // plain case of text columns in browse mode is answered from an index.
+  if (!userField || !groupField || members->State() != dsBrowse ||
+      !IsTextFieldType(userField->DataType()) || !IsTextFieldType(groupField->DataType())) {
+    detail::ScanMembershipTree(src, groupMembers, userMembers);
+    return;
+  }
+  if (members->RecordCount() == 0) return;  // every look-up fails and moves nothing
+
+  // group -> user -> the first record holding the pair (where a look-up would stop).
+  const int savedRecNo = members->RecNo();
+  const bool savedEof = members->Eof();
+  const bool savedBof = members->Bof();
+  std::unordered_map<std::string, std::unordered_map<std::string, int>> pairs;
+  members->SetRecNo(1);
+  for (int recNo = 1; !members->Eof(); ++recNo) {
+    if (!userField->IsNull() && !groupField->IsNull())
+      pairs[groupField->AsString()].try_emplace(userField->AsString(), recNo);
+    members->Next();
+  }
+
+  // Where each name stands among the user items.
+  std::unordered_map<std::string_view, std::vector<int>> userPositions;
+  userPositions.reserve(userCount);
+  for (int u = 0; u < userCount; ++u) userPositions[userMembers.PlainCaption(u)].push_back(u);
+
+  int lastFound = 0;  // record of the last successful look-up, in the scan's order
+  std::vector<int> children;
+  for (int g = 0; g < groupCount; ++g) {
+    auto group = pairs.find(groupMembers.PlainCaption(g));
+    if (group == pairs.end()) continue;
+    children.clear();
+    for (const auto& [user, recNo] : group->second) {
+      auto at = userPositions.find(user);
+      if (at != userPositions.end())
+        children.insert(children.end(), at->second.begin(), at->second.end());
+    }
+    if (children.empty()) continue;
+    std::sort(children.begin(), children.end());
+    for (int u : children) groupMembers.Add(g, userMembers.PlainCaption(u), kUserLeaf);
+    lastFound = group->second.find(userMembers.PlainCaption(children.back()))->second;
+  }
+
+  if (lastFound > 0) {
+    members->SetRecNo(lastFound);
+  } else {
+    members->SetRecNo(savedRecNo);
+    if (savedEof)
+      members->Next();
+    else if (savedBof)
+      members->Prior();
+  }
+}

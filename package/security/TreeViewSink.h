@@ -1,0 +1,97 @@
+// The security form's trees as the tree builders see them: a TSecTreeSink over a web tree.
+//
+// Every item is set up the one way the form's trees need: its plain name kept in an object
+// attached to the item (handlers read names from there, never from the caption),
+// the caption escaped, the item named after the tree and its position, and its icon in all
+// three image references for a branch or in the third only for a leaf.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "package/security/SecurityTrees.h"
+#include "platform/web/TreeView.h"
+
+// The name an item was made from, attached to it (the item owns it).
+class TSecItemName final : public TObject {
+ public:
+  explicit TSecItemName(std::string name) : Name(std::move(name)) {}
+  const std::string Name;
+};
+
+// Sets up a freshly added item from `name`: `prefix` is the tree's HTMLName(), `index` the
+// item's position in the tree.
+void SetUpSecTreeItem(const std::string& prefix, TIWTreeViewItem& item, int index,
+                      const std::string& name, TSecItemLook look);
+// Adds an item under `parent` (nullptr: top level), set up from `name`.
+TIWTreeViewItem* AddSecTreeItem(TIWTreeView& tree, TIWTreeViewItem* parent, const std::string& name,
+                                TSecItemLook look);
+// The name an item was made from; "" for an item without one.
+const std::string& SecItemName(const TIWTreeViewItem& item);
+// The item itself when it has no parent, else its topmost ancestor.
+TIWTreeViewItem* TopLevelAncestor(TIWTreeViewItem* item);
+
+// Makes `tree` hold exactly the items of `wanted` (a model named after the tree's HTMLName()),
+// as a rebuild from it would: same items, order, names, captions, images, default colour,
+// collapsed, and no selected item. Items that a rebuild would make again unchanged are kept
+// instead of replaced, so the browser is sent only the rows that went, came or changed; this
+// works when `wanted` is the tree with items taken out and others added at the end (what a
+// rebuild after a removal or an append gives), and falls back to a full rebuild otherwise.
+void ReconcileSecTree(TIWTreeView& tree, const TSecTreeModel& wanted);
+
+// A rebuild of a tree that keeps what it can: the items added are matched, in order, with
+// the tree's current items; a current item that is what the rebuild would make at that
+// point (same name, images and parent) is kept and reset to a fresh item's look, the others
+// go, and added items without a match are appended. Commit frees the items that go, after
+// which the tree is exactly what a rebuild gives (ReconcileSecTree's contract), while the
+// browser is sent only the rows that went, came or changed. Matching stops at the first
+// added item that no remaining current item matches; all later items are appended.
+class TReconcilingSink : public TSecTreeSink {
+ public:
+  explicit TReconcilingSink(TIWTreeView& tree);
+
+  // Starts the rebuild (the refreshes call it first).
+  void Clear() override;
+  int Count() const override { return static_cast<int>(FWanted.size()); }
+  const std::string& PlainCaption(int index) const override {
+    return SecItemName(*FWanted[static_cast<size_t>(index)]);
+  }
+  int Add(int parent, std::string name, TSecItemLook look) override;
+  // Frees the current items nothing matched; clears the tree's selected item, as a rebuild
+  // discards it. Call it also when the refresh failed, to keep what it built.
+  void Commit();
+
+ private:
+  bool Matches(const TIWTreeViewItem& item, int parent, const std::string& name,
+               TSecItemLook look) const;
+  void Reset(TIWTreeViewItem& item, int index, const std::string& name);
+
+  TIWTreeView& FTree;
+  const std::string FPrefix;
+  std::vector<TIWTreeViewItem*> FCurrent;  // the items when the rebuild started
+  std::vector<int> FMatch;                 // per current item: its new position, or -1
+  size_t FCursor = 0;
+  bool FAppending = false;
+  std::vector<TIWTreeViewItem*> FWanted;  // the rebuilt tree, in order
+  std::vector<int> FParents;              // per wanted item
+  std::vector<TSecItemLook> FLooks;       // per wanted item
+  // The last parent Matches looked up, and its new position.
+  mutable const TIWTreeViewItem* FLastParent = nullptr;
+  mutable int FLastParentMatch = -1;
+};
+
+class TTreeViewSink : public TSecTreeSink {
+ public:
+  explicit TTreeViewSink(TIWTreeView& tree) : FTree(tree), FPrefix(tree.HTMLName()) {}
+
+  void Clear() override { FTree.Items().Clear(); }
+  int Count() const override { return FTree.Items().Count(); }
+  const std::string& PlainCaption(int index) const override {
+    return SecItemName(*FTree.Items().Items(index));
+  }
+  int Add(int parent, std::string name, TSecItemLook look) override;
+
+ private:
+  TIWTreeView& FTree;
+  const std::string FPrefix;
+};

@@ -1,0 +1,62 @@
+// Layout helpers shared by the user and group editors.
+#pragma once
+
+#include <string>
+
+#include "platform/web/AppForm.h"
+#include "platform/web/Application.h"
+#include "platform/web/DBCtrls.h"
+#include "platform/web/StdCtrls.h"
+
+namespace detail {
+
+inline constexpr TColor kEditorBannerColor = 16311509;  // light blue
+
+template <class T>
+T* MakeControl(TIWAppForm* form, const char* name, TIWControl* parent) {
+  T* c = new T(form);  // owned by the form
+  c->SetName(name);
+  if (parent) c->SetParent(parent);
+  return c;
+}
+
+inline TIWLabel* MakeLabel(TIWAppForm* form, const char* name, TIWControl* parent,
+                           const char* caption) {
+  TIWLabel* l = MakeControl<TIWLabel>(form, name, parent);
+  l->SetCaption(caption);
+  return l;
+}
+
+// An entry that edits the record its opener put into edit or insert mode, shown as text
+// while the record cannot be edited.
+inline TIWDBEdit* MakeRecordEntry(TIWAppForm* form, const char* name, TIWControl* parent) {
+  TIWDBEdit* e = MakeControl<TIWDBEdit>(form, name, parent);
+  e->SetAutoEditable(false);
+  e->SetNonEditableAsLabel(true);
+  e->SetMaxLength(0);
+  return e;
+}
+
+// The banner region with its icon and bold caption; returns the region below it.
+inline TIWRegion* MakeEditorFrame(TIWAppForm* form, const std::string& iconUrl, const char* caption,
+                                  TIWRegion*& banner, TIWImageFile*& image, TIWLabel*& title) {
+  banner = MakeControl<TIWRegion>(form, "IWRegion2", nullptr);
+  banner->SetAlign(alTop);
+  banner->SetLayout(rlHorizontal);
+  banner->SetColor(kEditorBannerColor);
+  image = MakeControl<TIWImageFile>(form, "IWImageFile1", banner);
+  image->ImageFile().SetURL(iconUrl);
+  title = MakeLabel(form, "lbFormPolicy", banner, caption);
+  title->Font().SetBold(true);
+  TIWRegion* body = MakeControl<TIWRegion>(form, "IWRegion1", nullptr);
+  body->SetAlign(alClient);
+  return body;
+}
+
+// Releases the session's active form (the editor itself, while it is shown).
+inline void ReleaseActiveForm(TIWAppForm& form) {
+  if (TIWApplication* app = form.GetWebApplication())
+    if (TIWAppForm* active = app->GetActiveForm()) active->Release();
+}
+
+}  // namespace detail

@@ -1,0 +1,111 @@
+// TzamIWSecurityDlg: the non-visual component through which a web application opens the
+// security administration form for the current session.
+//
+// Place it on a form (or create it in code), point SecurityManager at the core's manager and
+// call Execute. Execute opens a fresh TIWSecDlgForm on top of the session's forms and returns
+// at once; from then on the form works alone and the component only relays the form's six
+// change notifications to its own events, with itself as Sender.
+//
+// Lifetime: the component keeps no reference to the forms it opens. A form it opened
+// forgets the relays when the component is destroyed first, and the component forgets its
+// manager when the manager is destroyed (whoever owns it).
+//
+// Thread safety: none; it belongs to the session whose request thread calls Execute.
+#pragma once
+
+#include <string>
+
+#include "package/security/uIWEditGroupForm.h"
+#include "package/security/uIWEditUserForm.h"
+#include "platform/rtl/Classes.h"
+
+class TzamSecurityManager;
+class TIWSecDlgForm;
+
+class TzamIWSecurityDlg : public TComponent {
+ public:
+  explicit TzamIWSecurityDlg(TComponent* owner);
+  ~TzamIWSecurityDlg() override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  // Opens the security form for the current web session and shows it; returns False, also
+  // when the form opened. Raises Exception "You must specify a Security Controller" without
+  // a SecurityManager (nothing is created), and whatever opening one of the six tables
+  // raises (the new form is then destroyed, never shown).
+  // REQUIRES: called while serving a request of a web session.
+  bool Execute();
+
+  // A False setting keeps its button disabled for the whole life of the opened form.
+  bool CanAddUser() const { return FCanAddUser; }
+  void SetCanAddUser(bool v) { FCanAddUser = v; }
+  bool CanDeleteUser() const { return FCanDeleteUser; }
+  void SetCanDeleteUser(bool v) { FCanDeleteUser = v; }
+  bool CanEditUser() const { return FCanEditUser; }
+  void SetCanEditUser(bool v) { FCanEditUser = v; }
+  bool CanAddGroup() const { return FCanAddGroup; }
+  void SetCanAddGroup(bool v) { FCanAddGroup = v; }
+  bool CanDeleteGroup() const { return FCanDeleteGroup; }
+  void SetCanDeleteGroup(bool v) { FCanDeleteGroup = v; }
+  bool CanEditGroup() const { return FCanEditGroup; }
+  void SetCanEditGroup(bool v) { FCanEditGroup = v; }
+  const std::string& FormCaption() const { return FFormCaption; }
+  void SetFormCaption(const std::string& v) { FFormCaption = v; }
+  const std::string& UsersCaption() const { return FUsersCaption; }
+  void SetUsersCaption(const std::string& v) { FUsersCaption = v; }
+  const std::string& GroupsCaption() const { return FGroupsCaption; }
+  void SetGroupsCaption(const std::string& v) { FGroupsCaption = v; }
+  const std::string& MembershipCaption() const { return FMembershipCaption; }
+  void SetMembershipCaption(const std::string& v) { FMembershipCaption = v; }
+  // Visibility of the Groups and Membership pages.
+  bool ShowGroups() const { return FShowGroups; }
+  void SetShowGroups(bool v) { FShowGroups = v; }
+  TzamSecurityManager* SecurityManager() const { return FSecurityManager; }
+  // Stores the reference; opens nothing.
+  void SetSecurityManager(TzamSecurityManager* value);
+
+  const TzamUserEvent& OnUserAdded() const { return FOnUserAdded; }
+  void SetOnUserAdded(TzamUserEvent h) { FOnUserAdded = std::move(h); }
+  const TzamUserEvent& OnUserDeleted() const { return FOnUserDeleted; }
+  void SetOnUserDeleted(TzamUserEvent h) { FOnUserDeleted = std::move(h); }
+  const TzamUserEvent& OnUserEdited() const { return FOnUserEdited; }
+  void SetOnUserEdited(TzamUserEvent h) { FOnUserEdited = std::move(h); }
+  const TzamGroupEvent& OnGroupAdded() const { return FOnGroupAdded; }
+  void SetOnGroupAdded(TzamGroupEvent h) { FOnGroupAdded = std::move(h); }
+  const TzamGroupEvent& OnGroupDeleted() const { return FOnGroupDeleted; }
+  void SetOnGroupDeleted(TzamGroupEvent h) { FOnGroupDeleted = std::move(h); }
+  const TzamGroupEvent& OnGroupEdited() const { return FOnGroupEdited; }
+  void SetOnGroupEdited(TzamGroupEvent h) { FOnGroupEdited = std::move(h); }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  // The form's events land here; Sender (the form) is replaced by this component.
+  void TriggerUserAdded(TObject* Sender, std::string UserName);
+  void TriggerUserDeleted(TObject* Sender, std::string UserName);
+  void TriggerUserEdited(TObject* Sender, std::string UserName);
+  void TriggerGroupAdded(TObject* Sender, std::string GroupName);
+  void TriggerGroupDeleted(TObject* Sender, std::string GroupName);
+  void TriggerGroupEdited(TObject* Sender, std::string GroupName);
+
+  bool FCanAddUser = true;
+  bool FCanDeleteUser = true;
+  bool FCanEditUser = true;
+  bool FCanAddGroup = true;
+  bool FCanDeleteGroup = true;
+  bool FCanEditGroup = true;
+  std::string FFormCaption = "Security Settings";
+  std::string FUsersCaption = "Users";
+  std::string FGroupsCaption = "Groups";
+  std::string FMembershipCaption = "Membership";
+  bool FShowGroups = true;
+  TzamSecurityManager* FSecurityManager = nullptr;
+  TzamUserEvent FOnUserAdded;
+  TzamUserEvent FOnUserDeleted;
+  TzamUserEvent FOnUserEdited;
+  TzamGroupEvent FOnGroupAdded;
+  TzamGroupEvent FOnGroupDeleted;
+  TzamGroupEvent FOnGroupEdited;
+};

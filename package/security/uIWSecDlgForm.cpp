@@ -1,0 +1,429 @@
+#include "package/security/uIWSecDlgForm.h"
+
+#include "core/SecurityManager.h"
+#include "package/foundation/IconRegistration.h"
+#include "package/foundation/IconResources.h"
+#include "package/security/TreeViewSink.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/web/Html.h"
+
+namespace {
+
+constexpr TColor kBannerColor = 16311509;       // light blue
+constexpr TColor kActiveTabColor = 12884087;    // the chosen tab
+constexpr TColor kInactiveTabColor = 16110779;  // the other tabs
+
+const char* const kHighlightOpen = "<span style=\"background-color:blue\">";
+const char* const kHighlightClose = "</span>";
+
+template <class T>
+T* Make(TIWSecDlgForm* form, const char* name, TIWControl* parent) {
+  T* c = new T(form);  // owned by the form
+  c->SetName(name);
+  if (parent) c->SetParent(parent);
+  return c;
+}
+
+TIWRegion* Column(TIWSecDlgForm* form, const char* name, TIWControl* parent) {
+  TIWRegion* r = Make<TIWRegion>(form, name, parent);
+  r->SetLayout(rlVertical);
+  return r;
+}
+
+TIWLabel* Caption(TIWSecDlgForm* form, const char* name, TIWControl* parent, const char* text) {
+  TIWLabel* l = Make<TIWLabel>(form, name, parent);
+  l->SetCaption(text);
+  return l;
+}
+
+TIWTreeView* Tree(TIWSecDlgForm* form, const char* name, TIWControl* parent, bool autoIndent) {
+  TIWTreeView* t = Make<TIWTreeView>(form, name, parent);
+  t->SetUseItemImages(true);
+  t->SetImageWidth(16);
+  t->SetImageHeight(16);
+  t->SetUseFrame(true);
+  t->SetDoServerSidePlusMinus(false);
+  t->SetAutoIndent(autoIndent);
+  return t;
+}
+
+TIWButton* Button(TIWSecDlgForm* form, const char* name, TIWControl* parent, const char* caption,
+                  void (TIWSecDlgForm::*handler)(TObject*), const char* confirm = nullptr) {
+  TIWButton* b = Make<TIWButton>(form, name, parent);
+  b->SetCaption(caption);
+  b->SetOnClick([form, handler](TObject* sender) { (form->*handler)(sender); });
+  if (confirm) b->ScriptEvents().SetValue("onClick", "return confirm(" + JsString(confirm) + ");");
+  return b;
+}
+
+void SetTabFont(TIWFont& font, TColor color, bool bold) {
+  font.SetColor(color);
+  font.SetBold(bold);
+  font.SetFontName("sans-serif");
+  font.SetSize(10);
+}
+
+}  // namespace
+
+const TClassInfo& TIWSecDlgForm::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TIWSecDlgForm>("TIWSecDlgForm", &TIWAppForm::StaticClassInfo())
+          .NoFactory()
+          .Build();
+  return info;
+}
+
+TIWSecDlgForm::TIWSecDlgForm(TComponent* owner) : TIWAppForm(owner) {
+  SetLockUntilLoaded(true);
+  SetLockOnSubmit(true);
+  BuildLayout();
+  SetOnCreate([this](TObject* s) { IWAppFormCreate(s); });
+  SetOnRender([this](TObject* s) { IWAppFormRender(s); });
+}
+
+TIWSecDlgForm::~TIWSecDlgForm() = default;
+
+void TIWSecDlgForm::BuildLayout() {
+  IWRegion2 = Make<TIWRegion>(this, "IWRegion2", nullptr);
+  IWRegion2->SetAlign(alTop);
+  IWRegion2->SetLayout(rlHorizontal);
+  IWRegion2->SetColor(kBannerColor);
+  IWImageFile1 = Make<TIWImageFile>(this, "IWImageFile1", IWRegion2);
+  IWImageFile1->ImageFile().SetURL(std::string(kUserPermissionIcon.Url));
+  lbFormPolicy = Caption(this, "lbFormPolicy", IWRegion2, "Edit Permissions");
+  lbFormPolicy->Font().SetBold(true);
+
+  IWRegion1 = Make<TIWRegion>(this, "IWRegion1", nullptr);
+  IWRegion1->SetAlign(alClient);
+  tabPermissions = Make<TIWTabControl>(this, "tabPermissions", IWRegion1);
+  SetTabFont(tabPermissions->ActiveTabFont(), clWhite, true);
+  tabPermissions->SetActiveTabColor(kActiveTabColor);
+  SetTabFont(tabPermissions->InactiveTabFont(), clBlack, false);
+  tabPermissions->SetInactiveTabColor(kInactiveTabColor);
+
+  // Each page: left tree, the buttons relating the two trees, right tree, record commands.
+  struct TPage {
+    TIWRegion *Left, *Middle, *Right, *Commands;
+  };
+  auto page = [this](TIWTabPage*& p, const char* name, const char* title, const char* prefix) {
+    p = Make<TIWTabPage>(this, name, tabPermissions);
+    p->SetTitle(title);
+    TIWRegion* row = Make<TIWRegion>(this, (std::string(prefix) + "Row").c_str(), p);
+    row->SetLayout(rlHorizontal);
+    return TPage{Column(this, (std::string(prefix) + "Left").c_str(), row),
+                 Column(this, (std::string(prefix) + "Middle").c_str(), row),
+                 Column(this, (std::string(prefix) + "Right").c_str(), row),
+                 Column(this, (std::string(prefix) + "Commands").c_str(), row)};
+  };
+
+  const TPage users = page(IWTabControl1Page0, "IWTabControl1Page0", "Users", "rgUsers");
+  Caption(this, "lbUsers", users.Left, "Users");
+  tvUsers = Tree(this, "tvUsers", users.Left, true);
+  btAddPermisson = Button(this, "btAddPermisson", users.Middle, "Add Permisson",
+                          &TIWSecDlgForm::btAddPermissonClick);
+  btRemovePermission = Button(this, "btRemovePermission", users.Middle, "Remove Permission",
+                              &TIWSecDlgForm::btRemovePermissionClick, kConfirmRemovePermission);
+  Caption(this, "lbPermissions", users.Right, "Permissions");
+  tvPermissions = Tree(this, "tvPermissions", users.Right, true);
+  btAddUser = Button(this, "btAddUser", users.Commands, "Add User", &TIWSecDlgForm::btAddUserClick);
+  btEditUser =
+      Button(this, "btEditUser", users.Commands, "Edit User", &TIWSecDlgForm::btEditUserClick);
+  btRemove = Button(this, "btRemove", users.Commands, "Remove User", &TIWSecDlgForm::btRemoveClick,
+                    kConfirmRemoveUser);
+  btClose = Button(this, "btClose", users.Commands, "Close", &TIWSecDlgForm::btCloseClick);
+
+  const TPage groups = page(IWTabControl1Page1, "IWTabControl1Page1", "Groups", "rgGroups");
+  Caption(this, "lbGroups", groups.Left, "Groups");
+  tvGroups = Tree(this, "tvGroups", groups.Left, true);
+  btAddPermGroup = Button(this, "btAddPermGroup", groups.Middle, "Add Permisson",
+                          &TIWSecDlgForm::btAddPermGroupClick);
+  btRemovePermGroup = Button(this, "btRemovePermGroup", groups.Middle, "Remove Permission",
+                             &TIWSecDlgForm::btRemovePermGroupClick, kConfirmRemovePermission);
+  Caption(this, "lbPermGroups", groups.Right, "Permissions");
+  tvPermGroups = Tree(this, "tvPermGroups", groups.Right, false);
+  btAddGroup =
+      Button(this, "btAddGroup", groups.Commands, "Add Group ...", &TIWSecDlgForm::btAddGroupClick);
+  btEditGroup = Button(this, "btEditGroup", groups.Commands, "Edit Group ...",
+                       &TIWSecDlgForm::btEditGroupClick);
+  btRemoveGroup = Button(this, "btRemoveGroup", groups.Commands, "Remove",
+                         &TIWSecDlgForm::btRemovePermGroupClick, kConfirmRemoveGroup);
+  btCloseGroup =
+      Button(this, "btCloseGroup", groups.Commands, "Close", &TIWSecDlgForm::btCloseClick);
+
+  const TPage members =
+      page(IWTabControl1Page2, "IWTabControl1Page2", "Membership", "rgMembership");
+  Caption(this, "lbGroupMembers", members.Left, "Groups");
+  tvGroupMembers = Tree(this, "tvGroupMembers", members.Left, true);
+  btAddPermMembers = Button(this, "btAddPermMembers", members.Middle, "Add User",
+                            &TIWSecDlgForm::btAddPermMembersClick);
+  btRemovePermMembers = Button(this, "btRemovePermMembers", members.Middle, "Remove User",
+                               &TIWSecDlgForm::btRemovePermMembersClick, kConfirmRemoveUser);
+  Caption(this, "lbUserMembers", members.Right, "Users");
+  tvUserMembers = Tree(this, "tvUserMembers", members.Right, true);
+  btRemoveMembers = Button(this, "btRemoveMembers", members.Commands, "Remove",
+                           &TIWSecDlgForm::btRemoveMembersClick, kConfirmRemoveUser);
+  btCloseMembers =
+      Button(this, "btCloseMembers", members.Commands, "Close", &TIWSecDlgForm::btCloseClick);
+
+  struct TTreeClick {
+    TIWTreeView* Tree;
+    void (TIWSecDlgForm::*Handler)(TObject*, TIWTreeViewItem*);
+  };
+  for (const TTreeClick& c :
+       {TTreeClick{tvUsers, &TIWSecDlgForm::tvUsersTreeItemClick},
+        TTreeClick{tvPermissions, &TIWSecDlgForm::tvPermissionsTreeItemClick},
+        TTreeClick{tvGroups, &TIWSecDlgForm::tvGroupsTreeItemClick},
+        TTreeClick{tvPermGroups, &TIWSecDlgForm::tvPermGroupsTreeItemClick},
+        TTreeClick{tvGroupMembers, &TIWSecDlgForm::tvGroupMembersTreeItemClick},
+        TTreeClick{tvUserMembers, &TIWSecDlgForm::tvUserMembersTreeItemClick}}) {
+    auto handler = c.Handler;
+    c.Tree->SetOnTreeItemClick([this, handler](TObject* sender, TIWTreeViewItem* item) {
+      (this->*handler)(sender, item);
+    });
+  }
+}
+
+void TIWSecDlgForm::SetSecurityManager(TzamSecurityManager* manager) {
+  if (manager == FSecurityManager) return;
+  if (FSecurityManager) FSecurityManager->RemoveFreeNotification(this);
+  FSecurityManager = manager;
+  if (FSecurityManager) FSecurityManager->FreeNotification(this);
+}
+
+void TIWSecDlgForm::SetEventTarget(TComponent* target) {
+  if (target == FEventTarget) return;
+  if (FEventTarget) FEventTarget->RemoveFreeNotification(this);
+  FEventTarget = target;
+  if (FEventTarget) FEventTarget->FreeNotification(this);
+}
+
+void TIWSecDlgForm::Notification(TComponent* component, TOperation operation) {
+  TIWAppForm::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == FSecurityManager) FSecurityManager = nullptr;
+  if (component == FEventTarget) {
+    FEventTarget = nullptr;
+    FOnUserAdded = FOnUserDeleted = FOnUserEdited = nullptr;
+    FOnGroupAdded = FOnGroupDeleted = FOnGroupEdited = nullptr;
+  }
+}
+
+void TIWSecDlgForm::SetCanAddUser(bool on) {
+  FCanAddUser = on;
+  btAddUser->SetEnabled(on);
+}
+void TIWSecDlgForm::SetCanEditUser(bool on) {
+  FCanEditUser = on;
+  btEditUser->SetEnabled(on);
+}
+void TIWSecDlgForm::SetCanDeleteUser(bool on) {
+  FCanDeleteUser = on;
+  btRemove->SetEnabled(on);
+}
+void TIWSecDlgForm::SetCanAddGroup(bool on) {
+  FCanAddGroup = on;
+  btAddGroup->SetEnabled(on);
+}
+void TIWSecDlgForm::SetCanEditGroup(bool on) {
+  FCanEditGroup = on;
+  btEditGroup->SetEnabled(on);
+}
+void TIWSecDlgForm::SetCanDeleteGroup(bool on) {
+  FCanDeleteGroup = on;
+  btRemoveGroup->SetEnabled(on);
+}
+
+TzamSecurityManager& TIWSecDlgForm::Manager() const {
+  if (!FSecurityManager) throw Exception("You must specify a Security Controller");
+  return *FSecurityManager;
+}
+
+// --- Creation and render --------------------------------------------------------------------
+
+void TIWSecDlgForm::IWAppFormCreate(TObject* Sender) {
+  tabPermissions->SetActivePage(0);
+  IsPostBack = false;
+  tvUsersIndex = tvPermissionsIndex = tvPermGroupsIndex = -1;
+  tvGroupsIndex = tvGroupMembersIndex = tvUserMembersIndex = -1;
+  RegisterSecurityFormIcons();
+}
+
+TIWTreeViewItem* TIWSecDlgForm::Highlighted(const TIWTreeView& tree, int index) {
+  return index >= 0 && index < tree.Items().Count() ? tree.Items().Items(index) : nullptr;
+}
+
+void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
+  if (!IsPostBack) {
+    RefreshUsers();
+    RefreshGroups();
+    RefreshPermissions();
+    RefreshMembership();
+    IsPostBack = true;
+  }
+
+  // One page's rule: the left tree's highlight decides between removing the record (a
+  // top-level item) and removing the grant (a child); editing needs either.
+  auto page = [](TIWTreeViewItem* left, TIWTreeViewItem* right, TIWButton* remove, bool canRemove,
+                 TIWButton* removeGrant, TIWButton* edit, bool canEdit, TIWButton* addGrant) {
+    remove->SetEnabled(canRemove && left && !left->Parent());
+    removeGrant->SetEnabled(left && left->Parent());
+    edit->SetEnabled(canEdit && left);
+    addGrant->SetEnabled(left && right);
+  };
+  page(Highlighted(*tvUsers, tvUsersIndex), Highlighted(*tvPermissions, tvPermissionsIndex),
+       btRemove, FCanDeleteUser, btRemovePermission, btEditUser, FCanEditUser, btAddPermisson);
+  page(Highlighted(*tvGroups, tvGroupsIndex), Highlighted(*tvPermGroups, tvPermGroupsIndex),
+       btRemoveGroup, FCanDeleteGroup, btRemovePermGroup, btEditGroup, FCanEditGroup,
+       btAddPermGroup);
+
+  TIWTreeViewItem* member = Highlighted(*tvGroupMembers, tvGroupMembersIndex);
+  TIWTreeViewItem* user = Highlighted(*tvUserMembers, tvUserMembersIndex);
+  btRemoveMembers->SetEnabled(user != nullptr);
+  btRemovePermMembers->SetEnabled(member != nullptr);
+  btAddPermMembers->SetEnabled(user && member);
+}
+
+// --- Trees ----------------------------------------------------------------------------------
+
+TSecTreeSource TIWSecDlgForm::UserSource() const {
+  TzamUserBindary& users = *Manager().UserBindary();
+  TzamUserAccessBindary& grants = *users.UserPermissions();
+  TSecTreeSource s;
+  s.Users = &users.RequireDataSet();
+  s.UserNameField = users.GetUserNameField();
+  s.UserGrants = &grants.RequireDataSet();
+  s.UserGrantUserField = grants.GetUserNameField();
+  s.UserGrantPermissionField = grants.GetPermissionField();
+  return s;
+}
+
+TSecTreeSource TIWSecDlgForm::GroupSource() const {
+  TzamGroupBindary& groups = *Manager().GroupBindary();
+  TzamGroupAccessBindary& grants = *groups.GroupPermissions();
+  TSecTreeSource s;
+  s.Groups = &groups.RequireDataSet();
+  s.GroupNameField = groups.GetGroupNameField();
+  s.GroupGrants = &grants.RequireDataSet();
+  s.GroupGrantGroupField = grants.GetGroupNameField();
+  s.GroupGrantPermissionField = grants.GetPermissionField();
+  return s;
+}
+
+TSecTreeSource TIWSecDlgForm::MembershipSource() const {
+  TzamGroupMembershipBindary& members = *Manager().GroupBindary()->GroupMembershipBindary();
+  TSecTreeSource s;
+  s.Members = members.FindDataSet();
+  s.MemberUserField = members.GetUserNameField();
+  s.MemberGroupField = members.GetGroupNameField();
+  TzamGroupMembershipBindary* binding = &members;
+  s.LocateMember = [binding](const std::string& user, const std::string& group) {
+    return binding->LocateKey(VarArrayOf({user, group}));
+  };
+  return s;
+}
+
+namespace {
+
+// Builds two trees through `build`: straight into empty trees, otherwise reconciled with
+// what they hold (so that the browser gets only what changed). A failing build leaves the
+// trees as far as it got, as a direct build would.
+template <class Build>
+void RebuildTrees(TIWTreeView& a, TIWTreeView& b, Build&& build) {
+  if (a.Items().Count() == 0 && b.Items().Count() == 0) {
+    TTreeViewSink sa(a), sb(b);
+    build(sa, sb);
+    return;
+  }
+  TReconcilingSink sa(a), sb(b);
+  try {
+    build(sa, sb);
+  } catch (...) {
+    sa.Commit();
+    sb.Commit();
+    throw;
+  }
+  sa.Commit();
+  sb.Commit();
+}
+
+}  // namespace
+
+void TIWSecDlgForm::RefreshUsers() {
+  const TSecTreeSource src = UserSource();
+  RebuildTrees(*tvUsers, *tvUserMembers, [&](TSecTreeSink& users, TSecTreeSink& members) {
+    RefreshUserTrees(src, users, members);
+  });
+}
+
+void TIWSecDlgForm::RefreshGroups() {
+  const TSecTreeSource src = GroupSource();
+  RebuildTrees(*tvGroups, *tvGroupMembers, [&](TSecTreeSink& groups, TSecTreeSink& members) {
+    RefreshGroupTrees(src, groups, members);
+  });
+}
+
+void TIWSecDlgForm::RefreshPermissions() {
+  TzamPermissionBindary& perms = *Manager().PermissionBindary();
+  TSecTreeSource s;
+  s.Permissions = &perms.RequireDataSet();
+  s.PermissionNameField = perms.GetPermissionNameField();
+  TTreeViewSink permissions(*tvPermissions), permGroups(*tvPermGroups);
+  RefreshPermissionTrees(s, permissions, permGroups);
+}
+
+void TIWSecDlgForm::RefreshMembership() {
+  TTreeViewSink groups(*tvGroupMembers), users(*tvUserMembers);
+  RefreshMembershipTree(MembershipSource(), groups, users);
+}
+
+// --- Highlight ------------------------------------------------------------------------------
+
+void TIWSecDlgForm::Highlight(TIWTreeView& tree, int& index, TIWTreeViewItem* item) {
+  if (!item || item->TreeView() != &tree) return;
+  if (TIWTreeViewItem* before = Highlighted(tree, index)) {
+    before->Font().SetColor(clBlue);
+    before->SetCaption(HtmlEscape(SecItemName(*before)));
+  }
+  index = item->Index();
+  tree.SetSelected(item);
+  tree.SetSelectedName(item->Name());
+  item->Font().SetColor(clWhite);
+  item->SetCaption(kHighlightOpen + HtmlEscape(SecItemName(*item)) + kHighlightClose);
+}
+
+void TIWSecDlgForm::tvUsersTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  Highlight(*tvUsers, tvUsersIndex, item);
+}
+void TIWSecDlgForm::tvPermissionsTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  Highlight(*tvPermissions, tvPermissionsIndex, item);
+}
+void TIWSecDlgForm::tvGroupsTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  Highlight(*tvGroups, tvGroupsIndex, item);
+}
+void TIWSecDlgForm::tvPermGroupsTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  Highlight(*tvPermGroups, tvPermGroupsIndex, item);
+}
+void TIWSecDlgForm::tvGroupMembersTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  Highlight(*tvGroupMembers, tvGroupMembersIndex, item);
+}
+void TIWSecDlgForm::tvUserMembersTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  Highlight(*tvUserMembers, tvUserMembersIndex, item);
+}
+
+// --- Editor callbacks -----------------------------------------------------------------------
+
+void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, std::string UserName) {
+  RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
+  const TzamUserEvent& event = FUserState == userAdd ? FOnUserAdded : FOnUserEdited;
+  if (event) event(this, UserName);
+}
+
+void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, std::string GroupName) {
+  RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
+  const TzamGroupEvent& event = FGroupState == groupAdd ? FOnGroupAdded : FOnGroupEdited;
+  if (event) event(this, GroupName);
+}

@@ -1,0 +1,198 @@
+// TIWSecDlgForm: the security administration form that TzamIWSecurityDlg::Execute opens.
+//
+// Three tab pages with two trees each: users with their grants and all permissions; groups
+// with their grants and all permissions; groups with their members and all users. Clicking an
+// item highlights it (white on blue; the item highlighted before turns blue) and makes it the
+// tree's selected item; the highlighted and selected items are the operands of the page's
+// buttons, and the render step enables a button only when its operands are highlighted.
+// Every command writes straight into the core's tables through the security manager's
+// bindings; the user and group editors open in place of this form on a record in insert or
+// edit mode and report back through RefreshFromUserSubForm / RefreshFromGroupSubForm.
+//
+// Names are always read from the name an item was made from (TreeViewSink.h), never from its
+// caption, and every caption shows its name escaped, so markup in a name is shown as text.
+//
+// A highlight index left beyond its tree by a rebuild counts as no highlight, and a tree's
+// selected item never outlives its item (the tree clears it), so no command acts on an item
+// a rebuild discarded.
+//
+// Lifetime: created without owner through CreateIWForm (the session's application owns it);
+// Close releases it. The security manager and the component the events are bound to must
+// outlive it or tell it of their destruction (free notification clears the references).
+#pragma once
+
+#include <string>
+
+#include "package/security/SecurityTrees.h"
+#include "package/security/uIWEditGroupForm.h"
+#include "package/security/uIWEditUserForm.h"
+#include "platform/web/AppForm.h"
+#include "platform/web/StdCtrls.h"
+#include "platform/web/TabControl.h"
+#include "platform/web/TreeView.h"
+
+class TzamSecurityManager;
+class TzamAccessBindary;
+
+enum TUserState { userEdit, userAdd };
+enum TGroupState { groupEdit, groupAdd };
+
+// The confirmation texts of the removal buttons.
+inline constexpr const char* kConfirmRemoveUser =
+    "Are you sure you want to remove the selected User?";
+inline constexpr const char* kConfirmRemovePermission =
+    "Are you sure you want to remove the selected Permission?";
+inline constexpr const char* kConfirmRemoveGroup =
+    "Are you sure you want to remove the selected Group?";
+
+class TIWSecDlgForm : public TIWAppForm {
+ public:
+  // REQUIRES: owner is nullptr; create it with CreateIWForm<TIWSecDlgForm>().
+  explicit TIWSecDlgForm(TComponent* owner);
+  ~TIWSecDlgForm() override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+  // --- Controls (owned by the form) ---------------------------------------------------------
+  TIWRegion* IWRegion2;  // banner
+  TIWImageFile* IWImageFile1;
+  TIWLabel* lbFormPolicy;
+  TIWRegion* IWRegion1;
+  TIWTabControl* tabPermissions;
+  TIWTabPage* IWTabControl1Page0;  // Users
+  TIWTabPage* IWTabControl1Page1;  // Groups
+  TIWTabPage* IWTabControl1Page2;  // Membership
+  TIWTreeView* tvUsers;
+  TIWTreeView* tvPermissions;
+  TIWTreeView* tvGroups;
+  TIWTreeView* tvPermGroups;
+  TIWTreeView* tvGroupMembers;
+  TIWTreeView* tvUserMembers;
+  TIWButton* btAddPermisson;
+  TIWButton* btRemovePermission;
+  TIWButton* btAddUser;
+  TIWButton* btEditUser;
+  TIWButton* btRemove;
+  TIWButton* btClose;
+  TIWButton* btAddPermGroup;
+  TIWButton* btRemovePermGroup;
+  TIWButton* btAddGroup;
+  TIWButton* btEditGroup;
+  TIWButton* btRemoveGroup;
+  TIWButton* btCloseGroup;
+  TIWButton* btAddPermMembers;
+  TIWButton* btRemovePermMembers;
+  TIWButton* btRemoveMembers;
+  TIWButton* btCloseMembers;
+
+  // --- State --------------------------------------------------------------------------------
+  TzamSecurityManager* SecurityManager() const { return FSecurityManager; }
+  void SetSecurityManager(TzamSecurityManager* manager);
+  bool IsPostBack = false;  // the trees have been built
+  // Highlighted item of each tree, a position in its item collection; -1 for none.
+  int tvUsersIndex = -1;
+  int tvPermissionsIndex = -1;
+  int tvPermGroupsIndex = -1;
+  int tvGroupsIndex = -1;
+  int tvGroupMembersIndex = -1;
+  int tvUserMembersIndex = -1;
+  TUserState UserState() const { return FUserState; }
+  TGroupState GroupState() const { return FGroupState; }
+
+  // The launcher's command settings: each sets its button's enabled state, and a False one
+  // keeps the button disabled and its handler inert for the rest of the form's life.
+  void SetCanAddUser(bool on);
+  void SetCanEditUser(bool on);
+  void SetCanDeleteUser(bool on);
+  void SetCanAddGroup(bool on);
+  void SetCanEditGroup(bool on);
+  void SetCanDeleteGroup(bool on);
+
+  // --- Events (raised with this form as Sender) ---------------------------------------------
+  const TzamUserEvent& OnUserAdded() const { return FOnUserAdded; }
+  void SetOnUserAdded(TzamUserEvent h) { FOnUserAdded = std::move(h); }
+  const TzamUserEvent& OnUserDeleted() const { return FOnUserDeleted; }
+  void SetOnUserDeleted(TzamUserEvent h) { FOnUserDeleted = std::move(h); }
+  const TzamUserEvent& OnUserEdited() const { return FOnUserEdited; }
+  void SetOnUserEdited(TzamUserEvent h) { FOnUserEdited = std::move(h); }
+  const TzamGroupEvent& OnGroupAdded() const { return FOnGroupAdded; }
+  void SetOnGroupAdded(TzamGroupEvent h) { FOnGroupAdded = std::move(h); }
+  const TzamGroupEvent& OnGroupDeleted() const { return FOnGroupDeleted; }
+  void SetOnGroupDeleted(TzamGroupEvent h) { FOnGroupDeleted = std::move(h); }
+  const TzamGroupEvent& OnGroupEdited() const { return FOnGroupEdited; }
+  void SetOnGroupEdited(TzamGroupEvent h) { FOnGroupEdited = std::move(h); }
+  // The component whose methods the six events call: when it is destroyed, the events are
+  // cleared so that none calls into a freed object.
+  void SetEventTarget(TComponent* target);
+
+  // --- Handlers -----------------------------------------------------------------------------
+  void IWAppFormCreate(TObject* Sender);
+  void IWAppFormRender(TObject* Sender);
+  void RefreshUsers();
+  void RefreshGroups();
+  void RefreshPermissions();
+  void RefreshMembership();
+  void tvUsersTreeItemClick(TObject* Sender, TIWTreeViewItem* ATreeViewItem);
+  void tvPermissionsTreeItemClick(TObject* Sender, TIWTreeViewItem* ATreeViewItem);
+  void tvGroupsTreeItemClick(TObject* Sender, TIWTreeViewItem* ATreeViewItem);
+  void tvPermGroupsTreeItemClick(TObject* Sender, TIWTreeViewItem* ATreeViewItem);
+  void tvGroupMembersTreeItemClick(TObject* Sender, TIWTreeViewItem* ATreeViewItem);
+  void tvUserMembersTreeItemClick(TObject* Sender, TIWTreeViewItem* ATreeViewItem);
+  void RefreshFromUserSubForm(TObject* Sender, std::string UserName);
+  void RefreshFromGroupSubForm(TObject* Sender, std::string GroupName);
+
+  // Commands (uIWSecDlgFormCommands.cpp).
+  void btAddUserClick(TObject* Sender);
+  void btEditUserClick(TObject* Sender);
+  void btRemoveClick(TObject* Sender);
+  void btAddPermissonClick(TObject* Sender);
+  void btRemovePermissionClick(TObject* Sender);
+  void btAddGroupClick(TObject* Sender);
+  void btEditGroupClick(TObject* Sender);
+  void btRemovePermGroupClick(TObject* Sender);
+  void btAddPermGroupClick(TObject* Sender);
+  void btAddPermMembersClick(TObject* Sender);
+  void btRemovePermMembersClick(TObject* Sender);
+  void btRemoveMembersClick(TObject* Sender);
+  void btCloseClick(TObject* Sender);
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  void BuildLayout();
+  // The manager, or Exception "You must specify a Security Controller" without one.
+  TzamSecurityManager& Manager() const;
+  TSecTreeSource UserSource() const;
+  TSecTreeSource GroupSource() const;
+  TSecTreeSource MembershipSource() const;
+  // The highlight model shared by the six item-click handlers.
+  void Highlight(TIWTreeView& tree, int& index, TIWTreeViewItem* item);
+  // The item a highlight index denotes, or nullptr (none, or beyond the tree).
+  static TIWTreeViewItem* Highlighted(const TIWTreeView& tree, int index);
+  // Opens an editor on the users (groups) dataset, bound as the commands prepare it.
+  TIWEditUserForm* CreateUserEditor();
+  TIWEditGroupForm* CreateGroupEditor();
+  // Removes every grant of `subject` whose permission an item of `tree` names, in
+  // collection order (the grant removal of Remove User and Remove Group).
+  void RemoveGrantsShownIn(const TIWTreeView& tree, TzamAccessBindary& grants,
+                           const std::string& subject);
+
+  TUserState FUserState = userEdit;
+  TGroupState FGroupState = groupEdit;
+  TzamSecurityManager* FSecurityManager = nullptr;
+  TComponent* FEventTarget = nullptr;
+  bool FCanAddUser = true;
+  bool FCanEditUser = true;
+  bool FCanDeleteUser = true;
+  bool FCanAddGroup = true;
+  bool FCanEditGroup = true;
+  bool FCanDeleteGroup = true;
+  TzamUserEvent FOnUserAdded;
+  TzamUserEvent FOnUserDeleted;
+  TzamUserEvent FOnUserEdited;
+  TzamGroupEvent FOnGroupAdded;
+  TzamGroupEvent FOnGroupDeleted;
+  TzamGroupEvent FOnGroupEdited;
+};

@@ -1,0 +1,312 @@
+// The security form's buttons: record commands, grants, memberships and Close.
+#include <unordered_set>
+
+#include "core/SecurityManager.h"
+#include "package/security/TreeViewSink.h"
+#include "package/security/uIWSecDlgForm.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/web/Application.h"
+
+namespace {
+
+// An editor that is not shown yet belongs to nobody the user can reach: a failure while it
+// is prepared frees it again.
+template <class Editor, class Body>
+void PrepareAndShow(Editor* editor, Body&& body) {
+  try {
+    body();
+  } catch (...) {
+    delete editor;
+    throw;
+  }
+  editor->Show();
+}
+
+// Writes the defaults of a new user: each only when its field property is set and names a
+// field of the dataset.
+void WriteNewUserDefaults(TDataSet& users, const TzamUserBindary& binding) {
+  auto field = [&users](const std::string& name) {
+    return name.empty() ? nullptr : users.FindField(name);
+  };
+  if (TField* f = field(binding.AccessCountField())) f->SetAsInteger(0);
+  if (TField* f = field(binding.CreatedDateField())) f->SetAsDateTime(Date());
+  if (TField* f = field(binding.CreatedTimeField())) f->SetAsDateTime(Time());
+  if (TField* f = field(binding.EnabledField())) {
+    switch (f->DataType()) {
+      case ftString:
+      case ftWideString:
+        f->SetAsString("T");
+        break;
+      case ftInteger:
+        f->SetAsInteger(1);
+        break;
+      case ftBoolean:
+        f->SetAsBoolean(true);
+        break;
+      default:  // ftSmallint and every other type: left as the database fills it
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+// --- Users page -----------------------------------------------------------------------------
+
+TIWEditUserForm* TIWSecDlgForm::CreateUserEditor() {
+  TzamUserBindary& binding = *Manager().UserBindary();
+  TDataSet& users = binding.RequireDataSet();
+  TIWEditUserForm* editor = CreateIWForm<TIWEditUserForm>();
+  editor->edUserName->SetDataField(binding.GetUserNameField());
+  editor->edFullName->SetDataField(binding.FullNameField());
+  editor->lbAccessCount->SetDataField(binding.AccessCountField());
+  editor->lbCreatedDate->SetDataField(binding.CreatedDateField());
+  editor->lbLastAccess->SetDataField(binding.LastAccessField());
+  editor->cbEnabled->SetDataField(binding.EnabledField());
+  editor->dsUsers->SetDataSet(&users);
+  editor->SetSecurityManager(FSecurityManager);
+  editor->SetOnChange([this](TObject* s, std::string name) { RefreshFromUserSubForm(s, name); });
+  return editor;
+}
+
+void TIWSecDlgForm::btAddUserClick(TObject*) {
+  if (!FCanAddUser) return;
+  TzamUserBindary& binding = *Manager().UserBindary();
+  TDataSet& users = binding.RequireDataSet();
+  TIWEditUserForm* editor = CreateUserEditor();
+  PrepareAndShow(editor, [&] {
+    users.Append();
+    try {
+      WriteNewUserDefaults(users, binding);
+    } catch (...) {
+      // A half-filled new record must not be posted by the next move of the cursor.
+      users.Cancel();
+      throw;
+    }
+    FUserState = userAdd;
+  });
+}
+
+void TIWSecDlgForm::btEditUserClick(TObject*) {
+  if (!FCanEditUser) return;
+  if (TIWTreeViewItem* highlighted = Highlighted(*tvUsers, tvUsersIndex))
+    tvUsers->SetSelected(highlighted);
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  if (!selected) return;
+  if (selected->Parent()) {  // a grant stands for its user; the highlight stays on it
+    selected = selected->Parent();
+    tvUsers->SetSelected(selected);
+  }
+  TzamUserBindary& binding = *Manager().UserBindary();
+  if (!binding.LocateKey(SecItemName(*selected))) return;
+  TIWEditUserForm* editor = CreateUserEditor();
+  PrepareAndShow(editor, [&] {
+    FUserState = userEdit;
+    binding.RequireDataSet().Edit();
+  });
+}
+
+void TIWSecDlgForm::RemoveGrantsShownIn(const TIWTreeView& tree, TzamAccessBindary& grants,
+                                        const std::string& subject) {
+  const TIWTreeViewItems& items = tree.Items();
+  // A removal of a pair that is no grant answers false and touches nothing, so only the
+  // calls for permissions the subject holds need to be made; they are made in the same
+  // order, as often. Which permissions it holds is read from the grants dataset's rows in
+  // memory (not re-read, as the removals' look-ups see them), comparing as a look-up of the
+  // pair does: text columns, exact, NULL matching nothing. The cursor is put back before the
+  // first removal.
+  TDataSet* ds = grants.FindDataSet();
+  TField* subjectField = ds && ds->Active() ? ds->FindField(grants.SubjectField()) : nullptr;
+  TField* permissionField =
+      ds && ds->Active() ? ds->FindField(grants.GetPermissionField()) : nullptr;
+  const bool indexed = subjectField && permissionField && ds->State() == dsBrowse &&
+                       IsTextFieldType(subjectField->DataType()) &&
+                       IsTextFieldType(permissionField->DataType());
+  if (!indexed) {
+    for (int i = 0; i < items.Count(); ++i) grants.RemoveAccess(subject, SecItemName(*items[i]));
+    return;
+  }
+  std::unordered_set<std::string> held;
+  if (ds->RecordCount() > 0) {
+    const int recNo = ds->RecNo();
+    const bool eof = ds->Eof(), bof = ds->Bof();
+    ds->DisableControls();
+    for (ds->SetRecNo(1); !ds->Eof(); ds->Next())
+      if (!subjectField->IsNull() && subjectField->AsString() == subject &&
+          !permissionField->IsNull())
+        held.insert(permissionField->AsString());
+    ds->SetRecNo(recNo);
+    if (eof)
+      ds->Next();
+    else if (bof)
+      ds->Prior();
+    ds->EnableControls();
+  }
+  for (int i = 0; i < items.Count() && !held.empty(); ++i) {
+    const std::string& permission = SecItemName(*items[i]);
+    if (held.count(permission)) grants.RemoveAccess(subject, permission);
+  }
+}
+
+void TIWSecDlgForm::btRemoveClick(TObject*) {
+  if (!FCanDeleteUser) return;
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  if (!selected || selected->Parent()) return;
+  const std::string name = SecItemName(*selected);
+  TzamUserBindary& binding = *Manager().UserBindary();
+  RemoveGrantsShownIn(*tvUsers, *binding.UserPermissions(), name);
+  if (binding.LocateKey(name)) {
+    TDataSet& users = binding.RequireDataSet();
+    users.Edit();
+    users.Delete();
+    if (FOnUserDeleted) {
+      TzamUserEvent event = FOnUserDeleted;
+      event(this, name);
+    }
+  }
+  tvUsersIndex = -1;
+  RefreshUsers();
+}
+
+void TIWSecDlgForm::btAddPermissonClick(TObject*) {
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  TIWTreeViewItem* permission = tvPermissions->Selected();
+  if (!selected || !permission) return;
+  TIWTreeViewItem* user = TopLevelAncestor(selected);
+  TzamUserBindary& binding = *Manager().UserBindary();
+  if (!binding.LocateKey(SecItemName(*user))) return;
+  if (!binding.UserPermissions()->AddAccess(SecItemName(*user), SecItemName(*permission))) return;
+  AddSecTreeItem(*tvUsers, user, SecItemName(*permission), kPermissionLeaf);
+}
+
+void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  if (!selected || !selected->Parent()) return;
+  TIWTreeViewItem* user = selected->Parent();
+  TzamUserBindary& binding = *Manager().UserBindary();
+  if (!binding.LocateKey(SecItemName(*user))) return;
+  if (!binding.UserPermissions()->RemoveAccess(SecItemName(*user), SecItemName(*selected))) return;
+  selected->Free();
+  tvUsers->SetSelected(nullptr);
+  tvUsersIndex = -1;
+}
+
+// --- Groups page ----------------------------------------------------------------------------
+
+TIWEditGroupForm* TIWSecDlgForm::CreateGroupEditor() {
+  TzamGroupBindary& binding = *Manager().GroupBindary();
+  TDataSet& groups = binding.RequireDataSet();
+  TIWEditGroupForm* editor = CreateIWForm<TIWEditGroupForm>();
+  editor->edGroupName->SetDataField(binding.GetGroupNameField());
+  editor->edGroupDescription->SetDataField(binding.GroupDescriptionField());
+  editor->dsGroups->SetDataSet(&groups);
+  return editor;
+}
+
+void TIWSecDlgForm::btAddGroupClick(TObject*) {
+  if (!FCanAddGroup) return;
+  TDataSet& groups = Manager().GroupBindary()->RequireDataSet();
+  TIWEditGroupForm* editor = CreateGroupEditor();
+  PrepareAndShow(editor, [&] {
+    groups.Append();
+    editor->SetOnChange([this](TObject* s, std::string name) { RefreshFromGroupSubForm(s, name); });
+    FGroupState = groupAdd;
+  });
+}
+
+void TIWSecDlgForm::btEditGroupClick(TObject*) {
+  if (!FCanEditGroup) return;
+  if (TIWTreeViewItem* highlighted = Highlighted(*tvGroups, tvGroupsIndex))
+    tvGroups->SetSelected(highlighted);
+  TIWTreeViewItem* selected = tvGroups->Selected();
+  if (!selected || selected->Parent()) return;  // a highlighted grant leads nowhere here
+  TzamGroupBindary& binding = *Manager().GroupBindary();
+  if (!binding.LocateKey(SecItemName(*selected))) return;
+  TIWEditGroupForm* editor = CreateGroupEditor();
+  PrepareAndShow(editor, [&] {
+    binding.RequireDataSet().Edit();
+    editor->SetOnChange([this](TObject* s, std::string name) { RefreshFromGroupSubForm(s, name); });
+    FGroupState = groupEdit;
+  });
+}
+
+void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
+  TIWTreeViewItem* selected = tvGroups->Selected();
+  if (!selected) return;
+  TzamGroupBindary& binding = *Manager().GroupBindary();
+  if (!selected->Parent()) {
+    if (!FCanDeleteGroup) return;
+    const std::string name = SecItemName(*selected);
+    RemoveGrantsShownIn(*tvGroups, *binding.GroupPermissions(), name);
+    if (binding.LocateKey(name)) {
+      TDataSet& groups = binding.RequireDataSet();
+      groups.Edit();
+      groups.Delete();
+      if (FOnGroupDeleted) {
+        TzamGroupEvent event = FOnGroupDeleted;
+        event(this, name);
+      }
+    }
+    tvGroupsIndex = -1;
+    RefreshGroups();
+    RefreshMembership();
+    return;
+  }
+  TIWTreeViewItem* group = selected->Parent();
+  if (!binding.LocateKey(SecItemName(*group))) return;
+  if (!binding.GroupPermissions()->RemoveAccess(SecItemName(*group), SecItemName(*selected)))
+    return;
+  selected->Free();
+  tvGroups->SetSelected(nullptr);
+  tvGroupsIndex = -1;
+}
+
+void TIWSecDlgForm::btAddPermGroupClick(TObject*) {
+  TIWTreeViewItem* selected = tvGroups->Selected();
+  TIWTreeViewItem* permission = tvPermGroups->Selected();
+  if (!selected || !permission) return;
+  TIWTreeViewItem* group = TopLevelAncestor(selected);
+  TzamGroupBindary& binding = *Manager().GroupBindary();
+  if (!binding.LocateKey(SecItemName(*group))) return;
+  if (!binding.GroupPermissions()->AddAccess(SecItemName(*group), SecItemName(*permission))) return;
+  AddSecTreeItem(*tvGroups, group, SecItemName(*permission), kPermissionLeaf);
+}
+
+// --- Membership page ------------------------------------------------------------------------
+
+void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
+  TIWTreeViewItem* user = tvUserMembers->Selected();
+  TIWTreeViewItem* selected = tvGroupMembers->Selected();
+  if (!user || !selected) return;
+  TIWTreeViewItem* group = TopLevelAncestor(selected);
+  TzamGroupBindary& binding = *Manager().GroupBindary();
+  if (!binding.LocateKey(SecItemName(*group))) return;
+  if (!binding.GroupMembershipBindary()->AddMember(SecItemName(*user), SecItemName(*group))) return;
+  AddSecTreeItem(*tvGroupMembers, group, SecItemName(*user), kUserLeaf);
+}
+
+void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
+  TIWTreeViewItem* selected = tvGroupMembers->Selected();
+  if (!selected || !selected->Parent()) return;
+  Manager().GroupBindary()->GroupMembershipBindary()->RemoveMember(
+      SecItemName(*selected), SecItemName(*selected->Parent()));
+  RefreshGroups();
+  RefreshMembership();
+}
+
+void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
+  TIWTreeViewItem* selected = tvUserMembers->Selected();
+  if (!selected) return;
+  TzamUserBindary& binding = *Manager().UserBindary();
+  if (!binding.LocateKey(SecItemName(*selected))) return;
+  TDataSet& users = binding.RequireDataSet();
+  users.Edit();
+  users.Delete();
+  RefreshUsers();
+}
+
+void TIWSecDlgForm::btCloseClick(TObject*) {
+  if (TIWApplication* app = GetWebApplication())
+    if (TIWAppForm* active = app->GetActiveForm()) active->Release();
+}
