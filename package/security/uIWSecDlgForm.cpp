@@ -219,6 +219,9 @@ void TIWSecDlgForm::SetCanEditUser(bool on) {
 void TIWSecDlgForm::SetCanDeleteUser(bool on) {
   FCanDeleteUser = on;
   btRemove->SetEnabled(on);
+  // The Membership page's Remove deletes the user's record too: a launcher that forbids
+  // deleting users forbids it there as well.
+  if (!on) btRemoveMembers->SetEnabled(false);
 }
 void TIWSecDlgForm::SetCanAddGroup(bool on) {
   FCanAddGroup = on;
@@ -278,7 +281,7 @@ void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
 
   TIWTreeViewItem* member = Highlighted(*tvGroupMembers, tvGroupMembersIndex);
   TIWTreeViewItem* user = Highlighted(*tvUserMembers, tvUserMembersIndex);
-  btRemoveMembers->SetEnabled(user != nullptr);
+  btRemoveMembers->SetEnabled(user != nullptr && FCanDeleteUser);
   btRemovePermMembers->SetEnabled(member != nullptr);
   btAddPermMembers->SetEnabled(user && member);
 }

@@ -296,6 +296,7 @@ void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
 }
 
 void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
+  if (!FCanDeleteUser) return;
   TIWTreeViewItem* selected = tvUserMembers->Selected();
   if (!selected) return;
   TzamUserBindary& binding = *Manager().UserBindary();
