@@ -1,6 +1,6 @@
-// The demo's main form: a button, an entry whose typing is echoed by the server, a button
-// that asks for confirmation first, a tree whose clicks highlight items, and a second form
-// to open and close.
+// The web framework's showcase (demo --showcase): a button, an entry whose typing is echoed
+// by the server, a button that asks for confirmation first, a tree whose clicks highlight
+// items, and a second form to open and close. The framework's browser tests run against it.
 #pragma once
 
 #include "platform/web/Web.h"

@@ -1,58 +1,127 @@
-// demo: the web application that hosts the package's forms on an embedded database.
-//   demo [--port N] [--db PATH] [--help]
+// demo: the web application that hosts the package's three launchers on an embedded SQLite
+// database, with a sign-in, sample users, groups and permissions, and a business form whose
+// components obey their form policies. `demo --help` lists the flags.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "apps/demo/DemoMainForm.h"
+#include "apps/demo/DemoOptions.h"
+#include "apps/demo/DemoSession.h"
+#include "apps/demo/DemoStory.h"
+#include "apps/demo/SignInForm.h"
 #include "platform/web/ServerController.h"
+#include "platform/data/SqliteConnection.h"
 
 namespace {
 
-void Usage(std::FILE* to) {
-  std::fprintf(to,
-               "usage: demo [--port N] [--db PATH] [--help]\n"
-               "  --port N   port to listen on at 127.0.0.1 (default 8080; 0 picks a free one)\n"
-               "  --db PATH  the SQLite database file (default demo.db)\n");
+// The password for the first start: the file's first line, else the environment variable,
+// else a generated one (generated = true).
+bool ChoosePassword(const std::string& file, const char* variable, std::string& password,
+                    bool& generated, std::string& error) {
+  generated = false;
+  if (!file.empty()) {
+    const auto read = ReadPasswordFile(file, error);
+    if (!read) return false;
+    password = *read;
+    return true;
+  }
+  if (const char* env = std::getenv(variable); env && *env) {
+    password = env;
+    return true;
+  }
+  password = GenerateDemoPassword();
+  generated = true;
+  return true;
+}
+
+// Creates the database with the sample story when it holds no user yet. Returns false
+// (after printing why) when it cannot.
+bool PrepareDatabase(const TDemoOptions& o) {
+  const std::filesystem::path db(o.DatabasePath);
+  std::error_code ec;
+  if (db.has_parent_path()) std::filesystem::create_directories(db.parent_path(), ec);
+  if (ec) {
+    std::fprintf(stderr, "demo: cannot create the folder %s: %s\n",
+                 db.parent_path().string().c_str(), ec.message().c_str());
+    return false;
+  }
+  TSqliteConnection connection(nullptr);
+  connection.SetDatabaseName(o.DatabasePath);
+  connection.Open();
+  if (!DemoDatabaseIsEmpty(connection)) {
+    if (!o.AdminPasswordFile.empty() || !o.SamplePasswordFile.empty())
+      std::printf("demo: %s has its users already; the password files are for the first start\n",
+                  o.DatabasePath.c_str());
+    return true;
+  }
+  TDemoPasswords passwords;
+  bool adminGenerated = false;
+  bool sampleGenerated = false;
+  std::string error;
+  if (!ChoosePassword(o.AdminPasswordFile, "ZAM_ADMIN_PASSWORD", passwords.Admin, adminGenerated,
+                      error) ||
+      !ChoosePassword(o.SamplePasswordFile, "ZAM_SAMPLE_PASSWORD", passwords.Sample,
+                      sampleGenerated, error)) {
+    std::fprintf(stderr, "demo: %s\n", error.c_str());
+    return false;
+  }
+  SeedDemoDatabase(connection, passwords);
+  std::printf("demo: created %s with sample users, groups and permissions\n",
+              o.DatabasePath.c_str());
+  if (adminGenerated)
+    std::printf(
+        "demo: sign in as \"admin\" with the password %s\n"
+        "      (shown this once only: note it, or change it under \"Change Password\")\n",
+        passwords.Admin.c_str());
+  else
+    std::printf("demo: sign in as \"admin\" with the password you gave\n");
+  if (sampleGenerated)
+    std::printf("demo: the sample users \"clerk\" and \"auditor\" have the password %s\n",
+                passwords.Sample.c_str());
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int port = 8080;
-  std::string db = "demo.db";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-    if ((arg == "--port" || arg == "--db") && i + 1 < argc) {
-      const std::string value = argv[++i];
-      if (arg == "--db") {
-        db = value;
-        continue;
-      }
-      const long long p = StrToIntDef(value, -1);
-      if (p < 0 || p > 65535) {
-        std::fprintf(stderr, "demo: not a port: %s\n", value.c_str());
-        return 2;
-      }
-      port = static_cast<int>(p);
-      continue;
-    }
-    std::fprintf(stderr, "demo: unknown argument: %s\n", argv[i]);
-    Usage(stderr);
+  const TDemoParse parsed = ParseDemoOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.Error.empty()) {
+    std::fprintf(stderr, "demo: %s\n", parsed.Error.c_str());
+    PrintDemoUsage(stderr);
     return 2;
   }
+  const TDemoOptions& o = parsed.Options;
+  if (o.Help) {
+    PrintDemoUsage(stdout);
+    return 0;
+  }
 
-  TIWAppForm::SetAsMainForm<TDemoMainForm>();
   TWebServerConfig config;
   config.Address = "127.0.0.1";
-  config.Port = static_cast<std::uint16_t>(port);
+  config.Port = o.Port;
   try {
+    if (o.Showcase) {
+      TIWAppForm::SetAsMainForm<TDemoMainForm>();
+    } else {
+      if (!PrepareDatabase(o)) return 1;
+      SetDemoDatabasePath(o.DatabasePath);
+      TIWAppForm::SetAsMainForm<TDemoSignInForm>();
+    }
     TIWServer server(config);
+    // A sign-in holds only while the user's stored credential is the one the session signed
+    // in with: a password changed elsewhere, a reset, a disabled or removed user ends it.
+    server.SetOnRequest([](TIWApplication& app) {
+      TDemoSession* session = TDemoSession::Of(app);
+      if (!session) return true;
+      try {
+        return session->CredentialCurrent();
+      } catch (const std::exception&) {
+        return false;  // the users table cannot be read: nobody can be vouched for
+      }
+    });
     server.Start();
     std::printf("demo: open http://127.0.0.1:%u/ (Ctrl+C stops)\n", server.Port());
     std::fflush(stdout);

@@ -1,11 +1,11 @@
 #include "package/password/uIWChangePasswordForm.h"
 
 #include "core/SecurityManager.h"
+#include "package/foundation/IconRegistration.h"
 #include "package/foundation/IconResources.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/web/Application.h"
-#include "platform/web/http/InternalFiles.h"
 
 namespace {
 
@@ -119,8 +119,7 @@ void TIWChangePasswordForm::Notification(TComponent* component, TOperation opera
 }
 
 void TIWChangePasswordForm::IWAppFormCreate(TObject*) {
-  gInternalFiles.AddResources(FoundationResources());
-  gInternalFiles.Add(kPermissionIcon.ResourceName, kPermissionIcon.Url);
+  RegisterChangePasswordFormIcons();
 }
 
 void TIWChangePasswordForm::btOKClick(TObject*) {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/FormPolicy.h"
+#include "package/foundation/IconRegistration.h"
 #include "package/foundation/IconResources.h"
 #include "package/policy/PolicyStore.h"
 #include "package/policy/PolicyTreeItems.h"
@@ -10,14 +11,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/web/Application.h"
-#include "platform/web/http/InternalFiles.h"
-
-void RegisterFormPolicyDlgIcons() {
-  gInternalFiles.AddResources(FoundationResources());
-  for (const TIconResource& icon : {kUserIcon, kDisableIcon, kHideIcon, kCustomIcon, kReadOnlyIcon,
-                                    kComponentIcon, kCompTypeIcon, kPolicyIcon})
-    gInternalFiles.Add(icon.ResourceName, icon.Url);
-}
 
 // --- TControlItem ------------------------------------------------------------------------------
 

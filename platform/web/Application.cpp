@@ -119,14 +119,18 @@ TIWAnswer TIWApplication::HandleEvent(const TIWEvent& event) {
     detail::TFormCycle::Resend(*control);
   } else {
     form->SetErrorMessage({});
+    std::string error;
     try {
       detail::TFormCycle::ApplyValues(*form, event);
       detail::TFormCycle::Dispatch(*control, event);
     } catch (const std::exception& e) {
-      form->SetErrorMessage(ErrorText(e));
+      error = ErrorText(e);
     }
     FreeReleased();
     TIWAppForm* active = EnsureActive();
+    // The banner goes on the form the answer shows: a handler that showed (or released) a
+    // form before it raised leaves the user looking at that one, not at the form it ran on.
+    if (!error.empty()) active->SetErrorMessage(error);
     if (active != form) return Reload();
   }
   RunRender(*form);

@@ -9,7 +9,8 @@
 // of another form, of an unknown control, or of a control that is hidden or disabled is
 // ignored. Values of the form's input controls are applied, the control's handler runs, the
 // form's OnRender runs, and the answer carries what changed. A handler's exception is shown
-// on the form as an error banner; the form stays.
+// as an error banner on the form the answer shows: the same form, which stays, unless the
+// handler showed or released forms before it raised (then the active form after it).
 //
 // Thread safety: one request at a time (the server holds the session's lock). Current() is
 // the application of the request running on the calling thread.

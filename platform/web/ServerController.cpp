@@ -1,6 +1,8 @@
 #include "platform/web/ServerController.h"
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "platform/web/WebAssets.h"
 #include "platform/web/http/Csrf.h"
@@ -22,10 +24,17 @@ void Refresh(THttpResponse& response, int status = 200) {
 
 }  // namespace
 
+TWebServerConfig WithHandlerPool(TWebServerConfig config) {
+  if (config.HandlerThreads == 0)
+    config.HandlerThreads = std::max(2u, std::thread::hardware_concurrency());
+  return config;
+}
+
 TIWServer::TIWServer(TWebServerConfig config, TIWFormFactory mainForm)
     : FMainForm(std::move(mainForm)),
       FSessions(config.Session),
-      FHttp(config, [this](const THttpRequest& rq, THttpResponse& rs) { Handle(rq, rs); }) {
+      FHttp(WithHandlerPool(std::move(config)),
+            [this](const THttpRequest& rq, THttpResponse& rs) { Handle(rq, rs); }) {
   RegisterWebAssets();
 }
 

@@ -26,10 +26,18 @@ class TIWSessionState : public TSessionState {
   std::unique_ptr<TIWApplication> FApp;
 };
 
+// `config` with a handler pool when it asks for none (HandlerThreads 0): max(2, cores)
+// threads. Forms' handlers may take tens of milliseconds (a password hash at sign-in, the
+// first render of a large form); on the event loops they would stall every other
+// connection of their loop, icons and quick events included. An application that runs
+// THttpServer itself in front of a TIWServer passes its config through this too.
+TWebServerConfig WithHandlerPool(TWebServerConfig config);
+
 class TIWServer {
  public:
   // mainForm empty: the registered main form (MainFormFactory()) at the time a session
-  // starts.
+  // starts. The server runs handlers on a pool (WithHandlerPool): HandlerThreads 0 means
+  // the default size here, not "on the event loops".
   explicit TIWServer(TWebServerConfig config, TIWFormFactory mainForm = {});
   ~TIWServer();
   TIWServer(const TIWServer&) = delete;

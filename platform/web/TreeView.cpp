@@ -221,12 +221,6 @@ void TIWTreeView::RenderRow(const TIWTreeViewItem& item, const std::string& pref
   out += "\" role=\"treeitem\"";
   if (selected) out += " aria-selected=\"true\"";
   if (item.HasChildren()) out += open ? " aria-expanded=\"true\"" : " aria-expanded=\"false\"";
-  const std::string css = item.Font().Css();
-  if (!css.empty()) {
-    out += " style=\"";
-    AppendEscaped(out, css);
-    out += '"';
-  }
   out += '>';
   if (item.HasChildren()) out += "<span class=\"zam-exp\"></span>";
   if (FUseItemImages) {
@@ -246,7 +240,15 @@ void TIWTreeView::RenderRow(const TIWTreeViewItem& item, const std::string& pref
       out += '>';
     }
   }
-  out += "<span class=\"zam-cap\">";
+  // The item's font is the caption's only: a highlight's white must not hide the expander.
+  out += "<span class=\"zam-cap\"";
+  const std::string css = item.Font().Css();
+  if (!css.empty()) {
+    out += " style=\"";
+    AppendEscaped(out, css);
+    out += '"';
+  }
+  out += '>';
   out += item.Caption();
   out += "</span></div>";
 }
@@ -336,10 +338,13 @@ bool TIWTreeView::RenderChanges(std::string& out) {
   for (TIWTreeViewItem* item : FPending) {
     if (coveredByAncestor(item)) continue;
     if (item->FChanges & kNew) {
+      // The page's morph extension makes every out-of-band swap insert the element itself
+      // (not its children), so the item's own <li> carries the swap: a wrapping list would
+      // land in the page as a list inside the list.
       const std::string target = item->FParent ? ItemId(*item->FParent) + "-c" : name + "-c";
-      out += "<ul hx-swap-oob=\"beforeend:#" + target + "\">";
-      RenderItem(*item, prefix, out);
-      out += "</ul>";
+      std::string li;
+      RenderItem(*item, prefix, li);
+      detail::TRenderer::AppendOob(out, std::move(li), "beforeend:#" + target);
     } else if (item->FChanges & kReplace) {
       std::string li;
       RenderItem(*item, prefix, li);

@@ -33,11 +33,15 @@ export function findChromium() {
 }
 
 // Starts the demo; resolves to { url, stop } once it prints the address it listens on.
-export async function startDemo(extraArgs = []) {
+// options.env: variables added to the demo's environment (e.g. ZAM_ADMIN_PASSWORD);
+// options.dir: an existing folder for the database, kept at stop (to start the demo again
+// on the same database); without it a temporary folder is made and removed at stop.
+export async function startDemo(extraArgs = [], options = {}) {
   const bin = path.resolve(root, process.env.ZAM_DEMO || "build/release/apps/demo");
-  const dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-"));
+  const dir = options.dir || mkdtempSync(path.join(tmpdir(), "zam-e2e-"));
   const child = spawn(bin, ["--port", "0", "--db", path.join(dir, "demo.db"), ...extraArgs], {
     stdio: ["ignore", "pipe", "pipe"],
+    env: { ...process.env, ...(options.env || {}) },
   });
   let output = "";
   const url = await new Promise((resolve, reject) => {
@@ -59,7 +63,7 @@ export async function startDemo(extraArgs = []) {
       child.kill("SIGTERM");
       await exited;
     }
-    rmSync(dir, { recursive: true, force: true });
+    if (!options.dir) rmSync(dir, { recursive: true, force: true });
     return child.exitCode;
   };
   return { url, stop, child, output: () => output };
@@ -91,4 +95,114 @@ export async function waitForText(page, selector, text) {
 // Waits until every event the page sent has been answered.
 export async function settled(page) {
   await page.waitForFunction(() => (document.body.getAttribute("data-zam-pending") || "0") === "0");
+}
+
+// The root of the repository (for files the tests write, such as screenshots).
+export const repoRoot = root;
+
+// A new browser session (a fresh context) on the demo's sign-in page.
+export async function newSession(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  page.on("pageerror", (e) => {
+    throw new Error(`page error: ${e.message}`);
+  });
+  await page.goto(url);
+  await page.waitForSelector("body[data-zam-ready]");
+  return page;
+}
+
+// Signs in on the demo's sign-in page; resolves once the main form shows (or, with
+// expectRefusal, once the refusal message shows, resolving to its text).
+export async function signIn(page, user, password, { expectRefusal = false } = {}) {
+  await page.locator("#EDUSER input, input#EDUSER").first().fill(user);
+  await page.locator("#EDPASSWORD input, input#EDPASSWORD").first().fill(password);
+  await page.getByRole("button", { name: "Sign in" }).click();
+  if (expectRefusal) {
+    await settled(page);
+    return page.locator("#LBMESSAGE").textContent();
+  }
+  await page.getByRole("button", { name: "Sign out" }).waitFor();
+  return null;
+}
+
+// Clicks the item captioned `name` in the tree whose element id is `treeId` (expanding the
+// item captioned `parentName` first, when given) and waits for the answer.
+export async function clickTreeItem(page, treeId, name, parentName) {
+  const tree = page.locator(`#${treeId}`);
+  // By caption: an item with children has its expander's arrow in its accessible name.
+  const caption = (text) => page.getByText(text, { exact: true });
+  let item;
+  if (parentName) {
+    const li = tree
+      .locator("li")
+      .filter({ has: page.locator(":scope > .zam-item").filter({ has: caption(parentName) }) })
+      .first();
+    const parent = li.locator(":scope > .zam-item");
+    if ((await parent.getAttribute("aria-expanded")) === "false")
+      await parent.locator(".zam-exp").click();
+    item = li.locator(":scope > ul .zam-item").filter({ has: caption(name) }).first();
+  } else {
+    item = tree.locator(".zam-item").filter({ has: caption(name) }).first();
+  }
+  await item.click();
+  await settled(page);
+  return item;
+}
+
+// The captions of a tree's items: top-level items, or the children of `parentName`.
+export async function treeCaptions(page, treeId, parentName) {
+  return page.evaluate(
+    ([id, parent]) => {
+      const tree = document.getElementById(id);
+      let list = tree.querySelector(":scope > ul");
+      if (parent) {
+        const li = [...tree.querySelectorAll("li")].find(
+          (l) => l.querySelector(":scope > .zam-item > .zam-cap")?.textContent === parent,
+        );
+        list = li?.querySelector(":scope > ul");
+      }
+      if (!list) return [];
+      return [...list.querySelectorAll(":scope > li > .zam-item > .zam-cap")].map(
+        (c) => c.textContent,
+      );
+    },
+    [treeId, parentName],
+  );
+}
+
+// Clicks a button that asks for confirmation, answering the confirm box with `accept`;
+// resolves to the box's text.
+export async function clickConfirmed(page, locator, accept) {
+  const dialog = new Promise((resolve) =>
+    page.once("dialog", async (d) => {
+      const text = d.message();
+      if (accept) await d.accept();
+      else await d.dismiss();
+      resolve(text);
+    }),
+  );
+  await locator.click();
+  const text = await dialog;
+  await settled(page);
+  return text;
+}
+
+// Posts an event for a control as a browser could, bypassing the page (for the server's
+// refusals of controls the page does not offer). Resolves to the HTTP status.
+export async function postRawEvent(page, control, kind = "click") {
+  return page.evaluate(
+    async ([ctl, k]) => {
+      const form = document.getElementById("zam-form");
+      const body = new URLSearchParams();
+      body.set("_form", form.querySelector("input[name=_form]").value);
+      body.set("_csrf", form.querySelector("input[name=_csrf]").value);
+      body.set("_ctl", ctl);
+      body.set("_kind", k);
+      body.set("_arg", "");
+      const r = await fetch("/zam/event", { method: "POST", body });
+      return r.status;
+    },
+    [control, kind],
+  );
 }

@@ -11,7 +11,7 @@ describe("web framework in chromium", () => {
   let page;
 
   before(async () => {
-    demo = await startDemo();
+    demo = await startDemo(["--showcase"]);
     browser = await launchBrowser();
   });
 

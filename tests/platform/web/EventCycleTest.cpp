@@ -134,6 +134,42 @@ TEST_F(EventCycle, HandlerExceptionShowsAnEscapedBannerAndTheFormStays) {
   EXPECT_EQ(form->ErrorMessage(), "");
 }
 
+// A launcher's Execute raises either before it shows its form (a precondition) or after
+// (the new form's set-up failed): the banner belongs to the form the user then looks at.
+TEST_F(EventCycle, HandlerExceptionIsShownOnTheFormTheAnswerShows) {
+  struct TCase {
+    const char* name;
+    bool showFirst;
+  };
+  for (const TCase& c : {TCase{"before showing", false}, TCase{"after showing", true}}) {
+    SCOPED_TRACE(c.name);
+    TIWAppForm* shown = nullptr;
+    form->btGo->SetOnClick([&](TObject*) {
+      if (c.showFirst) {
+        shown = CreateIWForm<TProbeForm>();
+        shown->Show();
+      }
+      throw Exception("Execute failed");
+    });
+    const TIWAnswer& a = s.Click("btGo");
+    if (!c.showFirst) {
+      EXPECT_EQ(a.Kind, TIWAnswer::akChanges);
+      EXPECT_EQ(s.ActiveForm(), form);
+      EXPECT_TRUE(Contains(a.Body, "Execute failed"));
+      continue;
+    }
+    EXPECT_EQ(a.Kind, TIWAnswer::akReload);
+    ASSERT_EQ(s.ActiveForm(), shown);
+    EXPECT_EQ(s.PageFormId(), shown->FormId());
+    EXPECT_TRUE(Contains(s.Page(), ">Execute failed</div>"));
+    EXPECT_EQ(form->ErrorMessage(), "");
+    // Back on the host form, nothing stale is shown.
+    s.Click("btClose");
+    ASSERT_EQ(s.ActiveForm(), form);
+    EXPECT_FALSE(Contains(s.Page(), "Execute failed"));
+  }
+}
+
 TEST_F(EventCycle, RenderExceptionIsShownToo) {
   form->SetOnRender([](TObject*) { throw EDatabaseError("Field 'nope' not found"); });
   const TIWAnswer& a = s.Click("btGo");

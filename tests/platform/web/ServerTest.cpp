@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "platform/web/ServerController.h"
@@ -142,6 +144,43 @@ TEST_F(Server, TerminateEndsTheSessionAndRenewChangesItsId) {
   const TRawResponse ended = PostEvent(FormBody(csrf, formId, "BTGO"));
   EXPECT_EQ(ended.Header("HX-Refresh"), "true");
   EXPECT_EQ(server.Sessions().Count(), 0u);
+}
+
+// Forms' handlers may take long (a password hash, a large first render). They run on the
+// server's handler pool, so with a single event loop another connection is still served
+// while one handler is held.
+TEST(ServerPool, AHeldHandlerDoesNotHoldUpTheOtherConnectionsOfItsLoop) {
+  std::promise<void> entered, release;
+  std::shared_future<void> go = release.get_future().share();
+  TWebServerConfig config;
+  config.Threads = 1;
+  TIWServer server(config, [&] {
+    entered.set_value();
+    go.wait();
+    return CreateIWForm<TProbeForm>();
+  });
+  server.Start();
+  std::optional<TRawResponse> page;
+  std::thread slow([&] {
+    TTestConnection c(server.Port());
+    page = c.Get("/");
+  });
+  entered.get_future().wait();
+  std::optional<TRawResponse> css;
+  {
+    TTestConnection other(server.Port());
+    css = other.Get("/assets/zam-web.css");
+  }
+  release.set_value();
+  slow.join();
+  ASSERT_TRUE(css.has_value());
+  EXPECT_EQ(css->Status, 200);
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page->Status, 200);
+  EXPECT_GE(WithHandlerPool({}).HandlerThreads, 2u);
+  TWebServerConfig own;
+  own.HandlerThreads = 5;
+  EXPECT_EQ(WithHandlerPool(own).HandlerThreads, 5u);
 }
 
 TEST(ServerGuard, ASessionThatOnRequestRefusesEndsBeforeTheRequestReachesItsForms) {

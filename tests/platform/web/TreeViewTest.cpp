@@ -145,8 +145,51 @@ TEST_F(TreeAnswers, AClickInALargeTreeAnswersWithTheChangedRowsOnly) {
   const std::string now = "id=\"TVTREE-" + std::to_string(At(7000)->Id()) + "-r\"";
   EXPECT_TRUE(Contains(a.Body, old));
   EXPECT_TRUE(Contains(a.Body, now));
-  EXPECT_TRUE(Contains(a.Body, "color:#0000FF"));
+  // The item's font colours its caption only, never the row (and so not the expander).
+  EXPECT_TRUE(Contains(a.Body, "<span class=\"zam-cap\" style=\"color:#0000FF;\">plain"));
+  EXPECT_TRUE(Contains(a.Body, "<span class=\"zam-cap\" style=\"color:#FFFFFF;\">"));
+  int rows = 0;
+  for (std::size_t at = a.Body.find("class=\"zam-item"); at != std::string::npos;
+       at = a.Body.find("class=\"zam-item", at + 1), ++rows)
+    EXPECT_EQ(a.Body.substr(at, a.Body.find('>', at) - at).find("style="), std::string::npos);
+  EXPECT_EQ(rows, 2);
   EXPECT_TRUE(Contains(a.Body, "aria-selected=\"true\""));
+}
+
+// The page's morph extension inserts an out-of-band element itself, not its children: the
+// appended item's own <li> must carry the swap, or it lands as a list inside the list.
+TEST(TreeAppend, TheFirstItemsOfAnEmptyTreeArriveOneListLevelDeep) {
+  struct TCase {
+    const char* name;
+    int children;
+  };
+  for (const TCase& c : {TCase{"a leaf", 0}, TCase{"an item with children", 2}}) {
+    SCOPED_TRACE(c.name);
+    TIWTestSession s([] { return CreateIWForm<TProbeForm>(); });
+    s.Load();
+    auto* form = static_cast<TProbeForm*>(s.ActiveForm());
+    ASSERT_EQ(form->tvTree->Items().Count(), 0);
+    TIWTreeViewItem* first = nullptr;
+    form->btGo->SetOnClick([&](TObject*) {
+      first = form->tvTree->Items().Add();
+      first->SetCaption("first");
+      for (int i = 0; i < c.children; ++i) form->tvTree->Items().Add(first)->SetCaption("child");
+    });
+    const TIWAnswer& a = s.Click("btGo");
+    ASSERT_EQ(a.Kind, TIWAnswer::akChanges);
+    const std::string li =
+        "<li hx-swap-oob=\"beforeend:#TVTREE-c\" id=\"TVTREE-" + std::to_string(first->Id()) + "\"";
+    EXPECT_TRUE(Contains(a.Body, li)) << a.Body;
+    // The only list in the answer is the item's own group of children.
+    std::size_t lists = 0;
+    for (std::size_t at = a.Body.find("<ul"); at != std::string::npos;
+         at = a.Body.find("<ul", at + 1))
+      ++lists;
+    EXPECT_EQ(lists, c.children ? 1u : 0u) << a.Body;
+    if (c.children)
+      EXPECT_TRUE(Contains(
+          a.Body, "<ul id=\"TVTREE-" + std::to_string(first->Id()) + "-c\" role=\"group\">"));
+  }
 }
 
 TEST_F(TreeAnswers, AddedAndFreedItemsTravelAsAppendsAndRemovals) {

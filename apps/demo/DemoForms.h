@@ -1,0 +1,36 @@
+// Small helpers the demo's forms share: making named controls and the banner.
+#pragma once
+
+#include "platform/web/Web.h"
+
+// The demo's name in titles and banners.
+inline constexpr const char* kDemoTitle = "Norvel IW Security demo";
+
+// The banner colour of the package's forms.
+inline constexpr TColor kDemoBannerColor = 16311509;
+
+template <class T>
+T* DemoMake(TIWAppForm* form, const char* name, TIWControl* parent) {
+  T* c = new T(form);  // owned by the form
+  c->SetName(name);
+  if (parent) c->SetParent(parent);
+  return c;
+}
+
+inline TIWLabel* DemoText(TIWAppForm* form, const char* name, TIWControl* parent,
+                          const std::string& text) {
+  TIWLabel* l = DemoMake<TIWLabel>(form, name, parent);
+  l->SetCaption(text);
+  return l;
+}
+
+// A top-aligned banner region (rgBanner) with a bold title label (lbTitle).
+inline TIWRegion* DemoBanner(TIWAppForm* form, TIWLabel*& title, const std::string& text) {
+  TIWRegion* banner = DemoMake<TIWRegion>(form, "rgBanner", nullptr);
+  banner->SetAlign(alTop);
+  banner->SetColor(kDemoBannerColor);
+  banner->SetLayout(rlHorizontal);
+  title = DemoText(form, "lbTitle", banner, text);
+  title->Font().SetBold(true);
+  return banner;
+}

@@ -1,0 +1,111 @@
+#include "apps/demo/DemoOptions.h"
+
+#include <fstream>
+
+namespace {
+
+bool ParsePort(const std::string& text, std::uint16_t& port) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return false;
+  port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+}  // namespace
+
+TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
+  TDemoParse result;
+  TDemoOptions& o = result.Options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      o.Help = true;
+      continue;
+    }
+    if (arg == "--showcase") {
+      o.Showcase = true;
+      continue;
+    }
+    // Flags with a value take it from the next argument or after "=".
+    std::string name = arg;
+    std::string value;
+    bool hasValue = false;
+    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      hasValue = true;
+    }
+    const bool takesValue = name == "--db" || name == "--port" || name == "--admin-password-file" ||
+                            name == "--sample-password-file";
+    if (!takesValue) {
+      result.Error = "unknown argument: " + arg;
+      return result;
+    }
+    if (!hasValue) {
+      if (i + 1 >= args.size()) {
+        result.Error = name + " needs a value";
+        return result;
+      }
+      value = args[++i];
+    }
+    if (name == "--db") {
+      if (value.empty()) {
+        result.Error = "--db needs a file name";
+        return result;
+      }
+      o.DatabasePath = value;
+    } else if (name == "--port") {
+      if (!ParsePort(value, o.Port)) {
+        result.Error = "not a port (0..65535): " + value;
+        return result;
+      }
+    } else if (name == "--admin-password-file") {
+      o.AdminPasswordFile = value;
+    } else {
+      o.SamplePasswordFile = value;
+    }
+  }
+  return result;
+}
+
+void PrintDemoUsage(std::FILE* to) {
+  std::fprintf(
+      to,
+      "usage: demo [--db PATH] [--port N] [--admin-password-file PATH] [--sample-password-file "
+      "PATH] [--showcase] [--help]\n"
+      "  --db PATH                    the SQLite database (default demo-data/demo.db; its folder "
+      "is created)\n"
+      "  --port N                     the port at 127.0.0.1 (default 8080; 0 picks a free one)\n"
+      "  --admin-password-file PATH   first start: the password of \"admin\" is this file's "
+      "first line\n"
+      "  --sample-password-file PATH  first start: the password of the sample users (clerk, "
+      "auditor)\n"
+      "  --showcase                   serve the web framework's showcase form instead (no "
+      "database)\n"
+      "  --help                       this text\n"
+      "environment:\n"
+      "  ZAM_ADMIN_PASSWORD           the administrator's password when no file is given\n"
+      "  ZAM_SAMPLE_PASSWORD          the sample users' password when no file is given\n"
+      "Without either, the first start generates the passwords and prints them once.\n");
+}
+
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the password file " + path;
+    return std::nullopt;
+  }
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) {
+    error = "the password file " + path + " has an empty first line";
+    return std::nullopt;
+  }
+  return line;
+}

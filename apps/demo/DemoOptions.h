@@ -1,0 +1,36 @@
+// The demo's command line: what it was asked to do, or why it refuses to start.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TDemoOptions {
+  // The SQLite file; its folder is created when missing.
+  std::string DatabasePath = "demo-data/demo.db";
+  std::uint16_t Port = 8080;
+  // The administrator's and the sample users' passwords for the first start; empty: from the
+  // environment (ZAM_ADMIN_PASSWORD, ZAM_SAMPLE_PASSWORD), else generated and printed once.
+  std::string AdminPasswordFile;
+  std::string SamplePasswordFile;
+  // Serves the web framework's own showcase form instead of the application (no database).
+  bool Showcase = false;
+  bool Help = false;
+};
+
+struct TDemoParse {
+  TDemoOptions Options;
+  std::string Error;  // "" when the command line was understood
+};
+
+// Reads argv[1..]; the first problem found is reported in Error.
+TDemoParse ParseDemoOptions(const std::vector<std::string>& args);
+
+// One line per flag and per environment variable.
+void PrintDemoUsage(std::FILE* to);
+
+// The first line of a password file without its line end; nullopt (and why, in error) when
+// the file cannot be read or that line is empty.
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error);

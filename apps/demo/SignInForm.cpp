@@ -1,0 +1,58 @@
+#include "apps/demo/SignInForm.h"
+
+#include "apps/demo/DemoForms.h"
+#include "apps/demo/HomeForm.h"
+
+TDemoSignInForm::TDemoSignInForm(TComponent* owner) : TIWAppForm(owner) {
+  SetName("frmSignIn");
+  SetTitle(std::string("Sign in - ") + kDemoTitle);
+  rgBanner = DemoBanner(this, lbTitle, kDemoTitle);
+
+  rgBody = DemoMake<TIWRegion>(this, "rgBody", nullptr);
+  rgBody->SetAlign(alClient);
+  lbIntro = DemoText(this, "lbIntro", rgBody, "Sign in to manage users, groups and form policies.");
+  lbUser = DemoText(this, "lbUser", rgBody, "User name");
+  edUser = DemoMake<TIWEdit>(this, "edUser", rgBody);
+  edUser->SetMaxLength(200);
+  lbUser->SetFocusControl(edUser);
+  lbPassword = DemoText(this, "lbPassword", rgBody, "Password");
+  edPassword = DemoMake<TIWEdit>(this, "edPassword", rgBody);
+  edPassword->SetPasswordPrompt(true);
+  edPassword->SetMaxLength(1000);
+  lbPassword->SetFocusControl(edPassword);
+  btSignIn = DemoMake<TIWButton>(this, "btSignIn", rgBody);
+  btSignIn->SetCaption("Sign in");
+  btSignIn->SetOnClick([this](TObject* s) { btSignInClick(s); });
+  edPassword->SetOnSubmit([this](TObject* s) { btSignInClick(s); });
+  edUser->SetOnSubmit([this](TObject* s) { btSignInClick(s); });
+  lbMessage = DemoText(this, "lbMessage", rgBody, "");
+  lbMessage->Font().SetColor(clWebRED);
+  lbFirstStart = DemoText(this, "lbFirstStart", rgBody,
+                          "On its first start the demo printed the administrator's password "
+                          "(user \"admin\") on its console.");
+  lbFirstStart->Font().SetColor(clGray);
+}
+
+TDemoSignInForm::~TDemoSignInForm() = default;
+
+void TDemoSignInForm::btSignInClick(TObject*) {
+  const std::string user = edUser->Text();
+  const std::string password = edPassword->Text();
+  edPassword->SetText("");
+  lbMessage->SetCaption("");
+  if (user.empty()) {
+    lbMessage->SetCaption("Enter your user name.");
+    return;
+  }
+  if (!FSession) FSession = std::make_unique<TDemoSession>(DemoDatabasePath());
+  TIWApplication* app = GetWebApplication();
+  const TzamLoginResult result = FSession->SignIn(*app, user, password);
+  if (!result) {
+    lbMessage->SetCaption(result.Message);
+    return;
+  }
+  edUser->SetText("");
+  app->SetUserName(user);
+  app->RenewSessionId();
+  CreateIWForm<TDemoHomeForm>(*FSession)->Show();
+}

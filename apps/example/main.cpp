@@ -1,0 +1,140 @@
+// example: the smallest web application that embeds the security package.
+//
+//   example [--port N] [--db PATH]      (first start: the administrator's password is read from
+//                                         ZAM_ADMIN_PASSWORD; without it "admin" gets none)
+//
+// What it shows, in the order an application does it:
+//   1. a TIWServer and a main form (TExampleForm);
+//   2. per browser session, its own connection and security database (tables, data sources,
+//      manager), made by the main form and freed with it;
+//   3. sign-in through the manager's Login;
+//   4. the launchers on the form, pointed at the manager, and one Execute per button.
+// Own tables instead of the shipped schema: see docs/embedding.md and docs/tables.md.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/SecurityDatabase.h"
+#include "package/password/uIWChangePasswordDlg.h"
+#include "package/security/uIWSecDlg.h"
+#include "platform/data/SqliteConnection.h"
+#include "platform/web/ServerController.h"
+#include "platform/web/Web.h"
+
+namespace {
+
+std::string gDatabase = "example.db";
+
+class TExampleForm : public TIWAppForm {
+ public:
+  explicit TExampleForm(TComponent* owner) : TIWAppForm(owner) {
+    SetTitle("Example");
+    // One connection and one manager per session: a manager's datasets have cursors.
+    FConnection = std::make_unique<TSqliteConnection>(nullptr);
+    FConnection->SetDatabaseName(gDatabase);
+    FDatabase = std::make_unique<TzamSecurityDatabase>(nullptr, *FConnection);
+
+    edUser = Add<TIWEdit>("edUser");
+    edPassword = Add<TIWEdit>("edPassword");
+    edPassword->SetPasswordPrompt(true);
+    btSignIn = Add<TIWButton>("btSignIn");
+    btSignIn->SetCaption("Sign in");
+    btSignIn->SetOnClick([this](TObject*) { SignIn(); });
+    lbStatus = Add<TIWLabel>("lbStatus");
+
+    // The launchers: components on the form, pointed at the manager.
+    SecurityDlg = new TzamIWSecurityDlg(this);  // owned by the form
+    SecurityDlg->SetSecurityManager(&FDatabase->Manager());
+    PasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
+    PasswordDlg->SetSecurityManager(&FDatabase->Manager());
+
+    btSecurity = Add<TIWButton>("btSecurity");
+    btSecurity->SetCaption("Security Settings");
+    btSecurity->SetOnClick([this](TObject*) { SecurityDlg->Execute(); });
+    btPassword = Add<TIWButton>("btPassword");
+    btPassword->SetCaption("Change Password");
+    btPassword->SetOnClick([this](TObject*) { PasswordDlg->Execute(); });
+
+    // Hidden buttons get no events from the server: showing them only to the signed-in
+    // administrator is the whole access check.
+    SetOnRender([this](TObject*) {
+      TzamSecurityManager& sm = FDatabase->Manager();
+      btSecurity->SetVisible(sm.HasPermission("Administer security"));
+      btPassword->SetVisible(sm.SignedIn());
+      lbStatus->SetCaption(sm.SignedIn() ? "Signed in as " + sm.CurrentUser()
+                                         : lbStatus->Caption());
+    });
+  }
+
+  TIWEdit* edUser;
+  TIWEdit* edPassword;
+  TIWButton* btSignIn;
+  TIWLabel* lbStatus;
+  TIWButton* btSecurity;
+  TIWButton* btPassword;
+  TzamIWSecurityDlg* SecurityDlg;
+  TzamIWChangePasswordDlg* PasswordDlg;
+
+ private:
+  template <class T>
+  T* Add(const char* name) {
+    T* c = new T(this);  // owned by the form
+    c->SetName(name);
+    return c;
+  }
+
+  void SignIn() {
+    const TzamLoginResult r = FDatabase->Manager().Login(edUser->Text(), edPassword->Text());
+    edPassword->SetText("");
+    lbStatus->SetCaption(r ? "" : r.Message);
+    if (!r) return;
+    GetWebApplication()->SetUserName(edUser->Text());
+    GetWebApplication()->RenewSessionId();  // a new session id for the signed-in user
+  }
+
+  // Declared in this order so that the manager goes before the connection it uses. They go
+  // before the form's own components; the launchers hear of it (free notification).
+  std::unique_ptr<TSqliteConnection> FConnection;
+  std::unique_ptr<TzamSecurityDatabase> FDatabase;
+};
+
+// The first start: an administrator holding the administration permission.
+void Prepare() {
+  TSqliteConnection connection(nullptr);
+  connection.SetDatabaseName(gDatabase);
+  TzamSecurityDatabase db(nullptr, connection);  // creates the tables when missing
+  if (db.Users().RecordCount() > 0) return;
+  const char* password = std::getenv("ZAM_ADMIN_PASSWORD");
+  db.AddPermission("Administer security");
+  db.AddUser("admin", password ? password : "");
+  db.Manager().UserBindary()->UserPermissions()->AddAccess("admin", "Administer security");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TWebServerConfig config;
+  config.Port = 8080;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    if (flag == "--port")
+      config.Port = static_cast<std::uint16_t>(std::atoi(argv[i + 1]));
+    else if (flag == "--db")
+      gDatabase = argv[i + 1];
+  }
+  try {
+    Prepare();
+    TIWAppForm::SetAsMainForm<TExampleForm>();
+    TIWServer server(config);
+    server.Start();
+    std::printf("example: open http://127.0.0.1:%u/\n", server.Port());
+    std::fflush(stdout);
+    server.RunUntilSignal();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "example: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
