@@ -1,6 +1,7 @@
 // A click in a tree of 100,000 items: the server time of the whole request (session lookup,
 // CSRF check, values, handler, render step, answer) and the size of the answer, which must
-// not carry the tree. Run: build/release/bench/bench_web_tree_click
+// not carry the tree; the page of that tree all expanded and all collapsed, and the answer to
+// opening one collapsed branch. Run: build/release/bench/bench_web_tree_click
 #include <benchmark/benchmark.h>
 
 #include "platform/web/ServerController.h"
@@ -9,8 +10,11 @@
 
 namespace {
 
-// 10,000 groups of 9 items each plus the groups: 100,000 items; a click highlights an item
-// the way the package's forms do (colour and caption of the old and the new item).
+// 10,000 groups of 9 items each plus the groups: 100,000 items, every group expanded unless
+// gCollapsed; a click highlights an item the way the package's forms do (colour and caption
+// of the old and the new item).
+bool gCollapsed = false;
+
 class TBigTreeForm : public TIWAppForm {
  public:
   explicit TBigTreeForm(TComponent* owner) : TIWAppForm(owner) {
@@ -25,6 +29,7 @@ class TBigTreeForm : public TIWAppForm {
       group->SetImageFileName("/files/groups.gif");
       group->SetExpandedImageFileName("/files/groups.gif");
       group->SetLeafImageFileName("/files/groups.gif");
+      group->SetExpanded(!gCollapsed);
       for (int i = 0; i < 9; ++i) {
         TIWTreeViewItem* leaf = tvTree->Items().Add(group);
         leaf->SetCaption("user" + std::to_string(g * 9 + i) + "@example.org");
@@ -78,6 +83,46 @@ void BM_TreePageLoad(benchmark::State& state) {
   state.counters["page_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_TreePageLoad)->Unit(benchmark::kMillisecond);
+
+// The page of the same tree with every group collapsed: the groups' rows only.
+void BM_TreePageLoadCollapsed(benchmark::State& state) {
+  gCollapsed = true;
+  TIWTestSession s([] { return CreateIWForm<TBigTreeForm>(); });
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = s.Load().Body.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  gCollapsed = false;
+  state.counters["page_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_TreePageLoadCollapsed)->Unit(benchmark::kMillisecond);
+
+// Opening a collapsed group in that page: the light event and its answer (the group's row
+// and its nine children). Each iteration opens another group.
+void BM_TreeExpand(benchmark::State& state) {
+  gCollapsed = true;
+  TIWTestSession s([] { return CreateIWForm<TBigTreeForm>(); });
+  s.Load();
+  gCollapsed = false;
+  auto* form = static_cast<TBigTreeForm*>(s.ActiveForm());
+  int g = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    if (g == 10000) {
+      // All open: collapse them again and start over on a fresh page.
+      state.PauseTiming();
+      for (int i = 0; i < 10000; ++i) form->tvTree->Items()[i * 10]->SetExpanded(false);
+      s.Load();
+      g = 0;
+      state.ResumeTiming();
+    }
+    bytes = s.ExpandItem("tvTree", *form->tvTree->Items()[g++ * 10]).Body.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_TreeExpand)->Unit(benchmark::kMicrosecond);
 
 // The same click as a POST through the server's request handler (no sockets).
 void BM_TreeClickRequest(benchmark::State& state) {

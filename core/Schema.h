@@ -1,9 +1,18 @@
-// The SQL schema of the security tables, for SQLite, and its migration.
+// The SQL schema of the security tables, for SQLite and PostgreSQL, and its migration.
 //
 // Tables and columns are the defaults of the bindings' field properties, so a manager
 // pointed at these tables needs no further settings. Unique keys: user names, group names,
 // permission names per form, grant pairs and membership pairs; names compare exactly
-// (SQLite's BINARY collation: case-sensitive, byte for byte).
+// (SQLite's BINARY collation, PostgreSQL's deterministic text equality: case-sensitive, byte
+// for byte).
+//
+// On PostgreSQL every table but the version table also has an "Id" identity column as its
+// primary key (the last column; the audit table's first, as on SQLite), so its rows read in
+// insertion order as SQLite's do by rowid; the natural keys are UNIQUE constraints. The
+// migration takes a transaction-level advisory lock, so instances that start together
+// migrate one after the other, and installs the change-counter trigger on every table
+// (TPgConnection::TrackChanges), so the application may later run as a role that cannot
+// create triggers.
 //
 // The schema carries its version in zam_schema_version. UpgradeSecuritySchema applies the
 // steps from the database's version up to the target, each in its own transaction, and
@@ -14,7 +23,7 @@
 
 #include <string>
 
-class TSqliteConnection;
+class TDbConnection;
 
 struct TzamTableNames {
   static constexpr const char* Users = "zam_users";
@@ -31,9 +40,9 @@ struct TzamTableNames {
 inline constexpr int kSecuritySchemaVersion = 2;
 
 // 0 for a database without the version table.
-int SecuritySchemaVersion(TSqliteConnection& connection);
+int SecuritySchemaVersion(TDbConnection& connection);
 
 // Brings the schema to target (at most kSecuritySchemaVersion). A database already at or
-// beyond target is left alone. Raises EDatabaseError with SQLite's text when a step fails;
-// that step's changes are rolled back, earlier steps stay.
-void UpgradeSecuritySchema(TSqliteConnection& connection, int target = kSecuritySchemaVersion);
+// beyond target is left alone. Raises EDatabaseError with the database's text when a step
+// fails; that step's changes are rolled back, earlier steps stay.
+void UpgradeSecuritySchema(TDbConnection& connection, int target = kSecuritySchemaVersion);

@@ -11,22 +11,20 @@ const TClassInfo& TzamSecurityDatabase::StaticClassInfo() {
   return info;
 }
 
-TSqliteTable* TzamSecurityDatabase::MakeTable(const char* name, const char* tableName) {
-  auto* t = new TSqliteTable(this);
+TDataSet* TzamSecurityDatabase::MakeTable(const char* name, const char* tableName) {
+  TDataSet* t = FConnection.CreateTable(this, tableName);
   t->SetName(name);
-  t->SetConnection(&FConnection);
-  t->SetTableName(tableName);
   return t;
 }
 
-TDataSource* TzamSecurityDatabase::MakeSource(const char* name, TSqliteTable* table) {
+TDataSource* TzamSecurityDatabase::MakeSource(const char* name, TDataSet* table) {
   auto* s = new TDataSource(this);
   s->SetName(name);
   s->SetDataSet(table);
   return s;
 }
 
-TzamSecurityDatabase::TzamSecurityDatabase(TComponent* owner, TSqliteConnection& connection)
+TzamSecurityDatabase::TzamSecurityDatabase(TComponent* owner, TDbConnection& connection)
     : TComponent(owner), FConnection(connection) {
   if (!connection.Connected()) connection.Open();
   UpgradeSecuritySchema(connection);
@@ -57,7 +55,7 @@ TzamSecurityDatabase::TzamSecurityDatabase(TComponent* owner, TSqliteConnection&
   FManager->GroupBindary()->GroupMembershipBindary()->SetDataSource(groupMembers);
   FManager->PermissionBindary()->SetDataSource(permissions);
   FManager->AuditBindary()->SetDataSource(audit);
-  for (TSqliteTable* t :
+  for (TDataSet* t :
        {FUsers, FUserPermissions, FGroups, FGroupPermissions, FGroupMembers, FPermissions, FAudit})
     t->Open();
 }
@@ -67,7 +65,7 @@ TzamSecurityDatabase::~TzamSecurityDatabase() = default;
 void TzamSecurityDatabase::AddUser(const std::string& userName, const std::string& password,
                                    const std::string& fullName, bool enabled) {
   const TzamUserBindary& b = *FManager->UserBindary();
-  TSqliteTable& t = *FUsers;
+  TDataSet& t = *FUsers;
   if (!t.Active()) t.Open();
   t.Append();
   try {
@@ -86,7 +84,7 @@ void TzamSecurityDatabase::AddUser(const std::string& userName, const std::strin
 
 void TzamSecurityDatabase::AddGroup(const std::string& groupName, const std::string& description) {
   const TzamGroupBindary& b = *FManager->GroupBindary();
-  TSqliteTable& t = *FGroups;
+  TDataSet& t = *FGroups;
   if (!t.Active()) t.Open();
   t.Append();
   try {
@@ -101,7 +99,7 @@ void TzamSecurityDatabase::AddGroup(const std::string& groupName, const std::str
 
 void TzamSecurityDatabase::AddPermission(const std::string& permissionName) {
   const TzamPermissionBindary& b = *FManager->PermissionBindary();
-  TSqliteTable& t = *FPermissions;
+  TDataSet& t = *FPermissions;
   if (!t.Active()) t.Open();
   t.Append();
   try {
@@ -111,4 +109,27 @@ void TzamSecurityDatabase::AddPermission(const std::string& permissionName) {
     if (t.State() == dsInsert) t.Cancel();
     throw;
   }
+}
+
+const TClassInfo& TzamSecurityStore::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassBuilder<TzamSecurityStore>("TzamSecurityStore", &TComponent::StaticClassInfo())
+          .NoFactory()
+          .Build();
+  return info;
+}
+
+TzamSecurityStore::TzamSecurityStore(TComponent* owner, TDbConnection* connection)
+    : TComponent(owner), FConnection(connection) {
+  // The first child, so the last one destroyed: the database's tables go before it.
+  InsertComponent(connection);
+  connection->Open();
+  FDatabase = new TzamSecurityDatabase(this, *connection);
+}
+
+std::unique_ptr<TzamSecurityStore> OpenSecurityStore(TComponent* owner, const std::string& database,
+                                                     const TDbPasswordSource& password) {
+  // Adopted by the store before anything can raise, so a failed open deletes it too.
+  return std::make_unique<TzamSecurityStore>(owner,
+                                             CreateDbConnection(nullptr, database, password));
 }

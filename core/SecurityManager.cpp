@@ -276,7 +276,14 @@ std::vector<int64_t> TzamSecurityManager::SourceStamps() const {
                                   FGroupBindary->GroupPermissions(),
                                   FGroupBindary->GroupMembershipBindary()};
   for (const TzamBindary* b : sources) {
-    const auto* table = dynamic_cast<const TSqliteTable*>(b->FindDataSet());
+    TDataSet* ds = b->FindDataSet();
+    const auto* table = dynamic_cast<const TSqliteTable*>(ds);
+    if (ds && !table) {
+      // Other drivers (PostgreSQL) have no database-wide stamp: the table's own reads stand
+      // in for it, and EnsureIndex asks the table whether others wrote since.
+      stamps.push_back(static_cast<int64_t>(ds->ReadCount()));
+      continue;
+    }
     TSqliteConnection* c = table ? table->Connection() : nullptr;
     if (!c || !c->Connected() || std::find(seen, seen + seenCount, c) != seen + seenCount) continue;
     seen[seenCount++] = c;
@@ -285,10 +292,21 @@ std::vector<int64_t> TzamSecurityManager::SourceStamps() const {
   return stamps;
 }
 
+bool TzamSecurityManager::OtherDriversChanged() const {
+  const TzamBindary* sources[] = {FUserBindary->UserPermissions(),
+                                  FGroupBindary->GroupPermissions(),
+                                  FGroupBindary->GroupMembershipBindary()};
+  for (const TzamBindary* b : sources) {
+    TDataSet* ds = b->FindDataSet();
+    if (ds && !dynamic_cast<const TSqliteTable*>(ds) && ds->ChangedInDatabase()) return true;
+  }
+  return false;
+}
+
 void TzamSecurityManager::EnsureIndex() {
   SyncWatches();
   std::vector<int64_t> stamps = SourceStamps();
-  if (FIndexValid && stamps == FIndexStamps) return;
+  if (FIndexValid && stamps == FIndexStamps && !OtherDriversChanged()) return;
   struct Source {
     TDataSet* DataSet;
     const std::string* A;
@@ -323,6 +341,7 @@ void TzamSecurityManager::EnsureIndex() {
   FIndex = std::move(index);
   FIndexValid = true;
   // The stamps from before the scan: a commit that raced it shows up as a change next time.
+  // (For other drivers a scan's re-read moves the stamp once more: one needless rebuild.)
   FIndexStamps = std::move(stamps);
 }
 

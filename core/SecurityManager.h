@@ -161,6 +161,9 @@ class TzamSecurityManager : public TComponent {
 
   void EnsureIndex();
   std::vector<int64_t> SourceStamps() const;
+  // A grant or membership table of a driver other than SQLite was written by another
+  // connection since it was read.
+  bool OtherDriversChanged() const;
   bool Enabled(TDataSet& users) const;
   void StampAccess(TDataSet& users);
 

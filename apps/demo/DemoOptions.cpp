@@ -41,7 +41,8 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
       hasValue = true;
     }
     const bool takesValue = name == "--db" || name == "--port" || name == "--admin-password-file" ||
-                            name == "--sample-password-file";
+                            name == "--sample-password-file" || name == "--db-password-file" ||
+                            name == "--trusted-proxy";
     if (!takesValue) {
       result.Error = "unknown argument: " + arg;
       return result;
@@ -64,6 +65,10 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
         result.Error = "not a port (0..65535): " + value;
         return result;
       }
+    } else if (name == "--trusted-proxy") {
+      o.TrustedProxies.push_back(value);
+    } else if (name == "--db-password-file") {
+      o.DatabasePasswordFile = value;
     } else if (name == "--admin-password-file") {
       o.AdminPasswordFile = value;
     } else {
@@ -76,11 +81,15 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
 void PrintDemoUsage(std::FILE* to) {
   std::fprintf(
       to,
-      "usage: demo [--db PATH] [--port N] [--admin-password-file PATH] [--sample-password-file "
-      "PATH] [--showcase] [--help]\n"
+      "usage: demo [--db PATH|URI] [--db-password-file PATH] [--trusted-proxy ADDR] [--port N]\n"
+      "            [--admin-password-file PATH] [--sample-password-file PATH] [--showcase] "
+      "[--help]\n"
       "  --db PATH                    the SQLite database (default demo-data/demo.db; its folder "
-      "is created)\n"
+      "is created),\n"
+      "                               or postgresql://USER@HOST:PORT/DB (no password in it)\n"
+      "  --db-password-file PATH      the PostgreSQL password: this file's first line\n"
       "  --port N                     the port at 127.0.0.1 (default 8080; 0 picks a free one)\n"
+      "  --trusted-proxy ADDR         a proxy whose X-Forwarded-Proto counts (repeatable)\n"
       "  --admin-password-file PATH   first start: the password of \"admin\" is this file's "
       "first line\n"
       "  --sample-password-file PATH  first start: the password of the sample users (clerk, "
@@ -91,6 +100,7 @@ void PrintDemoUsage(std::FILE* to) {
       "environment:\n"
       "  ZAM_ADMIN_PASSWORD           the administrator's password when no file is given\n"
       "  ZAM_SAMPLE_PASSWORD          the sample users' password when no file is given\n"
+      "  ZAM_DB_PASSWORD              the PostgreSQL password when no file is given\n"
       "Without either, the first start generates the passwords and prints them once.\n");
 }
 

@@ -8,9 +8,13 @@
 #include <vector>
 
 struct TDemoOptions {
-  // The SQLite file; its folder is created when missing.
+  // The SQLite file (its folder is created when missing), or a postgresql:// URI without a
+  // password: that comes from DatabasePasswordFile, else ZAM_DB_PASSWORD.
   std::string DatabasePath = "demo-data/demo.db";
+  std::string DatabasePasswordFile;
   std::uint16_t Port = 8080;
+  // Peers whose X-Forwarded-Proto counts (a TLS proxy in front), e.g. 127.0.0.1.
+  std::vector<std::string> TrustedProxies;
   // The administrator's and the sample users' passwords for the first start; empty: from the
   // environment (ZAM_ADMIN_PASSWORD, ZAM_SAMPLE_PASSWORD), else generated and printed once.
   std::string AdminPasswordFile;

@@ -9,6 +9,7 @@
 namespace {
 
 std::string gDatabasePath;
+TDbPasswordSource gDatabasePassword;
 
 TzamLoginThrottle& SharedThrottle() {
   static TzamLoginThrottle throttle;
@@ -32,10 +33,15 @@ void SetDemoDatabasePath(const std::string& path) {
 const std::string& DemoDatabasePath() {
   return gDatabasePath;
 }
+void SetDemoDatabasePassword(const TDbPasswordSource& password) {
+  gDatabasePassword = password;
+}
+const TDbPasswordSource& DemoDatabasePassword() {
+  return gDatabasePassword;
+}
 
 TDemoSession::TDemoSession(const std::string& databasePath)
-    : FConnection(std::make_unique<TSqliteConnection>(nullptr)) {
-  FConnection->SetDatabaseName(databasePath);
+    : FConnection(CreateDbConnection(nullptr, databasePath, DemoDatabasePassword())) {
   FConnection->Open();
   FDatabase = std::make_unique<TzamSecurityDatabase>(nullptr, *FConnection);
 }

@@ -48,11 +48,14 @@ class TDemoSession {
   static TDemoSession* Of(const TIWApplication& app);
 
  private:
-  std::unique_ptr<TSqliteConnection> FConnection;
+  std::unique_ptr<TDbConnection> FConnection;
   std::unique_ptr<TzamSecurityDatabase> FDatabase;
   const TIWApplication* FApp = nullptr;
 };
 
-// The database file every session opens (set once by main before the server starts).
+// The database every session opens, a file or a postgresql:// URI, and where its password
+// comes from (set once by main before the server starts).
 void SetDemoDatabasePath(const std::string& path);
 const std::string& DemoDatabasePath();
+void SetDemoDatabasePassword(const TDbPasswordSource& password);
+const TDbPasswordSource& DemoDatabasePassword();

@@ -6,13 +6,13 @@
 #include "core/Schema.h"
 #include "core/SecurityDatabase.h"
 
-bool DemoDatabaseIsEmpty(TSqliteConnection& connection) {
+bool DemoDatabaseIsEmpty(TDbConnection& connection) {
   UpgradeSecuritySchema(connection);
   const auto rows = connection.Query(std::string("SELECT COUNT(*) FROM ") + TzamTableNames::Users);
   return rows.at(0).at(0).AsInteger() == 0;
 }
 
-void SeedDemoDatabase(TSqliteConnection& connection, const TDemoPasswords& passwords) {
+void SeedDemoDatabase(TDbConnection& connection, const TDemoPasswords& passwords) {
   TzamSecurityDatabase db(nullptr, connection);
   TzamSecurityManager& sm = db.Manager();
   auto* userGrants = sm.UserBindary()->UserPermissions();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-class TSqliteConnection;
+class TDbConnection;
 
 // Holders see "Security Settings" on the main form and may use it.
 inline constexpr const char* kDemoAdministerSecurityPermission = "Administer security";
@@ -21,13 +21,13 @@ struct TDemoPasswords {
 };
 
 // True when the database holds no user yet (the schema is created if missing).
-bool DemoDatabaseIsEmpty(TSqliteConnection& connection);
+bool DemoDatabaseIsEmpty(TDbConnection& connection);
 
 // Creates the schema and the sample story in one transaction: the permissions above, the
 // groups Administrators, Sales and Reporting with their grants, the administrator (member
 // of Administrators and granted security administration directly, so no group change locks
 // them out) and the sample users clerk (Sales) and auditor (Reporting).
-void SeedDemoDatabase(TSqliteConnection& connection, const TDemoPasswords& passwords);
+void SeedDemoDatabase(TDbConnection& connection, const TDemoPasswords& passwords);
 
 // A password of 16 characters from an alphabet without look-alikes (about 90 bits, libsodium's
 // generator).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 #include "apps/demo/DemoStory.h"
 #include "apps/demo/SignInForm.h"
 #include "platform/web/ServerController.h"
-#include "platform/data/SqliteConnection.h"
+#include "platform/data/DbConnection.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool ChoosePassword(const std::string& file, const char* variable, std::string& 
 // Creates the database with the sample story when it holds no user yet. Returns false
 // (after printing why) when it cannot.
 bool PrepareDatabase(const TDemoOptions& o) {
-  const std::filesystem::path db(o.DatabasePath);
+  const std::filesystem::path db(IsPostgresUri(o.DatabasePath) ? "" : o.DatabasePath);
   std::error_code ec;
   if (db.has_parent_path()) std::filesystem::create_directories(db.parent_path(), ec);
   if (ec) {
@@ -48,8 +49,9 @@ bool PrepareDatabase(const TDemoOptions& o) {
                  db.parent_path().string().c_str(), ec.message().c_str());
     return false;
   }
-  TSqliteConnection connection(nullptr);
-  connection.SetDatabaseName(o.DatabasePath);
+  std::unique_ptr<TDbConnection> owned(
+      CreateDbConnection(nullptr, o.DatabasePath, DemoDatabasePassword()));
+  TDbConnection& connection = *owned;
   connection.Open();
   if (!DemoDatabaseIsEmpty(connection)) {
     if (!o.AdminPasswordFile.empty() || !o.SamplePasswordFile.empty())
@@ -102,10 +104,12 @@ int main(int argc, char** argv) {
   TWebServerConfig config;
   config.Address = "127.0.0.1";
   config.Port = o.Port;
+  config.TrustedProxies = o.TrustedProxies;
   try {
     if (o.Showcase) {
       TIWAppForm::SetAsMainForm<TDemoMainForm>();
     } else {
+      SetDemoDatabasePassword({o.DatabasePasswordFile, "ZAM_DB_PASSWORD"});
       if (!PrepareDatabase(o)) return 1;
       SetDemoDatabasePath(o.DatabasePath);
       TIWAppForm::SetAsMainForm<TDemoSignInForm>();

@@ -111,6 +111,7 @@ void TDataSet::Open() {
   FBof = true;
   FEof = FRows.empty();
   FModified = false;
+  FRowOutdated = false;
   SetState(dsBrowse);
   DataEvent(deDataSetChange);
   Fire(FAfterOpen, this);
@@ -138,6 +139,7 @@ void TDataSet::CloseDiscarding() {
   FCursor = 0;
   FEof = FBof = true;
   FModified = false;
+  FRowOutdated = false;
 }
 
 void TDataSet::CheckInactive() const {
@@ -162,6 +164,7 @@ void TDataSet::BuildFields(const std::vector<TColumnDef>& columns) {
 
 void TDataSet::ReadRows() {
   FDriver->ReadAll(FRows);
+  ++FReadCount;
   FLocateIndex->Clear();
 }
 
@@ -169,6 +172,10 @@ void TDataSet::ReReadIfChanged() {
   if (!FDriver->ChangedSinceRead()) return;
   ReadRows();
   DataEvent(deDataSetChange);
+}
+
+bool TDataSet::ChangedInDatabase() {
+  return Active() && FDriver && FDriver->ChangedSinceRead();
 }
 
 void TDataSet::Refresh() {

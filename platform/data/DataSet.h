@@ -22,6 +22,7 @@
 // Thread safety: none; a dataset belongs to one thread at a time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -108,7 +109,10 @@ class TDataSet : public TComponent {
   // --- Edit cycle ------------------------------------------------------------------------
   void Append();  // new record after the last one
   void Insert();  // new record before the current one
-  void Edit();    // on an empty dataset: Insert
+  // On an empty dataset: Insert. On a row whose write was refused with "Record changed by
+  // another user", re-reads the table first (Refresh); raises that error again when the row
+  // is gone.
+  void Edit();
   void Post();
   void Cancel();
   void Delete();  // in insert mode: Cancel; in edit mode: drops the change, then deletes
@@ -121,6 +125,13 @@ class TDataSet : public TComponent {
   // Re-reads the table now (after CheckBrowseMode) and keeps the cursor on the same row
   // when it still exists.
   void Refresh();
+  // True when the database may hold other rows of this table than the dataset shows: another
+  // connection or dataset wrote to it since the last read (the next First re-reads). False
+  // while closed. Cheap: one look at the driver's change stamp.
+  bool ChangedInDatabase();
+  // Moves each time the dataset reads its rows from the database (Open, a re-read on First,
+  // Refresh): what was computed from its rows may be out of date once it moved.
+  uint64_t ReadCount() const { return FReadCount; }
 
   // --- Fields ----------------------------------------------------------------------------
   int FieldCount() const { return static_cast<int>(FFields.size()); }
@@ -227,6 +238,12 @@ class TDataSet : public TComponent {
   TDbRow FEditRow;
   std::vector<bool> FEditChanged;
   bool FModified = false;
+  // The database refused a write because another session changed or removed the row: the
+  // next Edit re-reads first, so it starts from what is stored.
+  bool FRowOutdated = false;
+  uint64_t FReadCount = 0;
+  TVariant FOutdatedKey;
+  void MarkOutdated();
   int FInsertAt = 0;     // where a record in insert mode goes in FRows
   int FSavedCursor = 0;  // cursor before Append/Insert, restored by Cancel
   std::unique_ptr<detail::TLocateIndex> FLocateIndex;

@@ -1,5 +1,6 @@
 // TDataSet: the edit cycle (Append/Insert/Edit, field writes, Post, Cancel, Delete).
 #include <algorithm>
+#include <string_view>
 
 #include "platform/data/DataSet.h"
 #include "platform/data/detail/LocateIndex.h"
@@ -57,9 +58,24 @@ void TDataSet::Insert() {
   BeginNewRecord(false);
 }
 
+void TDataSet::MarkOutdated() {
+  FRowOutdated = true;
+  FOutdatedKey = FRows[static_cast<size_t>(FCursor)].Key;
+}
+
 void TDataSet::Edit() {
   CheckActive();
   if (FState == dsEdit || FState == dsInsert) return;
+  if (FRowOutdated && !FRows.empty() && FRows[static_cast<size_t>(FCursor)].Key == FOutdatedKey) {
+    // A write of this row was refused as outdated: start this edit from what is stored now.
+    // The cursor stays on its row; a row that is gone refuses the edit rather than edit
+    // another one in its place.
+    FRowOutdated = false;
+    const TVariant key = FOutdatedKey;
+    Refresh();
+    if (FRows.empty() || !(FRows[static_cast<size_t>(FCursor)].Key == key))
+      throw EDatabaseError("Record changed by another user");
+  }
   if (FRows.empty()) {
     Insert();
     return;
@@ -93,7 +109,13 @@ void TDataSet::Post() {
   if (FState == dsEdit) {
     if (FModified) {
       TDbRow& row = FRows[static_cast<size_t>(FCursor)];
-      TDbRow stored = FDriver->Update(row, FEditRow.Values, FEditChanged);
+      TDbRow stored;
+      try {
+        stored = FDriver->Update(row, FEditRow.Values, FEditChanged);
+      } catch (const EDatabaseError& e) {
+        if (std::string_view(e.what()) == "Record changed by another user") MarkOutdated();
+        throw;
+      }
       FLocateIndex->RowChanged(FCursor, row, stored);
       row = std::move(stored);
     }
@@ -141,7 +163,12 @@ void TDataSet::Delete() {
   Fire(FBeforeDelete, this);
   Fire(FBeforeScroll, this);
   // The row as this dataset read it, not the pending edit: that is what the database holds.
-  FDriver->Delete(FRows[static_cast<size_t>(FCursor)]);
+  try {
+    FDriver->Delete(FRows[static_cast<size_t>(FCursor)]);
+  } catch (const EDatabaseError& e) {
+    if (std::string_view(e.what()) == "Record changed by another user") MarkOutdated();
+    throw;
+  }
   FLocateIndex->RowDeleted(FCursor, FRows[static_cast<size_t>(FCursor)]);
   FRows.erase(FRows.begin() + FCursor);
   FEditRow = TDbRow();

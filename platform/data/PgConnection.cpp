@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/data/DataSet.h"
+#include "platform/data/PgTable.h"
 #include "platform/data/detail/PgDb.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -20,7 +21,7 @@ const TClassInfo& TPgConnection::StaticClassInfo() {
   return info;
 }
 
-TPgConnection::TPgConnection(TComponent* owner) : TComponent(owner) {}
+TPgConnection::TPgConnection(TComponent* owner) : TDbConnection(owner) {}
 
 TPgConnection::~TPgConnection() {
   // The tables' drivers use the connection: close them before it goes, writing nothing from
@@ -293,4 +294,21 @@ void TPgConnection::AttachDataSet(TDataSet* dataSet) {
 
 void TPgConnection::DetachDataSet(TDataSet* dataSet) {
   FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), dataSet), FDataSets.end());
+}
+
+bool TPgConnection::TableExists(const std::string& table) {
+  // The name exactly as given, in the schemas the connection's search_path shows.
+  const auto rows = Query(
+      "SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+      "c.relnamespace WHERE c.relname = $1 AND n.nspname = ANY (current_schemas(false)) AND "
+      "c.relkind IN ('r', 'p', 'v', 'm', 'f')",
+      {TVariant(table)});
+  return rows.at(0).at(0).AsInteger() > 0;
+}
+
+TDataSet* TPgConnection::CreateTable(TComponent* owner, const std::string& table) {
+  auto* t = new TPgTable(owner);
+  t->SetConnection(this);
+  t->SetTableName(table);
+  return t;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/DbConnection.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Variant.h"
 
@@ -39,7 +40,7 @@ struct TPgChangeStamp {
   bool operator==(const TPgChangeStamp&) const = default;
 };
 
-class TPgConnection : public TComponent {
+class TPgConnection : public TDbConnection {
  public:
   explicit TPgConnection(TComponent* owner);
   ~TPgConnection() override;
@@ -58,10 +59,10 @@ class TPgConnection : public TComponent {
   // Raises EDatabaseError "Cannot connect to database: <libpq's message>", or for a
   // connection string with a password in it, or a password file that cannot be read. While
   // the connection is being read from a form file, opening waits for Loaded().
-  void Open();
+  void Open() override;
   // Closes the tables that use this connection first.
-  void Close();
-  bool Connected() const;
+  void Close() override;
+  bool Connected() const override;
   void SetConnected(bool value);
 
   // Runs statements (schema set-up). Without params several statements may be given; with
@@ -70,20 +71,20 @@ class TPgConnection : public TComponent {
   // server's message (constraint violations in the layer's wording, see TPgTable). Inside a
   // transaction a failed statement is undone alone and the transaction stays usable, as with
   // SQLite. Opens the connection when needed.
-  int64_t ExecSQL(const std::string& sql, const std::vector<TVariant>& params = {});
+  int64_t ExecSQL(const std::string& sql, const std::vector<TVariant>& params = {}) override;
   // Runs one query and returns its rows: Null, Integer (integers, booleans as 0/1), Float
   // (float and numeric), String (text, dates and times as ISO text, bytea as bytes).
   std::vector<std::vector<TVariant>> Query(const std::string& sql,
-                                           const std::vector<TVariant>& params = {});
+                                           const std::vector<TVariant>& params = {}) override;
 
   // Explicit transactions (READ COMMITTED). Writes of tables inside one become part of it
   // (each as a savepoint). Commit and Rollback raise EDatabaseError outside a transaction.
-  void StartTransaction();
-  void Commit();
-  void Rollback();
-  bool InTransaction() const;
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override;
   // Runs body inside a transaction: commits when it returns, rolls back when it raises.
-  void Transaction(const std::function<void()>& body);
+  void Transaction(const std::function<void()>& body) override;
 
   // The change stamp of one table (the name as a TPgTable resolved it: schema and table).
   // One query; a table whose trigger is not installed yet reads as version 0.
@@ -95,6 +96,11 @@ class TPgConnection : public TComponent {
   detail::TPgDb& Db();
 
   void Loaded() override;
+
+  // TDbConnection
+  TDbDialect Dialect() const override { return dbPostgreSQL; }
+  bool TableExists(const std::string& table) override;
+  TDataSet* CreateTable(TComponent* owner, const std::string& table) override;
 
  private:
   friend class TPgTable;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/data/DataSet.h"
+#include "platform/data/SqliteTable.h"
 #include "platform/data/detail/SqliteDb.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -19,7 +20,7 @@ const TClassInfo& TSqliteConnection::StaticClassInfo() {
   return info;
 }
 
-TSqliteConnection::TSqliteConnection(TComponent* owner) : TComponent(owner) {}
+TSqliteConnection::TSqliteConnection(TComponent* owner) : TDbConnection(owner) {}
 
 TSqliteConnection::~TSqliteConnection() {
   // The tables' drivers use the handle: close them before it goes, writing nothing from a
@@ -207,4 +208,18 @@ void TSqliteConnection::AttachDataSet(TDataSet* dataSet) {
 
 void TSqliteConnection::DetachDataSet(TDataSet* dataSet) {
   FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), dataSet), FDataSets.end());
+}
+
+bool TSqliteConnection::TableExists(const std::string& table) {
+  const auto rows =
+      Query("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?",
+            {TVariant(table)});
+  return rows.at(0).at(0).AsInteger() > 0;
+}
+
+TDataSet* TSqliteConnection::CreateTable(TComponent* owner, const std::string& table) {
+  auto* t = new TSqliteTable(owner);
+  t->SetConnection(this);
+  t->SetTableName(table);
+  return t;
 }

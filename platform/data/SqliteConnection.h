@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/DbConnection.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Variant.h"
 
@@ -34,7 +35,7 @@ struct TSqliteChangeStamp {
   bool operator==(const TSqliteChangeStamp&) const = default;
 };
 
-class TSqliteConnection : public TComponent {
+class TSqliteConnection : public TDbConnection {
  public:
   explicit TSqliteConnection(TComponent* owner);
   ~TSqliteConnection() override;
@@ -51,28 +52,28 @@ class TSqliteConnection : public TComponent {
   // Raises EDatabaseError with SQLite's message when the database cannot be opened. While
   // the connection is being read from a form file, opening waits for Loaded() (but a table
   // or a statement that needs the database opens it at once).
-  void Open();
+  void Open() override;
   // Closes the tables that use this connection first.
-  void Close();
-  bool Connected() const;
+  void Close() override;
+  bool Connected() const override;
   void SetConnected(bool value);
 
   // Runs one or more statements (schema set-up). With params, exactly one statement whose
   // ? placeholders take the values in order. Returns the rows changed by the last statement.
   // Raises EDatabaseError with SQLite's message. Opens the connection when needed.
-  int64_t ExecSQL(const std::string& sql, const std::vector<TVariant>& params = {});
+  int64_t ExecSQL(const std::string& sql, const std::vector<TVariant>& params = {}) override;
   // Runs one query and returns its rows (values as stored: Null, Integer, Float, String).
   std::vector<std::vector<TVariant>> Query(const std::string& sql,
-                                           const std::vector<TVariant>& params = {});
+                                           const std::vector<TVariant>& params = {}) override;
 
   // Explicit transactions. Writes of tables inside one become part of it (each as a
   // savepoint). Commit and Rollback raise EDatabaseError outside a transaction.
-  void StartTransaction();
-  void Commit();
-  void Rollback();
-  bool InTransaction() const;
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override;
   // Runs body inside a transaction: commits when it returns, rolls back when it raises.
-  void Transaction(const std::function<void()>& body);
+  void Transaction(const std::function<void()>& body) override;
 
   TSqliteChangeStamp ChangeStamp();
   // The stamp as one table sees it: this connection's writes to other tables do not move it.
@@ -81,6 +82,11 @@ class TSqliteConnection : public TComponent {
   detail::TSqliteDb& Db();
 
   void Loaded() override;
+
+  // TDbConnection
+  TDbDialect Dialect() const override { return dbSqlite; }
+  bool TableExists(const std::string& table) override;
+  TDataSet* CreateTable(TComponent* owner, const std::string& table) override;
 
  private:
   friend class TSqliteTable;

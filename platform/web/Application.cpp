@@ -117,6 +117,17 @@ TIWAnswer TIWApplication::HandleEvent(const TIWEvent& event) {
   if (!control->EffectiveVisible() || !control->EffectiveEnabled()) {
     // The browser could not have sent this: show it the control as it really is.
     detail::TFormCycle::Resend(*control);
+  } else if (detail::TFormCycle::IsLight(*control, event)) {
+    // Nothing of the application's runs: the control only sends what the browser asked for.
+    try {
+      detail::TFormCycle::Dispatch(*control, event);
+    } catch (const std::exception& e) {
+      form->SetErrorMessage(ErrorText(e));
+    }
+    TIWAnswer answer;
+    answer.Kind = TIWAnswer::akChanges;
+    if (!detail::TFormCycle::Changes(*form, answer.Body)) return Reload();
+    return answer;
   } else {
     form->SetErrorMessage({});
     std::string error;

@@ -127,6 +127,9 @@ class TIWControl : public TComponent {
   // An event the browser sent for this control; false when the control has no such event
   // (or no such item), so the framework ignores it.
   virtual bool HandleEvent(std::string_view kind, std::string_view arg) { return false; }
+  // True for events that only fetch what the browser asked to see (a tree's children): they
+  // apply no posted values and run no OnRender; the answer carries what they changed.
+  virtual bool IsLightEvent(std::string_view kind) const { return false; }
   // Called after each answer was built, so controls that track their parts (trees) can
   // forget what they sent.
   virtual void Sent() {}

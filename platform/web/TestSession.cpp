@@ -43,6 +43,14 @@ const TIWAnswer& TIWTestSession::ClickItem(std::string_view tree, const TIWTreeV
   return Post(std::move(e));
 }
 
+const TIWAnswer& TIWTestSession::ExpandItem(std::string_view tree, const TIWTreeViewItem& item) {
+  TIWEvent e;
+  e.Control = UpperCase(tree);
+  e.Kind = "expand";
+  e.Arg = std::to_string(item.Id());
+  return Post(std::move(e));
+}
+
 const TIWAnswer& TIWTestSession::Post(TIWEvent event) {
   if (FPage.empty()) Load();
   if (event.FormId.empty()) event.FormId = FPageFormId;

@@ -45,6 +45,8 @@ class TIWTestSession {
   const TIWAnswer& Click(std::string_view control);
   const TIWAnswer& KeyUp(std::string_view edit, std::string text);
   const TIWAnswer& ClickItem(std::string_view tree, const TIWTreeViewItem& item);
+  // The browser opening a branch whose children it has not got.
+  const TIWAnswer& ExpandItem(std::string_view tree, const TIWTreeViewItem& item);
   const TIWAnswer& Post(TIWEvent event);
 
  private:

@@ -1,7 +1,9 @@
 #include "platform/web/TreeView.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstring>
 
 #include "platform/rtl/TypeInfo.h"
 #include "platform/web/detail/Renderer.h"
@@ -89,6 +91,7 @@ void TIWTreeViewItem::SetExpanded(bool expanded) {
   else
     set.erase(it);
   Changed();
+  FOwner.FTree.NeedChildren(this);
 }
 
 int TIWTreeViewItem::Index() const {
@@ -109,10 +112,10 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
   FTree.Mark(item, TIWTreeView::kNew);
   if (parent) {
     parent->FChildren.push_back(item);
-    if (parent->FSent && !parent->FHasGroup)
-      FTree.Mark(parent, TIWTreeView::kReplace);
-    else if (parent->FChildren.size() == 1)
-      FTree.Mark(parent, TIWTreeView::kRow);
+    // A collapsed parent's children stay out of the page until it is expanded; an expanded
+    // one whose browser has no child list yet is sent again with it.
+    if (parent->FChildren.size() == 1) FTree.Mark(parent, TIWTreeView::kRow);
+    FTree.NeedChildren(parent);
   }
   return item;
 }
@@ -201,44 +204,93 @@ bool TIWTreeView::IsExpanded(std::uint32_t id) const {
   return std::binary_search(FExpanded.begin(), FExpanded.end(), id);
 }
 
-std::string TIWTreeView::ItemId(const TIWTreeViewItem& item) const {
-  return HTMLName() + "-" + std::to_string(item.Id());
+void TIWTreeView::NeedChildren(TIWTreeViewItem* item) {
+  if (item->FSent && !item->FHasGroup && item->HasChildren() && IsExpanded(item->Id()))
+    Mark(item, kReplace);
 }
 
-// Rows are written by hand: a page may hold a hundred thousand of them. Ids are digits and
-// image URLs and captions are what the application set (URLs escaped, captions markup).
-void TIWTreeView::RenderRow(const TIWTreeViewItem& item, const std::string& prefix,
+void TIWTreeView::Unsend(const TIWTreeViewItem& item) {
+  if (!item.FSent) return;
+  item.FSent = false;
+  if (item.FHasGroup)
+    for (const TIWTreeViewItem* child : item.FChildren) Unsend(*child);
+  item.FHasGroup = false;
+}
+
+namespace {
+
+// URLs that can stand in a CSS url("...") inside a style attribute without any escaping.
+bool PlainUrl(const std::string& url) {
+  if (url.empty()) return false;
+  for (char c : url)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-~:?=+,;@!$*%", c)))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+const std::string& TIWTreeView::ShownImage(const TIWTreeViewItem& item) const {
+  const bool open = IsExpanded(item.Id());
+  const std::string* img = item.HasChildren() ? &item.FImages[open ? 1 : 0] : &item.FImages[2];
+  for (int i = 0; i < 3 && img->empty(); ++i) img = &item.FImages[i];
+  return *img;
+}
+
+// The images the tree's element names once for all rows that show them: for top-level rows
+// the first item's (the first item is always a top-level one), for the others that of the
+// first item's first child; the browser puts them in with the style sheet.
+TIWTreeView::TCommonImages TIWTreeView::CommonImages() const {
+  static const std::string none;
+  TCommonImages common{&none, &none};
+  if (!FUseItemImages || FItems->FItems.empty()) return common;
+  // Not the image the item shows now: expanding the first item must not change them.
+  auto pick = [](const TIWTreeViewItem& item) {
+    const std::string* img = &item.FImages[2];
+    for (int i = 0; i < 2 && img->empty(); ++i) img = &item.FImages[i];
+    return PlainUrl(*img) ? img : &none;
+  };
+  const TIWTreeViewItem& first = *FItems->FItems.front();
+  common.Top = pick(first);
+  common.Nested = first.HasChildren() ? pick(*first.FChildren.front()) : common.Top;
+  if (common.Nested->empty()) common.Nested = common.Top;
+  if (common.Top->empty()) common.Nested = &none;
+  return common;
+}
+
+// Rows are written by hand: a page may hold a hundred thousand of them, so a row carries
+// only what differs from row to row (no ids: the server addresses a row through its item's
+// element). Ids are digits and image URLs and captions are what the application set (URLs
+// escaped, captions markup).
+void TIWTreeView::RenderRow(const TIWTreeViewItem& item, const TCommonImages& images,
                             std::string& out) const {
-  const std::string id = std::to_string(item.Id());
+  const std::string& common = item.FParent ? *images.Nested : *images.Top;
   const bool open = IsExpanded(item.Id());
   const bool selected = &item == FSelected;
-  out += "<div id=\"";
-  out += prefix;
-  out += id;
-  out += "-r\" class=\"zam-item";
-  if (!item.HasChildren()) out += " zam-leaf";
+  const bool branch = item.HasChildren();
+  const std::string* img = FUseItemImages ? &ShownImage(item) : nullptr;
+  // Both images of a branch stand in the row when they differ, for the browser to switch.
+  const bool swaps = img && branch && !item.FImages[0].empty() && !item.FImages[1].empty() &&
+                     item.FImages[0] != item.FImages[1];
+  const bool own = img && !img->empty() && (swaps || *img != common);
+  out += "<div class=\"zam-item";
+  if (!branch) out += " zam-leaf";
   if (selected) out += " zam-sel";
+  if (!common.empty() && (own || !img || img->empty())) out += " zam-ni";
   out += "\" role=\"treeitem\"";
   if (selected) out += " aria-selected=\"true\"";
-  if (item.HasChildren()) out += open ? " aria-expanded=\"true\"" : " aria-expanded=\"false\"";
+  if (branch) out += open ? " aria-expanded=\"true\"" : " aria-expanded=\"false\"";
   out += '>';
-  if (item.HasChildren()) out += "<span class=\"zam-exp\"></span>";
-  if (FUseItemImages) {
-    const std::string* img = item.HasChildren() ? &item.FImages[open ? 1 : 0] : &item.FImages[2];
-    for (int i = 0; i < 3 && img->empty(); ++i) img = &item.FImages[i];
-    if (!img->empty()) {
-      out += "<img src=\"";
-      AppendEscaped(out, *img);
-      out += "\" alt=\"\"";
-      if (FImageWidth != 16 || FImageHeight != 16)
-        out += " width=\"" + std::to_string(FImageWidth) + "\" height=\"" +
-               std::to_string(FImageHeight) + "\"";
-      if (item.HasChildren() && !item.FImages[0].empty() && !item.FImages[1].empty() &&
-          item.FImages[0] != item.FImages[1]) {
-        THtml(out).Attr("data-closed", item.FImages[0]).Attr("data-open", item.FImages[1]);
-      }
-      out += '>';
-    }
+  if (branch) out += "<span class=\"zam-exp\"></span>";
+  if (own) {
+    out += "<img src=\"";
+    AppendEscaped(out, *img);
+    out += "\" alt=\"\"";
+    if (FImageWidth != 16 || FImageHeight != 16)
+      out += " width=\"" + std::to_string(FImageWidth) + "\" height=\"" +
+             std::to_string(FImageHeight) + "\"";
+    if (swaps) THtml(out).Attr("data-closed", item.FImages[0]).Attr("data-open", item.FImages[1]);
+    out += '>';
   }
   // The item's font is the caption's only: a highlight's white must not hide the expander.
   out += "<span class=\"zam-cap\"";
@@ -253,22 +305,23 @@ void TIWTreeView::RenderRow(const TIWTreeViewItem& item, const std::string& pref
   out += "</span></div>";
 }
 
+// An item's element: its row and, while it is expanded, its children. The children of a
+// collapsed item stay out of the page until the browser asks for them (HandleEvent).
 void TIWTreeView::RenderItem(const TIWTreeViewItem& item, const std::string& prefix,
-                             std::string& out) const {
-  const std::string id = std::to_string(item.Id());
+                             const TCommonImages& common, std::string& out) const {
   out += "<li id=\"";
   out += prefix;
-  out += id;
+  out += std::to_string(item.Id());
   out += "\" role=\"none\">";
-  RenderRow(item, prefix, out);
+  RenderRow(item, common, out);
   item.FSent = true;
-  item.FHasGroup = item.HasChildren();
-  if (item.HasChildren()) {
-    out += "<ul id=\"";
-    out += prefix;
-    out += id;
-    out += "-c\" role=\"group\">";
-    for (const TIWTreeViewItem* child : item.FChildren) RenderItem(*child, prefix, out);
+  const bool group = item.HasChildren() && IsExpanded(item.Id());
+  if (!group && item.FHasGroup)
+    for (const TIWTreeViewItem* child : item.FChildren) Unsend(*child);
+  item.FHasGroup = group;
+  if (group) {
+    out += "<ul role=\"group\">";
+    for (const TIWTreeViewItem* child : item.FChildren) RenderItem(*child, prefix, common, out);
     out += "</ul>";
   }
   out += "</li>";
@@ -279,7 +332,17 @@ void TIWTreeView::RenderHtml(TIWRenderContext& ctx) const {
   if (FUseFrame) cls += " zam-frame";
   if (!FAutoIndent) cls += " zam-flat";
   if (!Enabled()) cls += " zam-disabled";
-  ctx.OpenRoot(*this, "div", cls);
+  const TCommonImages common = CommonImages();
+  std::string style;
+  if (!common.Top->empty()) {
+    cls += " zam-ci";
+    style = "--zam-img:url(\"" + *common.Top + "\");";
+    if (*common.Nested != *common.Top) style += "--zam-img2:url(\"" + *common.Nested + "\");";
+    if (FImageWidth != 16 || FImageHeight != 16)
+      style += "--zam-iw:" + std::to_string(FImageWidth) +
+               "px;--zam-ih:" + std::to_string(FImageHeight) + "px;";
+  }
+  ctx.OpenRoot(*this, "div", cls, style);
   ctx.Html().Attr("role", "tree").Attr("tabindex", 0).Attr("data-zam-tree", "1");
   if (!Hint().empty()) ctx.Html().Attr("aria-label", Hint());
   if (FOnTreeItemClick && Enabled()) ctx.Html().Attr("data-zam-ev", "item");
@@ -290,34 +353,53 @@ void TIWTreeView::RenderHtml(TIWRenderContext& ctx) const {
   if (!ctx.SelfOnly()) {
     const std::string prefix = HTMLName() + "-";
     for (const TIWTreeViewItem* item : FItems->FItems)
-      if (!item->FParent) RenderItem(*item, prefix, ctx.Out());
+      if (!item->FParent) RenderItem(*item, prefix, common, ctx.Out());
   }
   ctx.Html().Close("ul").Close("div");
 }
 
 void TIWTreeView::ApplyValue(const std::vector<std::string>& values) {
-  // The ids of the expanded items, separated by commas. Unknown ids are dropped.
+  // The ids of the items expanded in the browser, separated by commas. Only items the
+  // browser has count; the expanded items it has not got keep their state.
   std::vector<std::uint32_t> ids;
   std::string_view s = values.back();
   while (!s.empty()) {
     const std::size_t comma = s.find(',');
     const std::string_view part = s.substr(0, comma);
     std::uint32_t id = 0;
-    if (ParseId(part, id) && FItems->FindById(id)) ids.push_back(id);
+    if (ParseId(part, id))
+      if (const TIWTreeViewItem* item = FItems->FindById(id); item && item->FSent)
+        ids.push_back(id);
     if (comma == std::string_view::npos) break;
     s.remove_prefix(comma + 1);
   }
+  for (std::uint32_t id : FExpanded)
+    if (const TIWTreeViewItem* item = FItems->FindById(id); item && !item->FSent) ids.push_back(id);
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  FExpanded = std::move(ids);
+  FExpanded.swap(ids);
+  // Branches the browser opened without their children: the next answer brings them.
+  for (std::uint32_t id : FExpanded)
+    if (!std::binary_search(ids.begin(), ids.end(), id)) NeedChildren(FItems->FindById(id));
+}
+
+bool TIWTreeView::IsLightEvent(std::string_view kind) const {
+  return kind == "expand";
 }
 
 bool TIWTreeView::HandleEvent(std::string_view kind, std::string_view arg) {
-  if (kind != "item" || !FOnTreeItemClick) return false;
   std::uint32_t id = 0;
   if (!ParseId(arg, id)) return false;
   TIWTreeViewItem* item = FItems->FindById(id);
   if (!item) return false;
+  if (kind == "expand") {
+    // Only a branch the browser shows can be opened there.
+    if (!item->FSent || !item->HasChildren()) return false;
+    item->SetExpanded(true);
+    NeedChildren(item);
+    return true;
+  }
+  if (kind != "item" || !FOnTreeItemClick) return false;
   FOnTreeItemClick(this, item);
   return true;
 }
@@ -328,8 +410,9 @@ bool TIWTreeView::RenderChanges(std::string& out) {
   if (changes > 64 && changes > FItems->FItems.size() / 2) return false;
   const std::string name = HTMLName();
   const std::string prefix = name + "-";
+  const TCommonImages common = CommonImages();
   for (std::uint32_t id : FRemoved)
-    out += "<li id=\"" + name + "-" + std::to_string(id) + "\" hx-swap-oob=\"delete\"></li>";
+    out += "<li id=\"" + prefix + std::to_string(id) + "\" hx-swap-oob=\"delete\"></li>";
   auto coveredByAncestor = [](const TIWTreeViewItem* item) {
     for (const TIWTreeViewItem* p = item->FParent; p; p = p->FParent)
       if (p->FChanges & (kNew | kReplace)) return true;
@@ -337,22 +420,28 @@ bool TIWTreeView::RenderChanges(std::string& out) {
   };
   for (TIWTreeViewItem* item : FPending) {
     if (coveredByAncestor(item)) continue;
-    if (item->FChanges & kNew) {
+    if (!item->FSent) {
+      // Nothing to send for an item inside a branch the browser has not loaded: it shows as
+      // it is then, when the branch is expanded.
+      if (!(item->FChanges & kNew) || (item->FParent && !item->FParent->FHasGroup)) continue;
       // The page's morph extension makes every out-of-band swap insert the element itself
       // (not its children), so the item's own <li> carries the swap: a wrapping list would
       // land in the page as a list inside the list.
-      const std::string target = item->FParent ? ItemId(*item->FParent) + "-c" : name + "-c";
+      const std::string target = item->FParent
+                                     ? "#" + prefix + std::to_string(item->FParent->Id()) + ">ul"
+                                     : "#" + name + "-c";
       std::string li;
-      RenderItem(*item, prefix, li);
-      detail::TRenderer::AppendOob(out, std::move(li), "beforeend:#" + target);
+      RenderItem(*item, prefix, common, li);
+      detail::TRenderer::AppendOob(out, std::move(li), "beforeend:" + target);
     } else if (item->FChanges & kReplace) {
       std::string li;
-      RenderItem(*item, prefix, li);
+      RenderItem(*item, prefix, common, li);
       detail::TRenderer::AppendOob(out, std::move(li), "outerHTML");
     } else {
       std::string row;
-      RenderRow(*item, prefix, row);
-      detail::TRenderer::AppendOob(out, std::move(row), "outerHTML");
+      RenderRow(*item, common, row);
+      detail::TRenderer::AppendOob(
+          out, std::move(row), "outerHTML:#" + prefix + std::to_string(item->Id()) + ">.zam-item");
     }
   }
   return true;

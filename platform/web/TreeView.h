@@ -6,10 +6,13 @@
 // in it. Freeing an item (delete, Free, Items().Delete) frees its children and takes them all
 // out of the collection; the tree's Selected() never refers to a freed item.
 //
-// Expanding and collapsing happen in the browser; the expanded items come back with every
-// event. Each item remembers what of it changed since the last answer, so an event's answer
-// carries only the changed rows, new items and removals, never the whole tree (unless it was
-// cleared).
+// The page holds the children of expanded items only. Expanding an item whose children the
+// browser has not got asks the server for them (a light event: no handler, no OnRender);
+// collapsing happens in the browser, and the expanded items come back with every event. Each
+// item remembers what of it changed since the last answer, so an event's answer carries only
+// the changed rows, new items and removals the browser can show, never the whole tree (unless
+// it was cleared); an item inside a branch the browser has not loaded shows its state as it
+// is when the branch is opened.
 //
 // Images: an item that has children shows ImageFileName while collapsed and
 // ExpandedImageFileName while expanded; an item without children shows LeafImageFileName.
@@ -147,7 +150,8 @@ class TIWTreeView : public TIWControl {
   void SetUseFrame(bool on) { FUseFrame = on; }
   bool AutoIndent() const { return FAutoIndent; }
   void SetAutoIndent(bool on) { FAutoIndent = on; }
-  // Expanding always happens in the browser; kept for form files that set it.
+  // Expanding asks the server for the children it has not sent yet whatever this says; kept
+  // for form files that set it.
   bool DoServerSidePlusMinus() const { return false; }
   void SetDoServerSidePlusMinus(bool) {}
   int ImageWidth() const { return FImageWidth; }
@@ -160,6 +164,7 @@ class TIWTreeView : public TIWControl {
   bool PostsValue() const override { return true; }
   void ApplyValue(const std::vector<std::string>& values) override;
   bool HandleEvent(std::string_view kind, std::string_view arg) override;
+  bool IsLightEvent(std::string_view kind) const override;
   bool RenderChanges(std::string& out) override;
   void Sent() override;
 
@@ -170,10 +175,22 @@ class TIWTreeView : public TIWControl {
 
   void Mark(TIWTreeViewItem* item, std::uint8_t change);
   void Forget(TIWTreeViewItem* item, bool removedFromPage);
+  // Marks an expanded item the browser has without its children to be sent again with them.
+  void NeedChildren(TIWTreeViewItem* item);
+  // Records the item and everything below it as gone from the browser.
+  static void Unsend(const TIWTreeViewItem& item);
+  const std::string& ShownImage(const TIWTreeViewItem& item) const;
+  // The images the tree's element names for the top-level and the other rows that show them
+  // ("" for none).
+  struct TCommonImages {
+    const std::string* Top;
+    const std::string* Nested;
+  };
+  TCommonImages CommonImages() const;
   // prefix: the tree's HTMLName() and "-", which item element ids start with.
-  void RenderItem(const TIWTreeViewItem& item, const std::string& prefix, std::string& out) const;
-  void RenderRow(const TIWTreeViewItem& item, const std::string& prefix, std::string& out) const;
-  std::string ItemId(const TIWTreeViewItem& item) const;
+  void RenderItem(const TIWTreeViewItem& item, const std::string& prefix,
+                  const TCommonImages& common, std::string& out) const;
+  void RenderRow(const TIWTreeViewItem& item, const TCommonImages& common, std::string& out) const;
   bool IsExpanded(std::uint32_t id) const;
 
   std::unique_ptr<TIWTreeViewItems> FItems;

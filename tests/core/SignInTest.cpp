@@ -105,7 +105,9 @@ TEST_F(SignInTest, LoginAcceptsOnlyTheRightPasswordOfAnEnabledUser) {
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(static_cast<bool>(r), c.Status == lsSignedIn);
     EXPECT_EQ(r.Message.find(c.Password.empty() ? "\x01" : c.Password), std::string::npos);
-    if (c.Status != lsSignedIn) EXPECT_FALSE(Sm().SignedIn());
+    if (c.Status != lsSignedIn) {
+      EXPECT_FALSE(Sm().SignedIn());
+    }
   }
   EXPECT_EQ(Sm().CurrentUser(), "alice");
   EXPECT_TRUE(IsPasswordHash(Sm().CurrentPassword()));

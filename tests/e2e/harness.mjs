@@ -150,8 +150,19 @@ export async function clickTreeItem(page, treeId, name, parentName) {
   return item;
 }
 
-// The captions of a tree's items: top-level items, or the children of `parentName`.
+// The captions of a tree's items: top-level items, or the children of `parentName` (which
+// is expanded first: the page holds the children of expanded items only).
 export async function treeCaptions(page, treeId, parentName) {
+  if (parentName) {
+    const row = page
+      .locator(`#${treeId} .zam-item`)
+      .filter({ has: page.getByText(parentName, { exact: true }) })
+      .first();
+    if ((await row.count()) && (await row.getAttribute("aria-expanded")) === "false") {
+      await row.locator(".zam-exp").click();
+      await settled(page);
+    }
+  }
   return page.evaluate(
     ([id, parent]) => {
       const tree = document.getElementById(id);

@@ -102,7 +102,13 @@ describe("form policies in chromium", () => {
     await policy.locator('span[style="background-color:blue"]').waitFor();
     await admin.getByLabel("Set policy type as enable/disable").check();
     await settled(admin);
-    assert.equal(await policy.locator('img[src="/files/disable.gif"]').count(), 1);
+    // A row shows its own image, or the one its tree names for all rows that have it.
+    const icon = await policy.evaluate(
+      (row) =>
+        row.querySelector(":scope > img")?.getAttribute("src") ??
+        getComputedStyle(row, "::before").backgroundImage,
+    );
+    assert.ok(icon.includes("/files/disable.gif"), icon);
 
     for (const [name, cls] of [["edCustomer", "TIWEdit"], ["btSave", "TIWButton"]]) {
       await clickItem(admin, "Components", name, cls);
@@ -145,7 +151,11 @@ describe("form policies in chromium", () => {
     await clickItem(admin, "#TVPERMISSIONS", POLICY);
     await admin.getByRole("button", { name: "Add Permisson" }).click();
     await settled(admin);
-    // The grant item under the clerk (collapsed, so looked for in the markup).
+    // The grant item under the clerk, once the clerk is opened (the page holds the
+    // children of expanded items only).
+    const clerkRow = treeItem(admin, "#TVUSERS", "clerk");
+    if ((await clerkRow.getAttribute("aria-expanded")) === "false")
+      await clerkRow.locator(".zam-exp").click();
     await admin
       .locator("#TVUSERS .zam-cap")
       .filter({ hasText: new RegExp(`^${POLICY}$`) })

@@ -58,8 +58,14 @@ describe("security administration in chromium", () => {
     await button(name).click();
     await settled(page);
   }
-  // The items of a tree as "name" and "  child" lines, as the page shows them.
+  // The items of a tree as "name" and "  child" lines, every branch opened (the page holds
+  // the children of expanded items only).
   async function shape(tree) {
+    const closed = page.locator(`#${tree} [role=treeitem][aria-expanded=false]`);
+    while ((await closed.count()) > 0) {
+      await closed.first().locator(".zam-exp").click();
+      await settled(page);
+    }
     return page.locator(`#${tree}`).evaluate((el) =>
       [...el.querySelectorAll("[role=treeitem]")].map((row) => {
         const depth = row.closest("ul[role=group]") ? "  " : "";
@@ -77,7 +83,8 @@ describe("security administration in chromium", () => {
     await rowsNamed(tree, name).nth(nth).locator(".zam-cap").click();
     await settled(page);
   }
-  // Opens a branch in the browser (no round trip), so that its children can be clicked.
+  // Opens a branch (its children come from the server the first time), so that its children
+  // can be clicked.
   async function expand(tree, name) {
     const row = rowsNamed(tree, name).first();
     if ((await row.getAttribute("aria-expanded")) !== "true") await row.locator(".zam-exp").click();

@@ -120,10 +120,64 @@ describe("web framework in chromium", () => {
     await waitForText(page, "#LBCLICKS", "Clicks: 1");
   });
 
+  test("a collapsed branch's children come from the server when it is expanded", async () => {
+    const tree = page.getByRole("tree", { name: "Demo tree" });
+    const treeitem = (name) => tree.getByRole("treeitem", { name });
+    // Collapsed branches are sent without their children.
+    assert.equal(await tree.locator("[role=treeitem]").count(), 3);
+    const events = [];
+    page.on("request", (r) => {
+      if (r.url().endsWith("/zam/event")) events.push(r.postData());
+    });
+
+    // By mouse: the expander loads the children once; closing and opening again is local.
+    const fruit = treeitem("Fruit");
+    await fruit.locator(".zam-exp").click();
+    await treeitem("Cherry").waitFor();
+    assert.deepEqual(
+      await fruit.locator("xpath=..").locator(":scope > ul .zam-cap").allTextContents(),
+      ["Apple", "Banana", "Cherry"],
+    );
+    assert.equal(await fruit.getAttribute("aria-expanded"), "true");
+    await fruit.locator(".zam-exp").click();
+    assert.equal(await treeitem("Apple").isVisible(), false);
+    await fruit.locator(".zam-exp").click();
+    assert.equal(await treeitem("Apple").isVisible(), true);
+    await page.waitForFunction(() => document.body.getAttribute("data-zam-pending") === "0");
+    assert.equal(events.filter((e) => e.includes("_kind=expand")).length, 1);
+
+    // By keyboard: ArrowRight on Vegetables loads and opens it, and the next key sees its
+    // children; ArrowLeft closes it again.
+    await tree.focus();
+    await page.keyboard.press("ArrowDown"); // Apple
+    await page.keyboard.press("ArrowDown"); // Banana
+    await page.keyboard.press("ArrowDown"); // Cherry
+    await page.keyboard.press("ArrowDown"); // Vegetables
+    const vegetables = treeitem("Vegetables");
+    assert.equal(await vegetables.getAttribute("aria-expanded"), "false");
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("ArrowDown"); // Carrot, once loaded
+    await page.keyboard.press("Enter");
+    await waitForText(page, "#LBSELECTED", "Selected: Carrot");
+    assert.equal(await vegetables.getAttribute("aria-expanded"), "true");
+    await page.keyboard.press("ArrowLeft"); // to Vegetables
+    await page.keyboard.press("ArrowLeft"); // closes it
+    assert.equal(await vegetables.getAttribute("aria-expanded"), "false");
+    assert.equal(await treeitem("Carrot").isVisible(), false);
+
+    // Enter on a collapsed branch opens it too.
+    await page.keyboard.press("ArrowDown"); // <Markup & such>
+    await page.keyboard.press("Enter");
+    await treeitem("a & b").waitFor();
+    await waitForText(page, "#LBSELECTED", "Selected: <Markup & such>");
+    assert.equal(await treeitem("<Markup & such>").getAttribute("aria-expanded"), "true");
+  });
+
   test("markup in item captions that the application escaped shows as text", async () => {
     const tree = page.getByRole("tree", { name: "Demo tree" });
     await tree.getByRole("treeitem", { name: "<Markup & such>" }).locator(".zam-exp").click();
     const item = tree.getByRole("treeitem", { name: "<b>not bold</b>" });
+    await item.waitFor(); // the children come with the answer to the expansion
     assert.equal(await item.isVisible(), true);
     assert.equal(await item.locator("b").count(), 0);
   });

@@ -1,8 +1,9 @@
 // Browser side of the web framework: turns clicks, key-ups and item choices into posts of the
 // page's form (through htmx, whose answers carry out-of-band swaps), runs the controls'
 // own scripts first (a click script returning false stops the click), switches tabs and
-// expands tree items without asking the server, keeps keyboard users able to do everything,
-// and covers the page while an event is under way.
+// collapses tree items without asking the server (expanding asks it for the children the
+// page has not got), keeps keyboard users able to do everything, and covers the page while
+// an event is under way.
 (function () {
   "use strict";
   var scripts = {};
@@ -29,9 +30,9 @@
     return fn.call(elt, event) !== false;
   }
 
-  // A row's element id is "<tree id>-<item id>-r".
+  // A row stands in its item's element, whose id is "<tree id>-<item id>".
   function itemId(tree, row) {
-    return row.id.slice(tree.id.length + 1, -2);
+    return row.parentElement.id.slice(tree.id.length + 1);
   }
 
   function expandedIds(tree) {
@@ -44,7 +45,7 @@
   var pending = 0;
   function post(ctl, kind, arg, async) {
     var f = form();
-    if (!f) return;
+    if (!f) return Promise.resolve();
     var values = { _ctl: ctl, _kind: kind, _arg: arg || "" };
     var trees = f.querySelectorAll("[data-zam-tree]");
     for (var i = 0; i < trees.length; i++) values[trees[i].id] = expandedIds(trees[i]);
@@ -53,11 +54,12 @@
     pending++;
     document.body.setAttribute("data-zam-pending", String(pending));
     var done = function () {
+      restoreActive();
       pending--;
       document.body.setAttribute("data-zam-pending", String(pending));
       if (lock) showLock(false);
     };
-    htmx
+    return htmx
       .ajax("POST", f.getAttribute("action"), { source: f, values: values, swap: "none" })
       .then(done, done);
   }
@@ -76,6 +78,26 @@
     if (img) img.src = img.getAttribute(open ? "data-open" : "data-closed");
   }
 
+  // Opens a branch; the page holds the children of expanded items only, so a branch opened
+  // for the first time asks the server for them.
+  function expand(tree, row) {
+    if (row.getAttribute("aria-expanded") !== "false") return;
+    var loaded = !!row.nextElementSibling;
+    // A disabled tree sends no events: its unloaded branches stay closed.
+    if (!loaded && tree.classList.contains("zam-disabled")) return;
+    setExpanded(row, true);
+    if (!loaded) {
+      var p = post(tree.id, "expand", itemId(tree, row), true);
+      loading.set(tree, p);
+      p.then(function () {
+        if (loading.get(tree) === p) loading.delete(tree);
+      });
+    }
+  }
+  // Per tree: the last load of children under way; keys wait for it, so that a key pressed
+  // right after opening a branch sees its children.
+  var loading = new WeakMap();
+
   function visibleRows(tree) {
     var all = tree.querySelectorAll(".zam-item");
     var out = [];
@@ -83,19 +105,42 @@
     return out;
   }
 
-  function setActive(tree, row) {
-    var old = tree.querySelector(".zam-active");
-    if (old) old.classList.remove("zam-active");
-    if (!row) return;
+  // Rows carry no id of their own: the active one gets "<item element id>-r" for
+  // aria-activedescendant, again after an answer replaced it.
+  function markActive(tree, row) {
+    row.id = row.parentElement.id + "-r";
     row.classList.add("zam-active");
     tree.setAttribute("aria-activedescendant", row.id);
+  }
+
+  function setActive(tree, row) {
+    var old = tree.querySelector(".zam-active");
+    if (old) {
+      old.classList.remove("zam-active");
+      old.removeAttribute("id");
+    }
+    if (!row) return;
+    markActive(tree, row);
     row.scrollIntoView({ block: "nearest" });
   }
 
   function activeRow(tree) {
     var id = tree.getAttribute("aria-activedescendant");
-    var row = id && document.getElementById(id);
+    var li = id && document.getElementById(id.slice(0, -2));
+    var row = li && li.querySelector(":scope > .zam-item");
     return row || tree.querySelector(".zam-sel") || tree.querySelector(".zam-item");
+  }
+
+  function restoreActive() {
+    var trees = document.querySelectorAll("[data-zam-tree][aria-activedescendant]");
+    for (var i = 0; i < trees.length; i++) {
+      var id = trees[i].getAttribute("aria-activedescendant");
+      if (document.getElementById(id)) continue;
+      var li = document.getElementById(id.slice(0, -2));
+      var row = li && li.querySelector(":scope > .zam-item");
+      if (row) markActive(trees[i], row);
+      else trees[i].removeAttribute("aria-activedescendant");
+    }
   }
 
   function chooseItem(tree, row) {
@@ -105,18 +150,35 @@
   }
 
   function treeKey(tree, e) {
+    var keys = ["ArrowDown", "ArrowUp", "ArrowRight", "ArrowLeft", "Enter", " "];
+    if (keys.indexOf(e.key) < 0) return;
+    e.preventDefault();
+    var key = e.key;
+    var busy = loading.get(tree);
+    if (busy) {
+      var next = busy.then(function () {
+        treeKeyNow(tree, key);
+      });
+      loading.set(tree, next);
+      next.then(function () {
+        if (loading.get(tree) === next) loading.delete(tree);
+      });
+    } else treeKeyNow(tree, key);
+  }
+
+  function treeKeyNow(tree, key) {
     var row = activeRow(tree);
     if (!row) return;
     var rows, i;
-    switch (e.key) {
+    switch (key) {
       case "ArrowDown":
       case "ArrowUp":
         rows = visibleRows(tree);
-        i = rows.indexOf(row) + (e.key === "ArrowDown" ? 1 : -1);
+        i = rows.indexOf(row) + (key === "ArrowDown" ? 1 : -1);
         if (i >= 0 && i < rows.length) setActive(tree, rows[i]);
         break;
       case "ArrowRight":
-        setExpanded(row, true);
+        expand(tree, row);
         setActive(tree, row);
         break;
       case "ArrowLeft":
@@ -127,13 +189,13 @@
         }
         break;
       case "Enter":
+        expand(tree, row);
+        chooseItem(tree, row);
+        break;
       case " ":
         chooseItem(tree, row);
         break;
-      default:
-        return;
     }
-    e.preventDefault();
   }
 
   // ---- tabs
@@ -166,7 +228,8 @@
     if (row) {
       var tree = row.closest("[data-zam-tree]");
       if (t.classList.contains("zam-exp")) {
-        setExpanded(row, row.getAttribute("aria-expanded") !== "true");
+        if (row.getAttribute("aria-expanded") === "true") setExpanded(row, false);
+        else expand(tree, row);
         setActive(tree, row);
         return;
       }

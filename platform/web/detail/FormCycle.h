@@ -21,6 +21,9 @@ class TFormCycle {
   // Applies the posted values to the form's visible, enabled input controls.
   static void ApplyValues(TIWAppForm& form, const TIWEvent& event);
   static bool Dispatch(TIWControl& control, const TIWEvent& event);
+  static bool IsLight(const TIWControl& control, const TIWEvent& event) {
+    return control.IsLightEvent(event.Kind);
+  }
   // Makes the control's next answer carry it again (the browser showed something stale).
   static void Resend(TIWControl& control) { control.FSentHash = 0; }
 };

@@ -35,10 +35,8 @@ TEST_P(TwoSessions, SecondWriterOfARowIsRefusedAndTheFirstWriterKept) {
   EXPECT_EQ(H->Scalar("SELECT fullname FROM users WHERE id = 2").AsString(), "by A");
 
   b->Cancel();
-  b->First();  // re-reads: B now sees A's value and may edit on top of it
-  ASSERT_TRUE(b->Locate("username", "bob"));
-  EXPECT_EQ(Row(b, {"fullname"}), "by A");
-  b->Edit();
+  b->Edit();  // re-reads: B starts again from A's value, still on bob
+  EXPECT_EQ(Row(b, {"fullname", "username"}), "by A,bob");
   b->FieldByName("fullname")->SetAsString("by B");
   b->Post();
   EXPECT_EQ(H->Scalar("SELECT fullname FROM users WHERE id = 2").AsString(), "by B");
@@ -67,6 +65,10 @@ TEST_P(TwoSessions, DeleteOfAChangedOrVanishedRowIsRefused) {
   a->Cancel();
   EXPECT_EQ(DatabaseErrorOf([&] { a->Delete(); }), kChanged);
   EXPECT_EQ(H->Scalar("SELECT count(*) FROM users").AsInteger(), 2);
+  // Editing again finds the row gone and edits no other in its place.
+  EXPECT_EQ(DatabaseErrorOf([&] { a->Edit(); }), kChanged);
+  EXPECT_EQ(a->State(), dsBrowse);
+  EXPECT_EQ(a->RecordCount(), 2);
 }
 
 TEST_P(TwoSessions, FirstReReadsWhatAnotherConnectionWrote) {

@@ -39,7 +39,6 @@ struct THarnessFactory {
   // Why this driver cannot run here ("" when it can); empty function: always available.
   std::function<std::string()> Unavailable;
 };
-
 inline void PrintTo(const THarnessFactory& f, std::ostream* os) {
   *os << f.Name;
 }

@@ -94,6 +94,34 @@ TEST_F(TreeModel, ItemsOfAnotherTreeAreRefused) {
 
 // ---- incremental answers
 
+// The element id of an item and the out-of-band target of its row.
+std::string ItemElt(const TIWTreeViewItem& item) {
+  return "TVTREE-" + std::to_string(item.Id());
+}
+std::string RowSwap(const TIWTreeViewItem& item) {
+  return "hx-swap-oob=\"outerHTML:#" + ItemElt(item) + ">.zam-item\"";
+}
+// The opening tag of the item's row in `html` (a page, an item's element or a row sent on
+// its own), or "" when the item is not there.
+std::string RowOf(const std::string& html, const TIWTreeViewItem& item) {
+  std::size_t at = html.find(RowSwap(item));
+  if (at != std::string::npos) {
+    at = html.rfind("<div", at);
+  } else {
+    const std::size_t li = html.find("id=\"" + ItemElt(item) + "\"");
+    if (li == std::string::npos) return {};
+    at = html.find("<div", li);
+  }
+  // A row's tag is always followed by a child element; its swap's selector holds a '>'.
+  return html.substr(at, html.find("><", at) - at);
+}
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// 1,000 expanded groups of ten leaves each, highlighted the way the package's forms do.
 class TBigTreeForm : public TProbeForm {
  public:
   explicit TBigTreeForm(TComponent* owner) : TProbeForm(owner) {
@@ -103,6 +131,7 @@ class TBigTreeForm : public TProbeForm {
       group->SetImageFileName("/files/groups.gif");
       group->SetExpandedImageFileName("/files/groups.gif");
       group->SetLeafImageFileName("/files/groups.gif");
+      group->SetExpanded(true);
       for (int i = 0; i < 10; ++i) {
         TIWTreeViewItem* leaf = tvTree->Items().Add(group);
         leaf->SetCaption("item " + std::to_string(g) + "." + std::to_string(i));
@@ -140,11 +169,9 @@ TEST_F(TreeAnswers, AClickInALargeTreeAnswersWithTheChangedRowsOnly) {
   s.ClickItem("tvTree", *At(5000));
   const TIWAnswer& a = s.ClickItem("tvTree", *At(7000));
   EXPECT_EQ(a.Kind, TIWAnswer::akChanges);
-  EXPECT_LT(a.Body.size(), 1500u) << a.Body;
-  const std::string old = "id=\"TVTREE-" + std::to_string(At(5000)->Id()) + "-r\"";
-  const std::string now = "id=\"TVTREE-" + std::to_string(At(7000)->Id()) + "-r\"";
-  EXPECT_TRUE(Contains(a.Body, old));
-  EXPECT_TRUE(Contains(a.Body, now));
+  EXPECT_LT(a.Body.size(), 1000u) << a.Body;
+  EXPECT_TRUE(Contains(a.Body, RowSwap(*At(5000)))) << a.Body;
+  EXPECT_TRUE(Contains(a.Body, RowSwap(*At(7000)))) << a.Body;
   // The item's font colours its caption only, never the row (and so not the expander).
   EXPECT_TRUE(Contains(a.Body, "<span class=\"zam-cap\" style=\"color:#0000FF;\">plain"));
   EXPECT_TRUE(Contains(a.Body, "<span class=\"zam-cap\" style=\"color:#FFFFFF;\">"));
@@ -156,6 +183,27 @@ TEST_F(TreeAnswers, AClickInALargeTreeAnswersWithTheChangedRowsOnly) {
   EXPECT_TRUE(Contains(a.Body, "aria-selected=\"true\""));
 }
 
+// A row names its image only when it is not the one the tree's element names for all rows
+// of its level.
+TEST_F(TreeAnswers, CommonImagesAreNamedOnceAndOthersPerRow) {
+  const std::string& page = s.Page();
+  EXPECT_EQ(Count(page, "/files/groups.gif"), 1u);
+  EXPECT_EQ(Count(page, "/files/user.gif"), 1u);
+  EXPECT_TRUE(Contains(
+      page,
+      "--zam-img:url(&quot;/files/groups.gif&quot;);--zam-img2:url(&quot;/files/user.gif&quot;)"));
+  EXPECT_FALSE(Contains(RowOf(page, *At(0)), "zam-ni")) << RowOf(page, *At(0));
+  EXPECT_FALSE(Contains(RowOf(page, *At(1)), "zam-ni")) << RowOf(page, *At(1));
+  form->btGo->SetOnClick([&](TObject*) {
+    At(2)->SetLeafImageFileName("/files/other.gif");
+    At(3)->SetLeafImageFileName("");
+  });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_TRUE(Contains(a.Body, "<img src=\"/files/other.gif\" alt=\"\">")) << a.Body;
+  EXPECT_TRUE(Contains(RowOf(a.Body, *At(2)), "zam-ni"));
+  EXPECT_TRUE(Contains(RowOf(a.Body, *At(3)), "zam-ni"));  // no image at all
+}
+
 // The page's morph extension inserts an out-of-band element itself, not its children: the
 // appended item's own <li> must carry the swap, or it lands as a list inside the list.
 TEST(TreeAppend, TheFirstItemsOfAnEmptyTreeArriveOneListLevelDeep) {
@@ -163,7 +211,7 @@ TEST(TreeAppend, TheFirstItemsOfAnEmptyTreeArriveOneListLevelDeep) {
     const char* name;
     int children;
   };
-  for (const TCase& c : {TCase{"a leaf", 0}, TCase{"an item with children", 2}}) {
+  for (const TCase& c : {TCase{"a leaf", 0}, TCase{"an expanded item with children", 2}}) {
     SCOPED_TRACE(c.name);
     TIWTestSession s([] { return CreateIWForm<TProbeForm>(); });
     s.Load();
@@ -174,21 +222,16 @@ TEST(TreeAppend, TheFirstItemsOfAnEmptyTreeArriveOneListLevelDeep) {
       first = form->tvTree->Items().Add();
       first->SetCaption("first");
       for (int i = 0; i < c.children; ++i) form->tvTree->Items().Add(first)->SetCaption("child");
+      if (c.children) first->SetExpanded(true);
     });
     const TIWAnswer& a = s.Click("btGo");
     ASSERT_EQ(a.Kind, TIWAnswer::akChanges);
-    const std::string li =
-        "<li hx-swap-oob=\"beforeend:#TVTREE-c\" id=\"TVTREE-" + std::to_string(first->Id()) + "\"";
+    const std::string li = "<li hx-swap-oob=\"beforeend:#TVTREE-c\" id=\"" + ItemElt(*first) + "\"";
     EXPECT_TRUE(Contains(a.Body, li)) << a.Body;
     // The only list in the answer is the item's own group of children.
-    std::size_t lists = 0;
-    for (std::size_t at = a.Body.find("<ul"); at != std::string::npos;
-         at = a.Body.find("<ul", at + 1))
-      ++lists;
-    EXPECT_EQ(lists, c.children ? 1u : 0u) << a.Body;
-    if (c.children)
-      EXPECT_TRUE(Contains(
-          a.Body, "<ul id=\"TVTREE-" + std::to_string(first->Id()) + "-c\" role=\"group\">"));
+    EXPECT_EQ(Count(a.Body, "<ul"), c.children ? 1u : 0u) << a.Body;
+    EXPECT_EQ(Count(a.Body, "<ul role=\"group\"><li id="), c.children ? 1u : 0u) << a.Body;
+    EXPECT_EQ(Count(a.Body, ">child<"), static_cast<std::size_t>(c.children)) << a.Body;
   }
 }
 
@@ -202,21 +245,27 @@ TEST_F(TreeAnswers, AddedAndFreedItemsTravelAsAppendsAndRemovals) {
   const std::uint32_t leafId = leaf->Id();
   const TIWAnswer& a = s.Click("btGo");
   EXPECT_LT(a.Body.size(), 1000u) << a.Body;
-  EXPECT_TRUE(
-      Contains(a.Body, "hx-swap-oob=\"beforeend:#TVTREE-" + std::to_string(group->Id()) + "-c\""));
+  EXPECT_TRUE(Contains(a.Body, "hx-swap-oob=\"beforeend:#" + ItemElt(*group) + ">ul\""));
   EXPECT_TRUE(Contains(a.Body, "new child"));
   EXPECT_TRUE(
       Contains(a.Body, "<li id=\"TVTREE-" + std::to_string(leafId) + "\" hx-swap-oob=\"delete\">"));
 }
 
-TEST_F(TreeAnswers, AFirstChildResendsItsParentAndARebuildResendsTheTree) {
+TEST_F(TreeAnswers, AFirstChildMakesALeafACollapsedBranchAndARebuildResendsTheTree) {
   TIWTreeViewItem* leaf = At(1);
-  form->btGo->SetOnClick(
-      [&](TObject*) { form->tvTree->Items().Add(leaf)->SetCaption("grandchild"); });
+  TIWTreeViewItem* grandchild = nullptr;
+  form->btGo->SetOnClick([&](TObject*) {
+    grandchild = form->tvTree->Items().Add(leaf);
+    grandchild->SetCaption("grandchild");
+  });
   const TIWAnswer& a = s.Click("btGo");
-  EXPECT_TRUE(Contains(
-      a.Body, "<li hx-swap-oob=\"outerHTML\" id=\"TVTREE-" + std::to_string(leaf->Id()) + "\""));
-  EXPECT_TRUE(Contains(a.Body, "grandchild"));
+  EXPECT_TRUE(Contains(a.Body, RowSwap(*leaf))) << a.Body;
+  EXPECT_TRUE(Contains(a.Body, "aria-expanded=\"false\"><span class=\"zam-exp\">")) << a.Body;
+  EXPECT_FALSE(Contains(a.Body, "grandchild")) << a.Body;
+  const TIWAnswer& opened = s.ExpandItem("tvTree", *leaf);
+  EXPECT_TRUE(Contains(opened.Body, "<li hx-swap-oob=\"outerHTML\" id=\"" + ItemElt(*leaf) + "\""))
+      << opened.Body;
+  EXPECT_TRUE(Contains(opened.Body, "grandchild"));
 
   form->btGo->SetOnClick([&](TObject*) {
     form->tvTree->Items().Clear();
@@ -238,15 +287,167 @@ TEST_F(TreeAnswers, ExpandedItemsComeBackFromTheBrowserAndStayOnRebuild) {
   EXPECT_FALSE(At(22)->Expanded());
   EXPECT_FALSE(Contains(a.Body, "TVTREE"));  // the browser has them so
   s.Load();
-  auto row = [&](TIWTreeViewItem* item) {
-    const std::string id = "id=\"TVTREE-" + std::to_string(item->Id()) + "-r\"";
-    const std::size_t at = s.Page().find(id);
-    return at == std::string::npos ? std::string()
-                                   : s.Page().substr(at, s.Page().find('>', at) - at);
+  EXPECT_TRUE(Contains(RowOf(s.Page(), *At(0)), "aria-expanded=\"true\""))
+      << RowOf(s.Page(), *At(0));
+  EXPECT_TRUE(Contains(RowOf(s.Page(), *At(22)), "aria-expanded=\"false\""));
+  EXPECT_FALSE(Contains(RowOf(s.Page(), *At(1)), "aria-expanded"));  // a leaf
+  EXPECT_EQ(RowOf(s.Page(), *At(23)), "");                           // inside a collapsed group
+}
+
+// ---- branches the page has not loaded
+
+// a (a1, a2 (a2x)), b (b1), c; collapsed, on a form with a second tree whose ids run past
+// the first one's.
+class TreeLoading : public ::testing::Test {
+ protected:
+  TreeLoading()
+      : s([this] {
+          auto* f = CreateIWForm<TProbeForm>();
+          tree = f->tvTree;
+          a = Add(nullptr, "a");
+          a1 = Add(a, "a1");
+          a2 = Add(a, "a2");
+          a2x = Add(a2, "a2x");
+          b = Add(nullptr, "b");
+          b1 = Add(b, "b1");
+          c = Add(nullptr, "c");
+          other = f->Add<TIWTreeView>("tvOther");
+          for (int i = 0; i < 20; ++i)
+            other->Items().Add(other->Items().Count() ? other->Items()[0] : nullptr);
+          f->SetOnRender([this](TObject*) { ++renders; });
+          return f;
+        }) {
+    s.Load();
+  }
+  TIWTreeViewItem* Add(TIWTreeViewItem* parent, const char* caption) {
+    TIWTreeViewItem* item = tree->Items().Add(parent);
+    item->SetCaption(caption);
+    return item;
+  }
+  static bool Has(const std::string& html, const char* caption) {
+    return Contains(html, std::string(">") + caption + "</span>");
+  }
+  TIWTestSession s;
+  TIWTreeView* tree = nullptr;
+  TIWTreeView* other = nullptr;
+  TIWTreeViewItem *a, *a1, *a2, *a2x, *b, *b1, *c;
+  int renders = 0;
+};
+
+TEST_F(TreeLoading, ACollapsedBranchIsSentWithoutItsChildrenUntilTheBrowserExpandsIt) {
+  for (const char* shown : {"a", "b", "c"}) EXPECT_TRUE(Has(s.Page(), shown)) << shown;
+  for (const char* hidden : {"a1", "a2", "a2x", "b1"})
+    EXPECT_FALSE(Has(s.Page(), hidden)) << hidden;
+  EXPECT_TRUE(Contains(RowOf(s.Page(), *a), "aria-expanded=\"false\""));
+  EXPECT_TRUE(Contains(s.Page(), "<span class=\"zam-exp\"></span><span class=\"zam-cap\">a<"));
+
+  const int before = renders;
+  const TIWAnswer& x = s.ExpandItem("tvTree", *a);
+  ASSERT_EQ(x.Kind, TIWAnswer::akChanges);
+  EXPECT_EQ(renders, before);  // a light event: no OnRender
+  EXPECT_TRUE(a->Expanded());
+  // Exactly the item with its children, each in its own state: a2 a collapsed branch.
+  EXPECT_EQ(Count(x.Body, "<li"), 3u) << x.Body;
+  EXPECT_TRUE(Contains(RowOf(x.Body, *a), "aria-expanded=\"true\""));
+  EXPECT_TRUE(Has(x.Body, "a1") && Has(x.Body, "a2")) << x.Body;
+  EXPECT_TRUE(Contains(RowOf(x.Body, *a2), "aria-expanded=\"false\"")) << x.Body;
+  EXPECT_FALSE(Has(x.Body, "a2x") || Has(x.Body, "b1")) << x.Body;
+
+  // Loaded once: a page built later shows the branch open with its children.
+  EXPECT_EQ(s.ExpandItem("tvTree", *a).Body, "");
+  s.Load();
+  EXPECT_TRUE(Has(s.Page(), "a1") && Has(s.Page(), "a2"));
+  EXPECT_FALSE(Has(s.Page(), "a2x"));
+}
+
+TEST_F(TreeLoading, ChangesInsideACollapsedBranchShowOnceItIsExpanded) {
+  TIWTreeViewItem* b2 = nullptr;
+  auto* form = static_cast<TProbeForm*>(s.ActiveForm());
+  form->btGo->SetOnClick([&](TObject*) {
+    b1->SetCaption("b1 renamed");
+    tree->SetSelected(b1);
+    b2 = Add(b, "b2");
+    a2x->Free();
+  });
+  const TIWAnswer& changed = s.Click("btGo");
+  // Nothing to send for items the browser has not got.
+  EXPECT_FALSE(Contains(changed.Body, "TVTREE")) << changed.Body;
+
+  const TIWAnswer& x = s.ExpandItem("tvTree", *b);
+  EXPECT_TRUE(Contains(RowOf(x.Body, *b1), "aria-selected=\"true\"")) << x.Body;
+  EXPECT_TRUE(Has(x.Body, "b1 renamed") && Has(x.Body, "b2")) << x.Body;
+
+  // Once loaded, the branch's items travel as rows, appends and removals again.
+  form->btGo->SetOnClick([&](TObject*) {
+    b1->SetCaption("b1 again");
+    Add(b, "b3");
+    b2->Free();
+  });
+  const std::uint32_t b2Id = b2->Id();
+  const TIWAnswer& y = s.Click("btGo");
+  EXPECT_TRUE(Contains(y.Body, RowSwap(*b1))) << y.Body;
+  EXPECT_TRUE(Has(y.Body, "b1 again"));
+  EXPECT_TRUE(Contains(y.Body, "hx-swap-oob=\"beforeend:#" + ItemElt(*b) + ">ul\""));
+  EXPECT_TRUE(
+      Contains(y.Body, "<li id=\"TVTREE-" + std::to_string(b2Id) + "\" hx-swap-oob=\"delete\">"));
+}
+
+TEST_F(TreeLoading, ExpandEventsTheBrowserCouldNotHaveSentChangeNothing) {
+  const TIWTreeViewItem& foreign = *other->Items()[19];
+  ASSERT_EQ(tree->Items().FindById(foreign.Id()), nullptr);
+  struct TCase {
+    const char* name;
+    std::string arg;
   };
-  EXPECT_TRUE(Contains(row(At(0)), "aria-expanded=\"true\"")) << row(At(0));
-  EXPECT_TRUE(Contains(row(At(22)), "aria-expanded=\"false\"")) << row(At(22));
-  EXPECT_FALSE(Contains(row(At(1)), "aria-expanded")) << row(At(1));  // a leaf
+  const TCase cases[] = {
+      {"an unknown id", "99999"},
+      {"an id of the other tree", std::to_string(foreign.Id())},
+      {"no number", "a"},
+      {"a leaf", std::to_string(c->Id())},
+      {"an item inside a collapsed branch", std::to_string(a2->Id())},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    TIWEvent e;
+    e.Control = "TVTREE";
+    e.Kind = "expand";
+    e.Arg = k.arg;
+    const TIWAnswer& x = s.Post(e);
+    EXPECT_EQ(x.Kind, TIWAnswer::akChanges);
+    EXPECT_EQ(x.Body, "");
+  }
+  EXPECT_FALSE(a->Expanded() || a2->Expanded() || c->Expanded());
+  EXPECT_FALSE(other->Items()[0]->Expanded());
+
+  // The rules of every event hold: a stale page is loaded again, and a disabled tree is sent
+  // as it really is, expanding nothing.
+  TIWEvent stale;
+  stale.FormId = "not-this-form";
+  stale.Control = "TVTREE";
+  stale.Kind = "expand";
+  stale.Arg = std::to_string(a->Id());
+  EXPECT_EQ(s.Post(stale).Kind, TIWAnswer::akReload);
+  tree->SetEnabled(false);
+  const TIWAnswer& refused = s.ExpandItem("tvTree", *a);
+  EXPECT_TRUE(Contains(refused.Body, "id=\"TVTREE\"")) << refused.Body;
+  EXPECT_FALSE(a->Expanded());
+}
+
+// A page script that reports a branch open without having its children gets them with the
+// answer; expanded items the browser has not got keep their state.
+TEST_F(TreeLoading, ExpandedIdsPostedForUnloadedBranchesBringTheirChildren) {
+  a2->SetExpanded(true);  // inside a, which the browser has not loaded
+  s.SetValue("tvTree", std::to_string(b->Id()));
+  const TIWAnswer& x = s.Click("btGo");
+  EXPECT_TRUE(b->Expanded());
+  EXPECT_TRUE(a2->Expanded());
+  EXPECT_TRUE(Has(x.Body, "b1")) << x.Body;
+  EXPECT_FALSE(Has(x.Body, "a2x")) << x.Body;
+  s.SetValue("tvTree", std::to_string(b->Id()) + "," + std::to_string(a->Id()));
+  const TIWAnswer& y = s.Click("btGo");
+  // a opens with a2 open inside it.
+  EXPECT_TRUE(Has(y.Body, "a2x")) << y.Body;
+  EXPECT_FALSE(Has(y.Body, "b1")) << y.Body;
 }
 
 }  // namespace

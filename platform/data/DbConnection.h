@@ -1,0 +1,66 @@
+// TDbConnection: what TSqliteConnection and TPgConnection have in common, so that code which
+// sets up a schema, runs a few statements and creates its tables can work on either.
+//
+// Statements take SQLite-style ? placeholders on both (the PostgreSQL driver also takes $1..).
+// Values come back as stored: Null, Integer (booleans as 0/1), Float, String (dates and times
+// as ISO text). SQL text itself is the caller's and is not translated: branch on Dialect()
+// where the two differ.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variant.h"
+
+class TDataSet;
+
+enum TDbDialect { dbSqlite, dbPostgreSQL };
+
+class TDbConnection : public TComponent {
+ public:
+  using TComponent::TComponent;
+
+  virtual TDbDialect Dialect() const = 0;
+
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  virtual bool Connected() const = 0;
+
+  virtual int64_t ExecSQL(const std::string& sql, const std::vector<TVariant>& params = {}) = 0;
+  virtual std::vector<std::vector<TVariant>> Query(const std::string& sql,
+                                                   const std::vector<TVariant>& params = {}) = 0;
+
+  virtual void StartTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() const = 0;
+  // Commits when body returns, rolls back when it raises.
+  virtual void Transaction(const std::function<void()>& body) = 0;
+
+  // True when a table (or view) of that name is visible to this connection (PostgreSQL: in
+  // its search_path). Opens the connection when needed.
+  virtual bool TableExists(const std::string& table) = 0;
+
+  // A new, closed dataset of this connection's driver over `table` (TSqliteTable or
+  // TPgTable), owned by owner.
+  virtual TDataSet* CreateTable(TComponent* owner, const std::string& table) = 0;
+};
+
+// Where a PostgreSQL connection's password comes from: the first line of File, else the
+// environment variable named by Env, else libpq's own sources (PGPASSWORD, ~/.pgpass).
+struct TDbPasswordSource {
+  std::string File;
+  std::string Env;
+};
+
+// True for "postgresql://..." and "postgres://..." (libpq URIs).
+bool IsPostgresUri(const std::string& database);
+
+// A new, closed connection owned by owner: a TPgConnection for a PostgreSQL URI (which must
+// not carry a password; see TPgConnection), else a TSqliteConnection on that path or
+// ":memory:". Raises EDatabaseError for an empty name.
+TDbConnection* CreateDbConnection(TComponent* owner, const std::string& database,
+                                  const TDbPasswordSource& password = {});
