@@ -1,5 +1,6 @@
 // Sign-in and the signed-in user's credential.
 #include <array>
+#include <string_view>
 
 #include "core/Password.h"
 #include "core/SecurityManager.h"
@@ -47,17 +48,27 @@ void TzamSecurityManager::StampAccess(TDataSet& users) {
   TField* time =
       b.LastAccessTimeField().empty() ? nullptr : users.FieldByName(b.LastAccessTimeField());
   if (!count && !date && !time) return;
-  users.Edit();
-  try {
-    if (count) count->SetAsInteger(count->AsInteger() + 1);
-    // Date and time go in separate columns like the created stamps; without a time column
-    // the date column keeps the time of day too.
-    if (date) date->SetAsDateTime(time ? Date() : Now());
-    if (time) time->SetAsDateTime(Time());
-    users.Post();
-  } catch (...) {
-    if (users.State() == dsEdit) users.Cancel();
-    throw;
+  // Two sign-ins of one user at the same moment (another instance, another browser) both
+  // stamp the row; the later one is refused as outdated. The stamp is only bookkeeping, so it
+  // is made again on what is stored now (Edit re-reads a row refused as outdated).
+  for (int attempt = 1;; ++attempt) {
+    users.Edit();
+    try {
+      if (count) count->SetAsInteger(count->AsInteger() + 1);
+      // Date and time go in separate columns like the created stamps; without a time column
+      // the date column keeps the time of day too.
+      if (date) date->SetAsDateTime(time ? Date() : Now());
+      if (time) time->SetAsDateTime(Time());
+      users.Post();
+      return;
+    } catch (const EDatabaseError& e) {
+      if (users.State() == dsEdit) users.Cancel();
+      if (attempt < 3 && std::string_view(e.what()) == "Record changed by another user") continue;
+      throw;
+    } catch (...) {
+      if (users.State() == dsEdit) users.Cancel();
+      throw;
+    }
   }
 }
 

@@ -2,8 +2,11 @@
 // hash (libsodium) and a real SQLite users table. The throttles read a test clock.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "CoreHarness.h"
 #include "core/Password.h"
+#include "platform/data/SqliteConnection.h"
 
 using coretest::TSecurityFixture;
 using namespace std::chrono_literals;
@@ -126,6 +129,23 @@ TEST_F(SignInTest, LoginCountsTheAccessAndStampsDateAndTime) {
   ASSERT_TRUE(Sm().Login("alice", "s3cret"));
   EXPECT_EQ(Column("AccessCount", "alice").AsInteger(), 2);
   EXPECT_EQ(Column("AccessCount", "dave").AsInteger(), 0);
+}
+
+TEST_F(TSecurityFixture, SignInsOfOneUserAtOnceBothCount) {
+  coretest::TTempDb file;
+  OpenDb(file.Path());
+  Db->AddUser("alice", "s3cret");
+  TSqliteConnection other(nullptr);
+  other.SetDatabaseName(file.Path());
+  other.Open();
+  // Another instance stamps the same row between this sign-in's read and its write.
+  bool once = false;
+  Db->Users().SetAfterEdit([&](TDataSet*) {
+    if (std::exchange(once, true)) return;
+    other.ExecSQL("UPDATE zam_users SET AccessCount = AccessCount + 1 WHERE UserName = 'alice'");
+  });
+  ASSERT_TRUE(Sm().Login("alice", "s3cret"));
+  EXPECT_EQ(Count("SELECT AccessCount FROM zam_users WHERE UserName = 'alice'"), 2);
 }
 
 TEST_F(SignInTest, FailedSignInsAreThrottledPerNameWithoutAHashCheck) {
