@@ -61,23 +61,40 @@ const std::vector<const TField*>& TLocateIndex::SetKeyFields(const std::string& 
 }
 
 void TLocateIndex::AddKey(Entry& e, const std::string& key, int row) {
-  auto [it, added] = e.Rows.try_emplace(key, Slot{row, false});
-  if (added) return;
-  it->second.Shared = true;
-  if (row < it->second.Row) it->second.Row = row;
+  auto it = e.Slots.find(key);
+  if (it != e.Slots.end()) {
+    const uint32_t slot = it->second;
+    e.Shared[slot] = 1;
+    if (row < e.Row[slot]) e.Row[slot] = row;
+    return;
+  }
+  uint32_t slot;
+  if (!e.Free.empty()) {
+    slot = e.Free.back();
+    e.Free.pop_back();
+    e.Row[slot] = row;
+    e.Shared[slot] = 0;
+  } else {
+    slot = static_cast<uint32_t>(e.Row.size());
+    e.Row.push_back(row);
+    e.Shared.push_back(0);
+  }
+  e.Slots.emplace(key, slot);
 }
 
 bool TLocateIndex::RemoveKey(Entry& e, const std::string& key, int row) {
-  auto it = e.Rows.find(key);
-  if (it == e.Rows.end() || it->second.Row != row) return true;
-  if (it->second.Shared) return false;  // which row holds it next is not known here
-  e.Rows.erase(it);
+  auto it = e.Slots.find(key);
+  if (it == e.Slots.end() || e.Row[it->second] != row) return true;
+  if (e.Shared[it->second]) return false;  // which row holds it next is not known here
+  e.Row[it->second] = -1;
+  e.Free.push_back(it->second);
+  e.Slots.erase(it);
   return true;
 }
 
 void TLocateIndex::Shift(Entry& e, int from, int by) {
-  for (auto& [key, slot] : e.Rows)
-    if (slot.Row >= from) slot.Row += by;
+  for (int& r : e.Row)
+    if (r >= from) r += by;  // a free slot (-1) is below every position
 }
 
 int TLocateIndex::Find(const std::vector<const TField*>& fields, bool caseInsensitive,
@@ -89,15 +106,17 @@ int TLocateIndex::Find(const std::vector<const TField*>& fields, bool caseInsens
     Entry e;
     e.Fields = fields;
     e.CaseInsensitive = caseInsensitive;
-    e.Rows.reserve(rows.size());
+    e.Slots.reserve(rows.size());
+    e.Row.reserve(rows.size());
+    e.Shared.reserve(rows.size());
     std::string k;
     for (size_t i = 0; i < rows.size(); ++i)
       if (RowKey(e, rows[i], k)) AddKey(e, k, static_cast<int>(i));
     FEntries.push_back(std::move(e));
     entry = &FEntries.back();
   }
-  auto it = entry->Rows.find(key);
-  return it == entry->Rows.end() ? -1 : it->second.Row;
+  auto it = entry->Slots.find(key);
+  return it == entry->Slots.end() ? -1 : entry->Row[it->second];
 }
 
 void TLocateIndex::RowInserted(const std::vector<TDbRow>& rows, int index) {

@@ -5,6 +5,7 @@
 // drops every index.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,14 +49,17 @@ class TLocateIndex {
   std::string& Scratch() { return FScratch; }
 
  private:
-  struct Slot {
-    int Row;
-    bool Shared;  // another row holds the same key (or did: a stale true is harmless)
-  };
+  // The row positions live in one array apart from the hash: an append or delete in the
+  // middle shifts every position after it, and a tight loop over ints does that for a
+  // 100,000-row table in microseconds where a walk over the hash's nodes takes milliseconds.
   struct Entry {
     std::vector<const TField*> Fields;
     bool CaseInsensitive = false;
-    std::unordered_map<std::string, Slot> Rows;
+    std::unordered_map<std::string, uint32_t> Slots;  // key -> index into Row/Shared
+    std::vector<int> Row;                             // -1: slot free
+    // Another row holds the same key (or did: a stale true is harmless).
+    std::vector<unsigned char> Shared;
+    std::vector<uint32_t> Free;
   };
   static bool RowKey(const Entry& e, const TDbRow& row, std::string& out);
   static void AddKey(Entry& e, const std::string& key, int row);
