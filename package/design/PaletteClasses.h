@@ -1,5 +1,5 @@
 // The class records of the three launchers that Register puts on the palette. Kept apart so
-// that registration does not need the launchers' web modules at compile time of uIWSecuReg.
+// that uIWSecuReg does not include the launchers' web modules.
 #pragma once
 
 #include "platform/rtl/TypeInfo.h"
