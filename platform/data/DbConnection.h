@@ -25,9 +25,14 @@ class TDbConnection : public TComponent {
 
   virtual TDbDialect Dialect() const = 0;
 
-  virtual void Open() = 0;
-  virtual void Close() = 0;
+  // Connects (the driver says how, and what it raises). While the connection is being read
+  // from a form file, opening waits for Loaded().
+  virtual void Open();
+  // Closes the tables that use this connection first.
+  virtual void Close();
   virtual bool Connected() const = 0;
+  // The streamed Connected property: Open or Close, deferred to Loaded() while loading.
+  void SetConnected(bool value);
 
   virtual int64_t ExecSQL(const std::string& sql, const std::vector<TVariant>& params = {}) = 0;
   virtual std::vector<std::vector<TVariant>> Query(const std::string& sql,
@@ -37,8 +42,8 @@ class TDbConnection : public TComponent {
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   virtual bool InTransaction() const = 0;
-  // Commits when body returns, rolls back when it raises.
-  virtual void Transaction(const std::function<void()>& body) = 0;
+  // Runs body inside a transaction: commits when it returns, rolls back when it raises.
+  virtual void Transaction(const std::function<void()>& body);
 
   // True when a table (or view) of that name is visible to this connection (PostgreSQL: in
   // its search_path). Opens the connection when needed.
@@ -47,6 +52,25 @@ class TDbConnection : public TComponent {
   // A new, closed dataset of this connection's driver over `table` (TSqliteTable or
   // TPgTable), owned by owner.
   virtual TDataSet* CreateTable(TComponent* owner, const std::string& table) = 0;
+
+  void Loaded() override;
+
+ protected:
+  friend class TDbTable;
+  // The driver's own connect, at once even while loading; does nothing when connected.
+  virtual void Connect() = 0;
+  // Drops the driver's connection; its tables are closed by then.
+  virtual void Disconnect() = 0;
+  // For the drivers' destructors, while their connection is still there: the tables' drivers
+  // use it, so they close first, writing nothing. They drop their reference through free
+  // notification afterwards.
+  void CloseDataSetsDiscarding();
+  void AttachDataSet(TDataSet* dataSet);
+  void DetachDataSet(TDataSet* dataSet);
+
+ private:
+  bool FStreamedConnected = false;
+  std::vector<TDataSet*> FDataSets;  // observed tables using this connection
 };
 
 // Where a PostgreSQL connection's password comes from: the first line of File, else the

@@ -24,10 +24,7 @@ const TClassInfo& TPgConnection::StaticClassInfo() {
 TPgConnection::TPgConnection(TComponent* owner) : TDbConnection(owner) {}
 
 TPgConnection::~TPgConnection() {
-  // The tables' drivers use the connection: close them before it goes, writing nothing from
-  // a destructor. They drop their reference through free notification afterwards.
-  const std::vector<TDataSet*> sets = FDataSets;
-  for (TDataSet* ds : sets) ds->CloseDiscarding();
+  CloseDataSetsDiscarding();
 }
 
 void TPgConnection::SetConnectionString(const std::string& value) {
@@ -46,15 +43,6 @@ void TPgConnection::SetPasswordEnv(const std::string& name) {
   if (name == FPasswordEnv) return;
   if (Connected()) throw EDatabaseError("Cannot change PasswordEnv of an open connection");
   FPasswordEnv = name;
-}
-
-void TPgConnection::Open() {
-  if (FDb) return;
-  if (HasState(csLoading)) {
-    FStreamedConnected = true;
-    return;
-  }
-  Connect();
 }
 
 std::string TPgConnection::Password() const {
@@ -98,34 +86,12 @@ void TPgConnection::Connect() {
   ++FEpoch;
 }
 
-void TPgConnection::Close() {
-  if (!FDb) return;
-  const std::vector<TDataSet*> sets = FDataSets;
-  for (TDataSet* ds : sets) ds->Close();
+void TPgConnection::Disconnect() {
   FDb.reset();
 }
 
 bool TPgConnection::Connected() const {
   return FDb != nullptr;
-}
-
-void TPgConnection::SetConnected(bool value) {
-  if (HasState(csLoading)) {
-    FStreamedConnected = value;
-    return;
-  }
-  if (value)
-    Open();
-  else
-    Close();
-}
-
-void TPgConnection::Loaded() {
-  TComponent::Loaded();
-  if (FStreamedConnected) {
-    FStreamedConnected = false;
-    Open();
-  }
 }
 
 detail::TPgDb& TPgConnection::Db() {
@@ -212,17 +178,6 @@ bool TPgConnection::InTransaction() const {
   return FDb && FDb->InTransaction();
 }
 
-void TPgConnection::Transaction(const std::function<void()>& body) {
-  StartTransaction();
-  try {
-    body();
-  } catch (...) {
-    if (InTransaction()) Rollback();
-    throw;
-  }
-  Commit();
-}
-
 TPgChangeStamp TPgConnection::ChangeStamp(const std::string& schema, const std::string& table) {
   detail::TPgDb& db = Db();
   detail::TPgParams p;
@@ -285,15 +240,6 @@ void TPgConnection::TrackChanges(const std::string& schema, const std::string& t
     db.RollbackQuietly(nested ? "zam_track" : "");
     throw EDatabaseError("Cannot track changes of table '" + table + "': " + e.Message());
   }
-}
-
-void TPgConnection::AttachDataSet(TDataSet* dataSet) {
-  if (std::find(FDataSets.begin(), FDataSets.end(), dataSet) == FDataSets.end())
-    FDataSets.push_back(dataSet);
-}
-
-void TPgConnection::DetachDataSet(TDataSet* dataSet) {
-  FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), dataSet), FDataSets.end());
 }
 
 bool TPgConnection::TableExists(const std::string& table) {

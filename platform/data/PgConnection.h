@@ -56,14 +56,9 @@ class TPgConnection : public TDbConnection {
   const std::string& PasswordEnv() const { return FPasswordEnv; }
   void SetPasswordEnv(const std::string& name);
 
-  // Raises EDatabaseError "Cannot connect to database: <libpq's message>", or for a
-  // connection string with a password in it, or a password file that cannot be read. While
-  // the connection is being read from a form file, opening waits for Loaded().
-  void Open() override;
-  // Closes the tables that use this connection first.
-  void Close() override;
+  // Open() raises EDatabaseError "Cannot connect to database: <libpq's message>", or for a
+  // connection string with a password in it, or a password file that cannot be read.
   bool Connected() const override;
-  void SetConnected(bool value);
 
   // Runs statements (schema set-up). Without params several statements may be given; with
   // params exactly one, whose placeholders ($1.. or SQLite-style ?) take the values in
@@ -83,8 +78,6 @@ class TPgConnection : public TDbConnection {
   void Commit() override;
   void Rollback() override;
   bool InTransaction() const override;
-  // Runs body inside a transaction: commits when it returns, rolls back when it raises.
-  void Transaction(const std::function<void()>& body) override;
 
   // The change stamp of one table (the name as a TPgTable resolved it: schema and table).
   // One query; a table whose trigger is not installed yet reads as version 0.
@@ -95,25 +88,19 @@ class TPgConnection : public TDbConnection {
   // The libpq connection, for this layer's drivers only (detail/PgDb.h).
   detail::TPgDb& Db();
 
-  void Loaded() override;
-
   // TDbConnection
   TDbDialect Dialect() const override { return dbPostgreSQL; }
   bool TableExists(const std::string& table) override;
   TDataSet* CreateTable(TComponent* owner, const std::string& table) override;
 
  private:
-  friend class TPgTable;
-  void Connect();
+  void Connect() override;
+  void Disconnect() override;
   std::string Password() const;
-  void AttachDataSet(TDataSet* dataSet);
-  void DetachDataSet(TDataSet* dataSet);
 
   std::string FConnectionString;
   std::string FPasswordFile;
   std::string FPasswordEnv;
-  bool FStreamedConnected = false;
   uint64_t FEpoch = 0;
   std::unique_ptr<detail::TPgDb> FDb;
-  std::vector<TDataSet*> FDataSets;  // observed tables using this connection
 };

@@ -33,30 +33,21 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
-#include "platform/data/DataSet.h"
+#include "platform/data/DbTable.h"
 #include "platform/data/PgConnection.h"
 
-class TPgTable : public TDataSet {
+class TPgTable : public TDbTable {
  public:
   explicit TPgTable(TComponent* owner);
-  ~TPgTable() override;
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-  TPgConnection* Connection() const { return FConnection; }
+  TPgConnection* Connection() const { return static_cast<TPgConnection*>(DbConnection()); }
   // Raises EDatabaseError while the dataset is open.
-  void SetConnection(TPgConnection* connection);
-  const std::string& TableName() const { return FTableName; }
-  void SetTableName(const std::string& name);
+  void SetConnection(TPgConnection* connection) { SetDbConnection(connection); }
 
  protected:
   std::unique_ptr<TTableDriver> CreateDriver() override;
-  void Notification(TComponent* component, TOperation operation) override;
-
- private:
-  TPgConnection* FConnection = nullptr;
-  std::string FTableName;
 };

@@ -23,10 +23,7 @@ const TClassInfo& TSqliteConnection::StaticClassInfo() {
 TSqliteConnection::TSqliteConnection(TComponent* owner) : TDbConnection(owner) {}
 
 TSqliteConnection::~TSqliteConnection() {
-  // The tables' drivers use the handle: close them before it goes, writing nothing from a
-  // destructor. They drop their reference through free notification afterwards.
-  const std::vector<TDataSet*> sets = FDataSets;
-  for (TDataSet* ds : sets) ds->CloseDiscarding();
+  CloseDataSetsDiscarding();
 }
 
 void TSqliteConnection::SetDatabaseName(const std::string& name) {
@@ -40,49 +37,18 @@ void TSqliteConnection::SetBusyTimeout(int ms) {
   if (FDb) sqlite3_busy_timeout(FDb->Handle(), FBusyTimeout);
 }
 
-void TSqliteConnection::Open() {
-  if (FDb) return;
-  if (HasState(csLoading)) {
-    FStreamedConnected = true;
-    return;
-  }
-  Connect();
-}
-
 void TSqliteConnection::Connect() {
   if (FDb) return;
   if (FDatabaseName.empty()) throw EDatabaseError("Missing DatabaseName of the connection");
   FDb = std::make_unique<detail::TSqliteDb>(FDatabaseName, FBusyTimeout);
 }
 
-void TSqliteConnection::Close() {
-  if (!FDb) return;
-  const std::vector<TDataSet*> sets = FDataSets;
-  for (TDataSet* ds : sets) ds->Close();
+void TSqliteConnection::Disconnect() {
   FDb.reset();
 }
 
 bool TSqliteConnection::Connected() const {
   return FDb != nullptr;
-}
-
-void TSqliteConnection::SetConnected(bool value) {
-  if (HasState(csLoading)) {
-    FStreamedConnected = value;
-    return;
-  }
-  if (value)
-    Open();
-  else
-    Close();
-}
-
-void TSqliteConnection::Loaded() {
-  TComponent::Loaded();
-  if (FStreamedConnected) {
-    FStreamedConnected = false;
-    Open();
-  }
 }
 
 detail::TSqliteDb& TSqliteConnection::Db() {
@@ -180,17 +146,6 @@ bool TSqliteConnection::InTransaction() const {
   return FDb && FDb->InTransaction();
 }
 
-void TSqliteConnection::Transaction(const std::function<void()>& body) {
-  StartTransaction();
-  try {
-    body();
-  } catch (...) {
-    if (InTransaction()) Rollback();
-    throw;
-  }
-  Commit();
-}
-
 TSqliteChangeStamp TSqliteConnection::ChangeStamp(const std::string& table) {
   detail::TSqliteDb& db = Db();
   return TSqliteChangeStamp{db.DataVersion(), db.OwnWrites(table)};
@@ -199,15 +154,6 @@ TSqliteChangeStamp TSqliteConnection::ChangeStamp(const std::string& table) {
 TSqliteChangeStamp TSqliteConnection::ChangeStamp() {
   detail::TSqliteDb& db = Db();
   return TSqliteChangeStamp{db.DataVersion(), db.OwnWrites()};
-}
-
-void TSqliteConnection::AttachDataSet(TDataSet* dataSet) {
-  if (std::find(FDataSets.begin(), FDataSets.end(), dataSet) == FDataSets.end())
-    FDataSets.push_back(dataSet);
-}
-
-void TSqliteConnection::DetachDataSet(TDataSet* dataSet) {
-  FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), dataSet), FDataSets.end());
 }
 
 bool TSqliteConnection::TableExists(const std::string& table) {

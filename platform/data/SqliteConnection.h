@@ -49,14 +49,10 @@ class TSqliteConnection : public TDbConnection {
   int BusyTimeout() const { return FBusyTimeout; }  // milliseconds
   void SetBusyTimeout(int ms);
 
-  // Raises EDatabaseError with SQLite's message when the database cannot be opened. While
-  // the connection is being read from a form file, opening waits for Loaded() (but a table
-  // or a statement that needs the database opens it at once).
-  void Open() override;
-  // Closes the tables that use this connection first.
-  void Close() override;
+  // Open() raises EDatabaseError with SQLite's message when the database cannot be opened.
+  // While the connection is being read from a form file, a table or a statement that needs
+  // the database opens it at once (Open() itself waits for Loaded()).
   bool Connected() const override;
-  void SetConnected(bool value);
 
   // Runs one or more statements (schema set-up). With params, exactly one statement whose
   // ? placeholders take the values in order. Returns the rows changed by the last statement.
@@ -72,8 +68,6 @@ class TSqliteConnection : public TDbConnection {
   void Commit() override;
   void Rollback() override;
   bool InTransaction() const override;
-  // Runs body inside a transaction: commits when it returns, rolls back when it raises.
-  void Transaction(const std::function<void()>& body) override;
 
   TSqliteChangeStamp ChangeStamp();
   // The stamp as one table sees it: this connection's writes to other tables do not move it.
@@ -81,22 +75,16 @@ class TSqliteConnection : public TDbConnection {
   // The database engine's handle, for this layer's drivers only (detail/SqliteDb.h).
   detail::TSqliteDb& Db();
 
-  void Loaded() override;
-
   // TDbConnection
   TDbDialect Dialect() const override { return dbSqlite; }
   bool TableExists(const std::string& table) override;
   TDataSet* CreateTable(TComponent* owner, const std::string& table) override;
 
  private:
-  friend class TSqliteTable;
-  void Connect();
-  void AttachDataSet(TDataSet* dataSet);
-  void DetachDataSet(TDataSet* dataSet);
+  void Connect() override;
+  void Disconnect() override;
 
   std::string FDatabaseName;
   int FBusyTimeout = 5000;
-  bool FStreamedConnected = false;
   std::unique_ptr<detail::TSqliteDb> FDb;
-  std::vector<TDataSet*> FDataSets;  // observed tables using this connection
 };

@@ -13,43 +13,9 @@ const TClassInfo& TSqliteTable::StaticClassInfo() {
   return info;
 }
 
-TSqliteTable::TSqliteTable(TComponent* owner) : TDataSet(owner) {}
-
-TSqliteTable::~TSqliteTable() {
-  CloseDiscarding();
-  if (FConnection) FConnection->DetachDataSet(this);
-}
-
-void TSqliteTable::SetConnection(TSqliteConnection* connection) {
-  if (connection == FConnection) return;
-  CheckInactive();
-  if (FConnection) {
-    FConnection->DetachDataSet(this);
-    RemoveFreeNotification(FConnection);
-  }
-  FConnection = connection;
-  if (FConnection) {
-    FConnection->AttachDataSet(this);
-    FreeNotification(FConnection);
-  }
-}
-
-void TSqliteTable::SetTableName(const std::string& name) {
-  if (name == FTableName) return;
-  CheckInactive();
-  FTableName = name;
-}
+TSqliteTable::TSqliteTable(TComponent* owner) : TDbTable(owner) {}
 
 std::unique_ptr<TTableDriver> TSqliteTable::CreateDriver() {
-  if (!FConnection) throw EDatabaseError("Missing Connection of table '" + FTableName + "'");
-  if (FTableName.empty()) throw EDatabaseError("Missing TableName");
-  return std::make_unique<detail::TSqliteTableDriver>(*FConnection, FTableName);
-}
-
-void TSqliteTable::Notification(TComponent* component, TOperation operation) {
-  TDataSet::Notification(component, operation);
-  if (operation == opRemove && component == FConnection) {
-    CloseDiscarding();
-    FConnection = nullptr;
-  }
+  CheckCanOpen();
+  return std::make_unique<detail::TSqliteTableDriver>(*Connection(), TableName());
 }

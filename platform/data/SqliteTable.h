@@ -14,30 +14,21 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
-#include "platform/data/DataSet.h"
+#include "platform/data/DbTable.h"
 #include "platform/data/SqliteConnection.h"
 
-class TSqliteTable : public TDataSet {
+class TSqliteTable : public TDbTable {
  public:
   explicit TSqliteTable(TComponent* owner);
-  ~TSqliteTable() override;
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-  TSqliteConnection* Connection() const { return FConnection; }
+  TSqliteConnection* Connection() const { return static_cast<TSqliteConnection*>(DbConnection()); }
   // Raises EDatabaseError while the dataset is open.
-  void SetConnection(TSqliteConnection* connection);
-  const std::string& TableName() const { return FTableName; }
-  void SetTableName(const std::string& name);
+  void SetConnection(TSqliteConnection* connection) { SetDbConnection(connection); }
 
  protected:
   std::unique_ptr<TTableDriver> CreateDriver() override;
-  void Notification(TComponent* component, TOperation operation) override;
-
- private:
-  TSqliteConnection* FConnection = nullptr;
-  std::string FTableName;
 };

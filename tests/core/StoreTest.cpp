@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "CoreHarness.h"
-#include "PgCluster.h"
 #include "core/Schema.h"
 #include "core/SecurityDatabase.h"
 #include "platform/data/PgConnection.h"
 #include "platform/data/SqliteConnection.h"
+#include "tests/support/PgCluster.h"
 
 namespace coretest {
 namespace {
@@ -45,7 +45,8 @@ class TSqliteBackend : public TBackend {
 
 class TPgBackend : public TBackend {
  public:
-  explicit TPgBackend(const TPgClusterInfo& cluster) : FCluster(cluster), FRoot(nullptr) {
+  explicit TPgBackend(const testsupport::TPgClusterInfo& cluster)
+      : FCluster(cluster), FRoot(nullptr) {
     static std::atomic<int> serial{0};
     FSchema = "core_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
     FAdmin = new TPgConnection(&FRoot);
@@ -67,7 +68,7 @@ class TPgBackend : public TBackend {
   TDbPasswordSource Password() const override { return {FCluster.PasswordFile, ""}; }
 
  private:
-  TPgClusterInfo FCluster;
+  testsupport::TPgClusterInfo FCluster;
   TComponent FRoot;
   std::string FSchema;
   TPgConnection* FAdmin;
@@ -77,15 +78,16 @@ struct TBackendKind {
   const char* Name;
   bool Pg;
 };
-inline void PrintTo(const TBackendKind& k, std::ostream* os) { *os << k.Name; }
-
+inline void PrintTo(const TBackendKind& k, std::ostream* os) {
+  *os << k.Name;
+}
 
 class StoreTest : public ::testing::TestWithParam<TBackendKind> {
  protected:
   void SetUp() override {
     if (GetParam().Pg) {
       std::string why;
-      const TPgClusterInfo* cluster = SharedPgCluster(&why);
+      const testsupport::TPgClusterInfo* cluster = testsupport::SharedPgCluster(&why);
       if (!cluster) GTEST_SKIP() << why;
       B = std::make_unique<TPgBackend>(*cluster);
     } else {
@@ -312,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, StoreTest,
 // How the password reaches PostgreSQL: never in the name a command line carries.
 TEST(OpenSecurityStorePg, PasswordComesFromAFileOrTheEnvironmentOnly) {
   std::string why;
-  const TPgClusterInfo* cluster = SharedPgCluster(&why);
+  const testsupport::TPgClusterInfo* cluster = testsupport::SharedPgCluster(&why);
   if (!cluster) GTEST_SKIP() << why;
   std::string password;
   std::getline(std::ifstream(cluster->PasswordFile), password);

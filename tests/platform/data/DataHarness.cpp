@@ -4,12 +4,12 @@
 #include <atomic>
 #include <filesystem>
 
-#include "PgCluster.h"
 #include "platform/data/PgConnection.h"
 #include "platform/data/PgTable.h"
 #include "platform/data/SqliteConnection.h"
 #include "platform/data/SqliteTable.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/PgCluster.h"
 
 namespace testdata {
 
@@ -81,7 +81,7 @@ class TSqliteHarness : public TDriverHarness {
 class TPgHarness : public TDriverHarness {
  public:
   TPgHarness() : FRoot(nullptr) {
-    const TPgClusterInfo* cluster = SharedPgCluster();
+    const testsupport::TPgClusterInfo* cluster = testsupport::SharedPgCluster();
     if (!cluster) throw Exception("no PostgreSQL cluster");
     static std::atomic<int> serial{0};
     FSchema = "t_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
@@ -143,7 +143,7 @@ std::vector<THarnessFactory> PgHarnesses() {
   return {{"Pg", [] { return std::make_unique<TPgHarness>(); },
            [] {
              std::string why;
-             SharedPgCluster(&why);
+             testsupport::SharedPgCluster(&why);
              return why;
            }}};
 }

@@ -46,8 +46,9 @@ inline void PrintTo(const THarnessFactory& f, std::ostream* os) {
 std::vector<THarnessFactory> SqliteHarnesses();
 // Only the harnesses whose second connection sees the same database.
 std::vector<THarnessFactory> SqliteSharedHarnesses();
-// PostgreSQL: a schema of its own per test in the process's throw-away cluster (PgCluster.h),
-// started on the first case that needs it. Its cases skip when PostgreSQL is not installed.
+// PostgreSQL: a schema of its own per test in the process's throw-away cluster
+// (tests/support/PgCluster.h), started on the first case that needs it. Its cases skip when
+// PostgreSQL is not installed.
 std::vector<THarnessFactory> PgHarnesses();
 // Every driver's harnesses: the one table of cases, run against each driver.
 std::vector<THarnessFactory> DriverHarnesses();

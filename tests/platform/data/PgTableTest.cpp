@@ -11,11 +11,11 @@
 #include <fstream>
 #include <thread>
 
-#include "PgCluster.h"
 #include "platform/data/PgConnection.h"
 #include "platform/data/PgTable.h"
 #include "platform/rtl/Streaming.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/PgCluster.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class PgTable : public ::testing::Test {
   PgTable() : Root(nullptr) {}
   void SetUp() override {
     std::string why;
-    Cluster = testdata::SharedPgCluster(&why);
+    Cluster = testsupport::SharedPgCluster(&why);
     if (!Cluster) GTEST_SKIP() << why;
     static std::atomic<int> serial{0};
     Schema = "pgt_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
@@ -66,7 +66,7 @@ class PgTable : public ::testing::Test {
   }
 
   TComponent Root;
-  const testdata::TPgClusterInfo* Cluster = nullptr;
+  const testsupport::TPgClusterInfo* Cluster = nullptr;
   std::string Schema, Uri;
   TPgConnection* Admin = nullptr;
   TPgConnection* Db = nullptr;

@@ -1,4 +1,4 @@
-#include "PgCluster.h"
+#include "tests/support/PgCluster.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <iterator>
 #include <mutex>
 
-namespace testdata {
+namespace testsupport {
 
 namespace {
 
@@ -101,4 +101,4 @@ const TPgClusterInfo* SharedPgCluster(std::string* why) {
   return s.Ok ? &s.Info : nullptr;
 }
 
-}  // namespace testdata
+}  // namespace testsupport

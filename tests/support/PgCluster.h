@@ -1,6 +1,6 @@
-// A throw-away PostgreSQL cluster for the core's tests, as tests/platform/data has one: started
-// by scripts/pg-cluster on first use, once per test process, and stopped when the process
-// exits (or, should it crash, by the script's watcher once the process is gone).
+// A throw-away PostgreSQL cluster for tests: started by scripts/pg-cluster on first use, once
+// per test process, and stopped when the process exits (or, should it crash, by the script's
+// watcher once the process is gone).
 //
 // A running server can be used instead, and is then not stopped: ZAM_PG_URI (with
 // ZAM_PG_PASSFILE) names one, or <build folder>/pg-cluster.env holds the lines
@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace coretest {
+namespace testsupport {
 
 struct TPgClusterInfo {
   std::string Uri;           // postgresql://postgres@127.0.0.1:PORT/postgres
@@ -20,4 +20,4 @@ struct TPgClusterInfo {
 // then says which.
 const TPgClusterInfo* SharedPgCluster(std::string* why = nullptr);
 
-}  // namespace coretest
+}  // namespace testsupport
