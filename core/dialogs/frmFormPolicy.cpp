@@ -1,18 +1,10 @@
 #include "core/dialogs/frmFormPolicy.h"
 
-namespace {
-template <class T>
-T* Make(TForm* form, const char* name) {
-  T* c = new T(form);
-  c->SetName(name);
-  return c;
-}
+#include "core/dialogs/DialogLayout.h"
 
-TButton* MakeButton(TForm* form, const char* name, const char* caption) {
-  TButton* b = Make<TButton>(form, name);
-  b->SetCaption(caption);
-  return b;
-}
+namespace {
+using detail::MakeDialogButton;
+using detail::MakeDialogControl;
 
 void SetImage(TTreeNode* node, int image) {
   node->SetImageIndex(image);
@@ -29,26 +21,24 @@ const TClassInfo& TfrmFormPolicy::StaticClassInfo() {
 }
 
 TfrmFormPolicy::TfrmFormPolicy(TComponent* owner) : TForm(owner) {
-  SetCaption("Form Policy");
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  tvComponents = Make<TTreeView>(this, "tvComponents");
-  tvPolicies = Make<TTreeView>(this, "tvPolicies");
-  edPolicyName = Make<TEdit>(this, "edPolicyName");
-  cbPolicyType = Make<TComboBox>(this, "cbPolicyType");
+  detail::SetDialogFrame(*this, "Form Policy");
+  tvComponents = MakeDialogControl<TTreeView>(this, "tvComponents");
+  tvPolicies = MakeDialogControl<TTreeView>(this, "tvPolicies");
+  edPolicyName = MakeDialogControl<TEdit>(this, "edPolicyName");
+  cbPolicyType = MakeDialogControl<TComboBox>(this, "cbPolicyType");
   for (const char* type : {"Enable/Disable", "Show/Hide", "Custom Action", "Read Only"})
     cbPolicyType->Items().Add(type);
-  btAddPolicy = MakeButton(this, "btAddPolicy", "Add Policy");
-  btDelPolicy = MakeButton(this, "btDelPolicy", "Delete Policy");
-  btAddComp = MakeButton(this, "btAddComp", "Add Component");
-  btDelComp = MakeButton(this, "btDelComp", "Delete Component");
-  btOK = MakeButton(this, "btOK", "OK");
+  btAddPolicy = MakeDialogButton(this, "btAddPolicy", "Add Policy");
+  btDelPolicy = MakeDialogButton(this, "btDelPolicy", "Delete Policy");
+  btAddComp = MakeDialogButton(this, "btAddComp", "Add Component");
+  btDelComp = MakeDialogButton(this, "btDelComp", "Delete Component");
+  btOK = MakeDialogButton(this, "btOK", "OK");
   btOK->SetModalResult(mrOk);
   btOK->SetDefault(true);
-  btCancel = MakeButton(this, "btCancel", "Cancel");
+  btCancel = MakeDialogButton(this, "btCancel", "Cancel");
   btCancel->SetModalResult(mrCancel);
   btCancel->SetCancel(true);
-  lbWarning = Make<TLabel>(this, "lbWarning");
+  lbWarning = MakeDialogControl<TLabel>(this, "lbWarning");
 
   btAddPolicy->SetOnClick([this](TObject*) { AddPolicy(); });
   btDelPolicy->SetOnClick([this](TObject*) { DeletePolicy(); });

@@ -4,22 +4,14 @@
 #include <set>
 #include <vector>
 
+#include "core/dialogs/DialogLayout.h"
+
 namespace {
 
 enum { imgUser = 0, imgPermission = 1, imgGroup = 2 };
 
-template <class T>
-T* Make(TForm* form, const char* name) {
-  T* c = new T(form);
-  c->SetName(name);
-  return c;
-}
-
-TButton* MakeButton(TForm* form, const char* name, const char* caption) {
-  TButton* b = Make<TButton>(form, name);
-  b->SetCaption(caption);
-  return b;
-}
+using detail::MakeDialogButton;
+using detail::MakeDialogControl;
 
 // The rows of `ds` as pairs of the two named columns, in table order; `second` may be empty.
 std::vector<std::pair<std::string, std::string>> ReadPairs(TDataSet& ds, const std::string& first,
@@ -90,23 +82,21 @@ const TClassInfo& TfrmPermissionsDlg::StaticClassInfo() {
 }
 
 TfrmPermissionsDlg::TfrmPermissionsDlg(TComponent* owner) : TForm(owner) {
-  SetCaption("Permissions");
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  tvUsers = Make<TTreeView>(this, "tvUsers");
-  tvGroups = Make<TTreeView>(this, "tvGroups");
-  tvMembership = Make<TTreeView>(this, "tvMembership");
-  tvPermissions = Make<TTreeView>(this, "tvPermissions");
-  btGrantUser = MakeButton(this, "btGrantUser", "Grant to User");
-  btRevokeUser = MakeButton(this, "btRevokeUser", "Revoke from User");
-  btGrantGroup = MakeButton(this, "btGrantGroup", "Grant to Group");
-  btRevokeGroup = MakeButton(this, "btRevokeGroup", "Revoke from Group");
-  btAddMember = MakeButton(this, "btAddMember", "Add Member");
-  btRemoveMember = MakeButton(this, "btRemoveMember", "Remove Member");
-  btClose = MakeButton(this, "btClose", "Close");
+  detail::SetDialogFrame(*this, "Permissions");
+  tvUsers = MakeDialogControl<TTreeView>(this, "tvUsers");
+  tvGroups = MakeDialogControl<TTreeView>(this, "tvGroups");
+  tvMembership = MakeDialogControl<TTreeView>(this, "tvMembership");
+  tvPermissions = MakeDialogControl<TTreeView>(this, "tvPermissions");
+  btGrantUser = MakeDialogButton(this, "btGrantUser", "Grant to User");
+  btRevokeUser = MakeDialogButton(this, "btRevokeUser", "Revoke from User");
+  btGrantGroup = MakeDialogButton(this, "btGrantGroup", "Grant to Group");
+  btRevokeGroup = MakeDialogButton(this, "btRevokeGroup", "Revoke from Group");
+  btAddMember = MakeDialogButton(this, "btAddMember", "Add Member");
+  btRemoveMember = MakeDialogButton(this, "btRemoveMember", "Remove Member");
+  btClose = MakeDialogButton(this, "btClose", "Close");
   btClose->SetModalResult(mrOk);
   btClose->SetDefault(true);
-  lbStatus = Make<TLabel>(this, "lbStatus");
+  lbStatus = MakeDialogControl<TLabel>(this, "lbStatus");
 
   btGrantUser->SetOnClick([this](TObject*) { GrantUser(); });
   btRevokeUser->SetOnClick([this](TObject*) { RevokeUser(); });

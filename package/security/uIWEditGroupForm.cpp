@@ -18,24 +18,16 @@ const TClassInfo& TIWEditGroupForm::StaticClassInfo() {
 TIWEditGroupForm::TIWEditGroupForm(TComponent* owner) : TIWAppForm(owner) {
   IWRegion1 = MakeEditorFrame(this, std::string(kGroupsIcon.Url), "Edit Group", IWRegion2,
                               IWImageFile1, lbFormPolicy);
-  lbGroupName = MakeLabel(this, "lbGroupName", IWRegion1, "Group Name");
-  edGroupName = MakeRecordEntry(this, "edGroupName", IWRegion1);
-  lbGroupName->SetFocusControl(edGroupName);
-  lbGroupDescription = MakeLabel(this, "lbGroupDescription", IWRegion1, "Group Description");
-  edGroupDescription = MakeRecordEntry(this, "edGroupDescription", IWRegion1);
-  lbGroupDescription->SetFocusControl(edGroupDescription);
+  edGroupName =
+      MakeLabelledEntry(this, "lbGroupName", "edGroupName", IWRegion1, "Group Name", lbGroupName);
+  edGroupDescription = MakeLabelledEntry(this, "lbGroupDescription", "edGroupDescription",
+                                         IWRegion1, "Group Description", lbGroupDescription);
 
-  TIWRegion* buttons = MakeControl<TIWRegion>(this, "rgButtons", IWRegion1);
-  buttons->SetLayout(rlHorizontal);
-  cbOK = MakeControl<TIWButton>(this, "cbOK", buttons);
-  cbOK->SetCaption("OK");
-  cbOK->SetOnClick([this](TObject* s) { cbOKClick(s); });
-  btCancel = MakeControl<TIWButton>(this, "btCancel", buttons);
-  btCancel->SetCaption("Cancel");
-  btCancel->SetOnClick([this](TObject* s) { btCancelClick(s); });
+  MakeOkCancelRow(
+      this, IWRegion1, cbOK, btCancel, [this](TObject* s) { cbOKClick(s); },
+      [this](TObject* s) { btCancelClick(s); });
 
-  dsGroups = new TDataSource(this);  // owned by the form
-  dsGroups->SetName("dsGroups");
+  dsGroups = MakeDataSource(this, "dsGroups");
   edGroupName->SetDataSource(dsGroups);
   edGroupDescription->SetDataSource(dsGroups);
 }

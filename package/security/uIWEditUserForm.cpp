@@ -19,12 +19,10 @@ const TClassInfo& TIWEditUserForm::StaticClassInfo() {
 TIWEditUserForm::TIWEditUserForm(TComponent* owner) : TIWAppForm(owner) {
   IWRegion1 = MakeEditorFrame(this, std::string(kUserIcon.Url), "Edit User", IWRegion2,
                               IWImageFile1, lbFormPolicy);
-  lbUserName = MakeLabel(this, "lbUserName", IWRegion1, "User Name");
-  edUserName = MakeRecordEntry(this, "edUserName", IWRegion1);
-  lbUserName->SetFocusControl(edUserName);
-  lbFullName = MakeLabel(this, "lbFullName", IWRegion1, "Full Name");
-  edFullName = MakeRecordEntry(this, "edFullName", IWRegion1);
-  lbFullName->SetFocusControl(edFullName);
+  edUserName =
+      MakeLabelledEntry(this, "lbUserName", "edUserName", IWRegion1, "User Name", lbUserName);
+  edFullName =
+      MakeLabelledEntry(this, "lbFullName", "edFullName", IWRegion1, "Full Name", lbFullName);
   lbPassword = MakeLabel(this, "lbPassword", IWRegion1, "Password");
   edPassword = MakeControl<TIWEdit>(this, "edPassword", IWRegion1);
   edPassword->SetPasswordPrompt(true);
@@ -51,17 +49,11 @@ TIWEditUserForm::TIWEditUserForm(TComponent* owner) : TIWAppForm(owner) {
   IWLabel5 = MakeLabel(this, "IWLabel5", IWRegion1, "Last Access");
   lbLastAccess = MakeControl<TIWDBLabel>(this, "lbLastAccess", IWRegion1);
 
-  TIWRegion* buttons = MakeControl<TIWRegion>(this, "rgButtons", IWRegion1);
-  buttons->SetLayout(rlHorizontal);
-  cbOK = MakeControl<TIWButton>(this, "cbOK", buttons);
-  cbOK->SetCaption("OK");
-  cbOK->SetOnClick([this](TObject* s) { cbOKClick(s); });
-  btCancel = MakeControl<TIWButton>(this, "btCancel", buttons);
-  btCancel->SetCaption("Cancel");
-  btCancel->SetOnClick([this](TObject* s) { btCancelClick(s); });
+  MakeOkCancelRow(
+      this, IWRegion1, cbOK, btCancel, [this](TObject* s) { cbOKClick(s); },
+      [this](TObject* s) { btCancelClick(s); });
 
-  dsUsers = new TDataSource(this);  // owned by the form
-  dsUsers->SetName("dsUsers");
+  dsUsers = MakeDataSource(this, "dsUsers");
   for (TIWDBEdit* e : {edUserName, edFullName}) e->SetDataSource(dsUsers);
   for (TIWDBLabel* l : {lbAccessCount, lbCreatedDate, lbLastAccess}) l->SetDataSource(dsUsers);
   cbEnabled->SetDataSource(dsUsers);

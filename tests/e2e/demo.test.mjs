@@ -10,6 +10,7 @@ import { after, before, describe, test } from "node:test";
 import {
   clickConfirmed,
   clickTreeItem,
+  closeBrowserAndDemo,
   launchBrowser,
   newSession,
   postRawEvent,
@@ -80,8 +81,7 @@ describe("the demo in chromium", () => {
   });
 
   after(async () => {
-    await browser?.close();
-    if (demo) assert.equal(await demo.stop(), 0, `the demo did not stop cleanly:\n${demo.output()}`);
+    await closeBrowserAndDemo(browser, demo);
   });
 
   test("sign-in refuses, throttles, renews the session id; sign-out ends the session", async () => {

@@ -3,6 +3,7 @@
 //
 //   ZAM_DEMO  the demo binary (default build/release/apps/demo, from the repository root)
 //   CHROMIUM  the browser (default: chromium found on PATH)
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { accessSync, constants, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -67,6 +68,13 @@ export async function startDemo(extraArgs = [], options = {}) {
     return child.exitCode;
   };
   return { url, stop, child, output: () => output };
+}
+
+// Tears down what a group of tests shared: closes the browser and stops the demo, failing
+// unless the demo shut down cleanly. Either may be missing (its start failed or never came).
+export async function closeBrowserAndDemo(browser, demo) {
+  await browser?.close();
+  if (demo) assert.equal(await demo.stop(), 0, `the demo did not stop cleanly:\n${demo.output()}`);
 }
 
 export async function launchBrowser() {

@@ -11,6 +11,7 @@ import { after, before, describe, test } from "node:test";
 import {
   clickConfirmed,
   clickTreeItem,
+  closeBrowserAndDemo,
   launchBrowser,
   newSession,
   postRawEvent,
@@ -51,8 +52,7 @@ describe("the demo's story", () => {
   });
 
   after(async () => {
-    await browser?.close();
-    if (demo) assert.equal(await demo.stop(), 0, `the demo did not stop cleanly:\n${demo.output()}`);
+    await closeBrowserAndDemo(browser, demo);
     rmSync(dir, { recursive: true, force: true });
   });
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
+#include "platform/data/DataSource.h"
 #include "platform/web/AppForm.h"
 #include "platform/web/Application.h"
 #include "platform/web/DBCtrls.h"
@@ -35,6 +37,34 @@ inline TIWDBEdit* MakeRecordEntry(TIWAppForm* form, const char* name, TIWControl
   e->SetNonEditableAsLabel(true);
   e->SetMaxLength(0);
   return e;
+}
+
+// A captioned record entry: the label `labelName` focusing the entry `entryName`, in that order.
+inline TIWDBEdit* MakeLabelledEntry(TIWAppForm* form, const char* labelName, const char* entryName,
+                                    TIWControl* parent, const char* caption, TIWLabel*& label) {
+  label = MakeLabel(form, labelName, parent, caption);
+  TIWDBEdit* entry = MakeRecordEntry(form, entryName, parent);
+  label->SetFocusControl(entry);
+  return entry;
+}
+
+// The editor's closing row "rgButtons" with cbOK and btCancel, each calling its handler.
+inline void MakeOkCancelRow(TIWAppForm* form, TIWControl* parent, TIWButton*& ok,
+                            TIWButton*& cancel, TNotifyEvent onOk, TNotifyEvent onCancel) {
+  TIWRegion* buttons = MakeControl<TIWRegion>(form, "rgButtons", parent);
+  buttons->SetLayout(rlHorizontal);
+  ok = MakeControl<TIWButton>(form, "cbOK", buttons);
+  ok->SetCaption("OK");
+  ok->SetOnClick(std::move(onOk));
+  cancel = MakeControl<TIWButton>(form, "btCancel", buttons);
+  cancel->SetCaption("Cancel");
+  cancel->SetOnClick(std::move(onCancel));
+}
+
+inline TDataSource* MakeDataSource(TIWAppForm* form, const char* name) {
+  TDataSource* ds = new TDataSource(form);  // owned by the form
+  ds->SetName(name);
+  return ds;
 }
 
 // The banner region with its icon and bold caption; returns the region below it.
