@@ -6,6 +6,7 @@
 # usage: bench/http/callgrind.sh [BUILD_DIR]   (default build/release)
 # env:   DURATION=4 CONNECTIONS=4
 set -euo pipefail
+source "$(dirname "$0")/nginx-static.sh"
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build/release}
@@ -64,32 +65,7 @@ count() {
 ours_port=$(free_port)
 beast_port=$(free_port)
 nginx_port=$(free_port)
-cat >"$tmp/nginx.conf" <<EOF
-worker_processes 1;
-master_process off;
-daemon off;
-pid $tmp/nginx.pid;
-error_log $tmp/nginx-error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $tmp/body;
-  proxy_temp_path $tmp/proxy;
-  fastcgi_temp_path $tmp/fastcgi;
-  uwsgi_temp_path $tmp/uwsgi;
-  scgi_temp_path $tmp/scgi;
-  types { image/gif gif; }
-  keepalive_requests 1000000;
-  # nginx at its best for a static file: descriptors cached, sendfile.
-  open_file_cache max=1000 inactive=60s;
-  sendfile on;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $tmp/www;
-    location /files/ { add_header Cache-Control "public, max-age=86400"; }
-  }
-}
-EOF
+nginx_static_conf "$tmp/nginx.conf" "$nginx_port" 1 1024 "master_process off;"
 
 {
   count ours "$ours_port" "$build/bench/bench_http_server" --threads 1 --port "$ours_port"

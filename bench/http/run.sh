@@ -17,6 +17,7 @@
 #        HANDLER_THREADS=0 (ours: >0 runs the handler on a pool of that many threads)
 #        ITEMS=100000 CLICK_HANDLER_THREADS=0 (click: 0 = TIWServer's default pool)
 set -euo pipefail
+source "$(dirname "$0")/nginx-static.sh"
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build/release}
@@ -89,31 +90,7 @@ export ZAM_FIRST=$(field first) ZAM_LAST=$(field last)
 
 nginx_port=$(free_port)
 chmod -R a+rX "$tmp"
-cat >"$tmp/nginx.conf" <<EOF
-worker_processes $server_threads;
-daemon off;
-pid $tmp/nginx.pid;
-error_log $tmp/nginx-error.log;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  client_body_temp_path $tmp/body;
-  proxy_temp_path $tmp/proxy;
-  fastcgi_temp_path $tmp/fastcgi;
-  uwsgi_temp_path $tmp/uwsgi;
-  scgi_temp_path $tmp/scgi;
-  types { image/gif gif; }
-  keepalive_requests 1000000;
-  # nginx at its best for a static file: descriptors cached, sendfile.
-  open_file_cache max=1000 inactive=60s;
-  sendfile on;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $tmp/www;
-    location /files/ { add_header Cache-Control "public, max-age=86400"; }
-  }
-}
-EOF
+nginx_static_conf "$tmp/nginx.conf" "$nginx_port" "$server_threads"
 "$nginx_bin" -p "$tmp" -c "$tmp/nginx.conf" -e "$tmp/nginx-error.log" &
 pids+=($!)
 for _ in $(seq 100); do
