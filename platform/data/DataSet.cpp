@@ -101,15 +101,22 @@ void TDataSet::Open() {
   Fire(FBeforeOpen, this);
   std::unique_ptr<TTableDriver> driver = CreateDriver();
   const std::vector<TColumnDef> columns = driver->Describe();
+  auto* shared = dynamic_cast<TSharedTableDriver*>(driver.get());
   std::vector<TDbRow> rows;
-  driver->ReadAll(rows);
+  std::shared_ptr<const TRowSet> sharedRows;
+  if (shared)
+    sharedRows = shared->Rows();
+  else
+    driver->ReadAll(rows);
   FDriver = std::move(driver);
+  FSharedDriver = shared;
   BuildFields(columns);
   FRows = std::move(rows);
+  FShared = std::move(sharedRows);
   FLocateIndex->FieldsGone();
   FCursor = 0;
   FBof = true;
-  FEof = FRows.empty();
+  FEof = NoRows();
   FModified = false;
   FRowOutdated = false;
   SetState(dsBrowse);
@@ -132,6 +139,8 @@ void TDataSet::CloseDiscarding() {
   FLocateIndex->FieldsGone();
   FRows.clear();
   FRows.shrink_to_fit();
+  FShared.reset();
+  FSharedDriver = nullptr;
   FEditRow = TDbRow();
   FEditChanged.clear();
   FFields.clear();
@@ -151,7 +160,7 @@ void TDataSet::CheckActive() const {
 }
 
 void TDataSet::CheckNotEmpty() const {
-  if (FRows.empty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+  if (NoRows()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
 }
 
 void TDataSet::BuildFields(const std::vector<TColumnDef>& columns) {
@@ -163,7 +172,12 @@ void TDataSet::BuildFields(const std::vector<TColumnDef>& columns) {
 }
 
 void TDataSet::ReadRows() {
-  FDriver->ReadAll(FRows);
+  if (FSharedDriver) {
+    FSharedDriver->ChangedSinceRead();  // picks up what other processes committed
+    FShared = FSharedDriver->Rows();
+  } else {
+    FDriver->ReadAll(FRows);
+  }
   ++FReadCount;
   FLocateIndex->Clear();
 }
@@ -181,16 +195,16 @@ bool TDataSet::ChangedInDatabase() {
 void TDataSet::Refresh() {
   CheckActive();
   CheckBrowseMode();
-  const TVariant key = FRows.empty() ? TVariant() : FRows[static_cast<size_t>(FCursor)].Key;
+  const TVariant key = NoRows() ? TVariant() : RowAt(FCursor).Key;
   ReadRows();
   FCursor = 0;
-  for (size_t i = 0; i < FRows.size(); ++i)
-    if (FRows[i].Key == key) {
-      FCursor = static_cast<int>(i);
+  for (int i = 0; i < RowTotal(); ++i)
+    if (RowAt(i).Key == key) {
+      FCursor = i;
       break;
     }
   FBof = FCursor == 0;
-  FEof = FRows.empty();
+  FEof = NoRows();
   DataEvent(deDataSetChange);
   Fire(FAfterRefresh, this);
 }
@@ -209,14 +223,14 @@ void TDataSet::First() {
   ReReadIfChanged();
   FCursor = 0;
   FBof = true;
-  FEof = FRows.empty();
+  FEof = NoRows();
   Scrolled();
 }
 
 void TDataSet::Next() {
   CheckActive();
   CheckBrowseMode();
-  if (FCursor + 1 < static_cast<int>(FRows.size())) {
+  if (FCursor + 1 < RowTotal()) {
     Fire(FBeforeScroll, this);
     ++FCursor;
     FBof = FEof = false;
@@ -229,7 +243,7 @@ void TDataSet::Next() {
 void TDataSet::Prior() {
   CheckActive();
   CheckBrowseMode();
-  if (FCursor > 0 && !FRows.empty()) {
+  if (FCursor > 0 && !NoRows()) {
     Fire(FBeforeScroll, this);
     --FCursor;
     FBof = FEof = false;
@@ -243,21 +257,21 @@ void TDataSet::Last() {
   CheckActive();
   CheckBrowseMode();
   Fire(FBeforeScroll, this);
-  FCursor = FRows.empty() ? 0 : static_cast<int>(FRows.size()) - 1;
+  FCursor = NoRows() ? 0 : RowTotal() - 1;
   FEof = true;
-  FBof = FRows.empty();
+  FBof = NoRows();
   Scrolled();
 }
 
 int TDataSet::MoveBy(int distance) {
   CheckActive();
   CheckBrowseMode();
-  if (distance == 0 || FRows.empty()) {
+  if (distance == 0 || NoRows()) {
     if (distance > 0) FEof = true;
     if (distance < 0) FBof = true;
     return 0;
   }
-  const int last = static_cast<int>(FRows.size()) - 1;
+  const int last = RowTotal() - 1;
   const int target = std::clamp(FCursor + distance, 0, last);
   const int moved = target - FCursor;
   if (moved != 0) {
@@ -271,15 +285,15 @@ int TDataSet::MoveBy(int distance) {
 }
 
 int TDataSet::RecNo() const {
-  if (FState == dsInsert || FRows.empty()) return 0;
+  if (FState == dsInsert || NoRows()) return 0;
   return FCursor + 1;
 }
 
 void TDataSet::SetRecNo(int value) {
   CheckActive();
   CheckBrowseMode();
-  if (FRows.empty()) return;
-  const int target = std::clamp(value - 1, 0, static_cast<int>(FRows.size()) - 1);
+  if (NoRows()) return;
+  const int target = std::clamp(value - 1, 0, RowTotal() - 1);
   Fire(FBeforeScroll, this);
   FCursor = target;
   FBof = FEof = false;
@@ -289,8 +303,8 @@ void TDataSet::SetRecNo(int value) {
 const TVariant& TDataSet::CurrentValue(int index) const {
   static const TVariant null = Null;
   if (FState == dsEdit || FState == dsInsert) return FEditRow.Values[static_cast<size_t>(index)];
-  if (FRows.empty()) return null;
-  return FRows[static_cast<size_t>(FCursor)].Values[static_cast<size_t>(index)];
+  if (NoRows()) return null;
+  return RowAt(FCursor).Values[static_cast<size_t>(index)];
 }
 
 // --- Fields ----------------------------------------------------------------------------
@@ -353,7 +367,19 @@ bool TDataSet::Locate(const std::string& keyFields, const TVariant& keyValues,
     key.clear();
     for (size_t i = 0; i < fields.size(); ++i)
       if (!detail::AppendKeyText(*fields[i], value(i), ci, key)) return false;
-    found = FLocateIndex->Find(fields, ci, key, FRows);
+    if (FSharedDriver) {
+      // Others' rows count: take the current version first, as First would.
+      if (FDriver->ChangedSinceRead()) {
+        ReadRows();
+        DataEvent(deDataSetChange);
+      }
+      std::vector<int> columns;
+      columns.reserve(fields.size());
+      for (const TField* f : fields) columns.push_back(f->Index());
+      found = FSharedDriver->FindKey(columns, ci, key, *FShared);
+    } else {
+      found = FLocateIndex->Find(fields, ci, key, FRows);
+    }
   } else {
     // Prefix matching on text fields; other fields still compare whole values.
     std::vector<std::string> want(fields.size());
@@ -366,10 +392,10 @@ bool TDataSet::Locate(const std::string& keyFields, const TVariant& keyValues,
         if (ci) prefix[i] = LowerCase(prefix[i]);
       }
     std::string got;
-    for (size_t r = 0; r < FRows.size() && found < 0; ++r) {
+    for (int r = 0; r < RowTotal() && found < 0; ++r) {
       bool match = true;
       for (size_t i = 0; i < fields.size() && match; ++i) {
-        const TVariant& raw = FRows[r].Values[static_cast<size_t>(fields[i]->Index())];
+        const TVariant& raw = RowAt(r).Values[static_cast<size_t>(fields[i]->Index())];
         if (IsTextFieldType(fields[i]->DataType()) && !value(i).IsNull()) {
           if (raw.IsNull() || raw.IsEmpty()) {
             match = false;
@@ -383,7 +409,7 @@ bool TDataSet::Locate(const std::string& keyFields, const TVariant& keyValues,
           match = detail::AppendKeyText(*fields[i], raw, ci, got) && got == want[i];
         }
       }
-      if (match) found = static_cast<int>(r);
+      if (match) found = r;
     }
   }
   if (found < 0) return false;

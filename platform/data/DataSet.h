@@ -32,6 +32,7 @@
 
 #include "platform/data/Field.h"
 #include "platform/data/FieldType.h"
+#include "platform/data/RowSet.h"
 #include "platform/data/TableDriver.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Strings.h"
@@ -100,8 +101,8 @@ class TDataSet : public TComponent {
   int MoveBy(int distance);  // returns how far it moved
   bool Eof() const { return FEof; }
   bool Bof() const { return FBof; }
-  bool IsEmpty() const { return FRows.empty() && FState != dsInsert; }
-  int RecordCount() const { return static_cast<int>(FRows.size()); }
+  bool IsEmpty() const { return NoRows() && FState != dsInsert; }
+  int RecordCount() const { return RowTotal(); }
   // 1-based position of the current record; 0 when empty or while inserting.
   int RecNo() const;
   void SetRecNo(int value);
@@ -230,8 +231,19 @@ class TDataSet : public TComponent {
   TDataSetState FState = dsInactive;
   std::unique_ptr<TTableDriver> FDriver;
   std::vector<std::unique_ptr<TField>> FFields;
+  // The rows: the dataset's own (FRows), or, over a driver whose rows are shared, the
+  // version of them it shows (FShared, never changed in place).
   std::vector<TDbRow> FRows;
-  int FCursor = 0;  // index into FRows of the current record (0 when empty)
+  std::shared_ptr<const TRowSet> FShared;
+  TSharedTableDriver* FSharedDriver = nullptr;  // FDriver, when its rows are shared
+  int RowTotal() const { return FShared ? FShared->Count() : static_cast<int>(FRows.size()); }
+  bool NoRows() const { return RowTotal() == 0; }
+  const TDbRow& RowAt(int index) const {
+    return FShared ? (*FShared)[index] : FRows[static_cast<size_t>(index)];
+  }
+  // After a write to shared rows: the current version, the cursor on the written row.
+  void TakeSharedRows(uint64_t seq, const TVariant& key);
+  int FCursor = 0;  // position of the current record (0 when empty)
   bool FEof = true;
   bool FBof = true;
   // The record being edited or inserted, and which of its fields were written.

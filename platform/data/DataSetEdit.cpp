@@ -39,13 +39,13 @@ void TDataSet::BeginNewRecord(bool append) {
   CheckBrowseMode();
   Fire(FBeforeInsert, this);
   FSavedCursor = FCursor;
-  FInsertAt = append || FRows.empty() ? static_cast<int>(FRows.size()) : FCursor;
+  FInsertAt = append || NoRows() ? RowTotal() : FCursor;
   FEditRow.Key = TVariant();
   FEditRow.Values.assign(FFields.size(), Null);
   FEditChanged.assign(FFields.size(), false);
   FModified = false;
-  FBof = !append && FRows.empty();
-  FEof = append || FRows.empty();
+  FBof = !append && NoRows();
+  FEof = append || NoRows();
   SetState(dsInsert);
   DataEvent(deDataSetChange);
   Fire(FAfterInsert, this);
@@ -60,28 +60,28 @@ void TDataSet::Insert() {
 
 void TDataSet::MarkOutdated() {
   FRowOutdated = true;
-  FOutdatedKey = FRows[static_cast<size_t>(FCursor)].Key;
+  FOutdatedKey = RowAt(FCursor).Key;
 }
 
 void TDataSet::Edit() {
   CheckActive();
   if (FState == dsEdit || FState == dsInsert) return;
-  if (FRowOutdated && !FRows.empty() && FRows[static_cast<size_t>(FCursor)].Key == FOutdatedKey) {
+  if (FRowOutdated && !NoRows() && RowAt(FCursor).Key == FOutdatedKey) {
     // A write of this row was refused as outdated: start this edit from what is stored now.
     // The cursor stays on its row; a row that is gone refuses the edit rather than edit
     // another one in its place.
     FRowOutdated = false;
     const TVariant key = FOutdatedKey;
     Refresh();
-    if (FRows.empty() || !(FRows[static_cast<size_t>(FCursor)].Key == key))
+    if (NoRows() || !(RowAt(FCursor).Key == key))
       throw EDatabaseError("Record changed by another user");
   }
-  if (FRows.empty()) {
+  if (NoRows()) {
     Insert();
     return;
   }
   Fire(FBeforeEdit, this);
-  FEditRow = FRows[static_cast<size_t>(FCursor)];
+  FEditRow = RowAt(FCursor);
   FEditChanged.assign(FFields.size(), false);
   FModified = false;
   SetState(dsEdit);
@@ -107,7 +107,17 @@ void TDataSet::Post() {
   Fire(FBeforePost, this);
   // The driver raises for a refused row; the record then stays in its mode, values intact.
   if (FState == dsEdit) {
-    if (FModified) {
+    if (FModified && FSharedDriver) {
+      const uint64_t seq = FShared->SeqAt(FCursor);
+      const TVariant key = RowAt(FCursor).Key;
+      try {
+        FSharedDriver->UpdateShared(seq, RowAt(FCursor), FEditRow.Values, FEditChanged);
+      } catch (const EDatabaseError& e) {
+        if (std::string_view(e.what()) == "Record changed by another user") MarkOutdated();
+        throw;
+      }
+      TakeSharedRows(seq, key);
+    } else if (FModified) {
       TDbRow& row = FRows[static_cast<size_t>(FCursor)];
       TDbRow stored;
       try {
@@ -119,9 +129,12 @@ void TDataSet::Post() {
       FLocateIndex->RowChanged(FCursor, row, stored);
       row = std::move(stored);
     }
+  } else if (FSharedDriver) {
+    const uint64_t seq = FSharedDriver->InsertShared(FEditRow.Values, FEditChanged);
+    TakeSharedRows(seq, TVariant());
   } else {
     TDbRow stored = FDriver->Insert(FEditRow.Values, FEditChanged);
-    FInsertAt = std::min(FInsertAt, static_cast<int>(FRows.size()));
+    FInsertAt = std::min(FInsertAt, RowTotal());
     FRows.insert(FRows.begin() + FInsertAt, std::move(stored));
     FCursor = FInsertAt;
     FLocateIndex->RowInserted(FRows, FInsertAt);
@@ -144,9 +157,9 @@ void TDataSet::Cancel() {
   FEditChanged.clear();
   FModified = false;
   if (inserting) {
-    FCursor = FRows.empty() ? 0 : std::min(FSavedCursor, static_cast<int>(FRows.size()) - 1);
+    FCursor = NoRows() ? 0 : std::min(FSavedCursor, RowTotal() - 1);
     FBof = FCursor == 0;
-    FEof = FRows.empty();
+    FEof = NoRows();
   }
   SetState(dsBrowse);
   DataEvent(deDataSetChange);
@@ -164,22 +177,41 @@ void TDataSet::Delete() {
   Fire(FBeforeScroll, this);
   // The row as this dataset read it, not the pending edit: that is what the database holds.
   try {
-    FDriver->Delete(FRows[static_cast<size_t>(FCursor)]);
+    if (FSharedDriver)
+      FSharedDriver->DeleteShared(FShared->SeqAt(FCursor), RowAt(FCursor));
+    else
+      FDriver->Delete(RowAt(FCursor));
   } catch (const EDatabaseError& e) {
     if (std::string_view(e.what()) == "Record changed by another user") MarkOutdated();
     throw;
   }
-  FLocateIndex->RowDeleted(FCursor, FRows[static_cast<size_t>(FCursor)]);
-  FRows.erase(FRows.begin() + FCursor);
+  if (FSharedDriver) {
+    // The record after the deleted one becomes current, as in a dataset's own rows.
+    const uint64_t seq = FShared->SeqAt(FCursor);
+    FShared = FSharedDriver->Rows();
+    FCursor = FShared->LowerBound(seq);
+  } else {
+    FLocateIndex->RowDeleted(FCursor, RowAt(FCursor));
+    FRows.erase(FRows.begin() + FCursor);
+  }
   FEditRow = TDbRow();
   FEditChanged.clear();
   FModified = false;
-  if (FCursor >= static_cast<int>(FRows.size()))
-    FCursor = FRows.empty() ? 0 : static_cast<int>(FRows.size()) - 1;
-  FBof = FRows.empty();
-  FEof = FRows.empty();
+  if (FCursor >= RowTotal()) FCursor = NoRows() ? 0 : RowTotal() - 1;
+  FBof = NoRows();
+  FEof = NoRows();
   SetState(dsBrowse);
   DataEvent(deDataSetChange);
   Fire(FAfterDelete, this);
   Fire(FAfterScroll, this);
+}
+
+void TDataSet::TakeSharedRows(uint64_t seq, const TVariant& key) {
+  FShared = FSharedDriver->Rows();
+  int at = FShared->IndexOfSeq(seq);
+  // A re-read of the table in between numbers the rows anew: find the row by its key then.
+  if (at < 0 && !key.IsEmpty())
+    for (int i = 0; i < FShared->Count() && at < 0; ++i)
+      if ((*FShared)[i].Key == key) at = i;
+  FCursor = at >= 0 ? at : std::max(0, std::min(FCursor, FShared->Count() - 1));
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/rtl/Variant.h"
 
 class TDataSet;
+class TTableDriver;
 
 enum TDbDialect { dbSqlite, dbPostgreSQL };
 
@@ -52,6 +54,9 @@ class TDbConnection : public TComponent {
   // A new, closed dataset of this connection's driver over `table` (TSqliteTable or
   // TPgTable), owned by owner.
   virtual TDataSet* CreateTable(TComponent* owner, const std::string& table) = 0;
+  // The driver of this connection over `table`, for holders of rows other than a dataset (a
+  // table store). REQUIRES: the connection outlives the driver.
+  virtual std::unique_ptr<TTableDriver> CreateTableDriver(const std::string& table) = 0;
 
   void Loaded() override;
 

@@ -26,9 +26,9 @@ TDateTime TextToDateTime(const std::string& s) {
 
 // The error for a value that the field's type cannot hold at all (a date for an integer,
 // an array anywhere).
-[[noreturn]] void CannotHold(const TField& f, const TVariant& v) {
-  throw EConvertError("Cannot convert a value of type " + v.TypeName() + " for field '" +
-                      f.FieldName() + "' of type " + FieldTypeName(f.DataType()));
+[[noreturn]] void CannotHold(const std::string& name, TFieldType type, const TVariant& v) {
+  throw EConvertError("Cannot convert a value of type " + v.TypeName() + " for field '" + name +
+                      "' of type " + FieldTypeName(type));
 }
 
 }  // namespace
@@ -57,15 +57,19 @@ void TField::Store(TVariant value) {
 }
 
 TVariant TField::Convert(const TVariant& v) const {
+  return ConvertTo(FDataType, FFieldName, v);
+}
+
+TVariant TField::ConvertTo(TFieldType type, const std::string& name, const TVariant& v) {
   const TVarType t = v.VarType();
   if (t == TVarType::Null || t == TVarType::Empty) return Null;
-  if (t == TVarType::Array) CannotHold(*this, v);
-  if (IsTextFieldType(FDataType) || IsBinaryFieldType(FDataType) || FDataType == ftUnknown) {
+  if (t == TVarType::Array) CannotHold(name, type, v);
+  if (IsTextFieldType(type) || IsBinaryFieldType(type) || type == ftUnknown) {
     if (t == TVarType::DateTime) return v.AsString();
     if (t == TVarType::String) return v;
     return v.AsString();
   }
-  if (FDataType == ftBoolean) {
+  if (type == ftBoolean) {
     switch (t) {
       case TVarType::Boolean:
         return v;
@@ -76,10 +80,10 @@ TVariant TField::Convert(const TVariant& v) const {
       case TVarType::String:
         return TextToBoolean(v.AsString());
       default:
-        CannotHold(*this, v);
+        CannotHold(name, type, v);
     }
   }
-  if (IsIntegerFieldType(FDataType)) {
+  if (IsIntegerFieldType(type)) {
     switch (t) {
       case TVarType::Integer:
         return v;
@@ -90,10 +94,10 @@ TVariant TField::Convert(const TVariant& v) const {
       case TVarType::String:
         return StrToInt(v.AsString());
       default:
-        CannotHold(*this, v);
+        CannotHold(name, type, v);
     }
   }
-  if (IsFloatFieldType(FDataType)) {
+  if (IsFloatFieldType(type)) {
     switch (t) {
       case TVarType::Float:
         return v;
@@ -104,10 +108,10 @@ TVariant TField::Convert(const TVariant& v) const {
       case TVarType::String:
         return StrToFloat(v.AsString());
       default:
-        CannotHold(*this, v);
+        CannotHold(name, type, v);
     }
   }
-  if (IsDateTimeFieldType(FDataType)) {
+  if (IsDateTimeFieldType(type)) {
     switch (t) {
       case TVarType::DateTime:
         return v;
@@ -117,7 +121,7 @@ TVariant TField::Convert(const TVariant& v) const {
       case TVarType::String:
         return TextToDateTime(v.AsString());
       default:
-        CannotHold(*this, v);
+        CannotHold(name, type, v);
     }
   }
   return v;
@@ -173,7 +177,7 @@ bool TField::AsBoolean() const {
   if (raw.IsNull() || raw.IsEmpty()) return false;
   const TVariant v = Convert(raw);
   if (v.VarType() == TVarType::String) return TextToBoolean(v.AsString());
-  if (v.VarType() == TVarType::DateTime) CannotHold(*this, v);
+  if (v.VarType() == TVarType::DateTime) CannotHold(FFieldName, FDataType, v);
   return v.AsBoolean();
 }
 
@@ -199,7 +203,7 @@ TDateTime TField::AsDateTime() const {
     case TVarType::Float:
       return TDateTime(v.AsFloat());
     default:
-      CannotHold(*this, v);
+      CannotHold(FFieldName, FDataType, v);
   }
 }
 

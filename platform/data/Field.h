@@ -68,6 +68,8 @@ class TField : public TObject {
   // Converts a stored or given value to this field's type (the reading AsVariant gives).
   // Raises EConvertError for a value with no such reading.
   TVariant Convert(const TVariant& value) const;
+  // The same for a column of that type and name, without a field (the name is for errors).
+  static TVariant ConvertTo(TFieldType type, const std::string& name, const TVariant& value);
 
  private:
   friend class TDataSet;

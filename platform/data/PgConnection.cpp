@@ -7,6 +7,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/PgTable.h"
 #include "platform/data/detail/PgDb.h"
+#include "platform/data/detail/PgTableDriver.h"
 #include "platform/rtl/SysUtils.h"
 
 const TClassInfo& TPgConnection::StaticClassInfo() {
@@ -257,4 +258,8 @@ TDataSet* TPgConnection::CreateTable(TComponent* owner, const std::string& table
   t->SetConnection(this);
   t->SetTableName(table);
   return t;
+}
+
+std::unique_ptr<TTableDriver> TPgConnection::CreateTableDriver(const std::string& table) {
+  return std::make_unique<detail::TPgTableDriver>(*this, table);
 }

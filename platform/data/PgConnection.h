@@ -92,6 +92,7 @@ class TPgConnection : public TDbConnection {
   TDbDialect Dialect() const override { return dbPostgreSQL; }
   bool TableExists(const std::string& table) override;
   TDataSet* CreateTable(TComponent* owner, const std::string& table) override;
+  std::unique_ptr<TTableDriver> CreateTableDriver(const std::string& table) override;
 
  private:
   void Connect() override;

@@ -5,6 +5,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/SqliteTable.h"
 #include "platform/data/detail/SqliteDb.h"
+#include "platform/data/detail/SqliteTableDriver.h"
 #include "platform/rtl/SysUtils.h"
 
 const TClassInfo& TSqliteConnection::StaticClassInfo() {
@@ -168,4 +169,8 @@ TDataSet* TSqliteConnection::CreateTable(TComponent* owner, const std::string& t
   t->SetConnection(this);
   t->SetTableName(table);
   return t;
+}
+
+std::unique_ptr<TTableDriver> TSqliteConnection::CreateTableDriver(const std::string& table) {
+  return std::make_unique<detail::TSqliteTableDriver>(*this, table);
 }

@@ -79,6 +79,7 @@ class TSqliteConnection : public TDbConnection {
   TDbDialect Dialect() const override { return dbSqlite; }
   bool TableExists(const std::string& table) override;
   TDataSet* CreateTable(TComponent* owner, const std::string& table) override;
+  std::unique_ptr<TTableDriver> CreateTableDriver(const std::string& table) override;
 
  private:
   void Connect() override;

@@ -11,12 +11,15 @@
 // native date type. The dataset's fields convert them to their field type when read.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/data/FieldType.h"
 #include "platform/rtl/Variant.h"
+
+class TRowSet;
 
 struct TColumnDef {
   std::string Name;          // as the database spells it
@@ -68,4 +71,31 @@ class TTableDriver {
   // driver's own writes since: another connection or another dataset wrote to the database.
   // Must be cheap: datasets ask on every move to their first record.
   virtual bool ChangedSinceRead() = 0;
+};
+
+// A driver over rows held once for many datasets (a table store): the dataset shows the
+// shared rows instead of reading its own, writes name the row by its sequence number, and
+// exact key look-ups use the indexes the holder keeps. The plain row calls of TTableDriver are
+// not used on such a driver.
+class TSharedTableDriver : public TTableDriver {
+ public:
+  // The current version of the rows; ChangedSinceRead() is true while a newer one is there.
+  virtual std::shared_ptr<const TRowSet> Rows() = 0;
+  // Each returns (or takes) the written row's sequence number; errors as for TTableDriver.
+  virtual uint64_t InsertShared(const std::vector<TVariant>& values,
+                                const std::vector<bool>& assigned) = 0;
+  virtual void UpdateShared(uint64_t seq, const TDbRow& original,
+                            const std::vector<TVariant>& values,
+                            const std::vector<bool>& changed) = 0;
+  virtual void DeleteShared(uint64_t seq, const TDbRow& original) = 0;
+  // The position in rows of the first row whose key text (detail::AppendKeyText over the
+  // columns, in order) is key; -1 when none.
+  virtual int FindKey(const std::vector<int>& columns, bool caseInsensitive, const std::string& key,
+                      const TRowSet& rows) = 0;
+
+  void ReadAll(std::vector<TDbRow>& rows) override;
+  TDbRow Insert(const std::vector<TVariant>& values, const std::vector<bool>& assigned) override;
+  TDbRow Update(const TDbRow& original, const std::vector<TVariant>& values,
+                const std::vector<bool>& changed) override;
+  void Delete(const TDbRow& original) override;
 };

@@ -6,21 +6,25 @@ namespace detail {
 
 bool AppendKeyText(const TField& field, const TVariant& value, bool caseInsensitive,
                    std::string& out) {
+  return AppendKeyText(field.DataType(), field.FieldName(), value, caseInsensitive, out);
+}
+
+bool AppendKeyText(TFieldType t, const std::string& name, const TVariant& value,
+                   bool caseInsensitive, std::string& out) {
   std::string text;
   char kind = 'N';
   if (!value.IsNull() && !value.IsEmpty()) {
     TVariant v;
     try {
-      v = field.Convert(value);
+      v = TField::ConvertTo(t, name, value);
     } catch (const Exception&) {
       return false;
     }
-    const TFieldType t = field.DataType();
     kind = 'V';
     if (IsDateTimeFieldType(t))
       text = FloatToStr(v.AsDateTime().Value);
     else if (t == ftBoolean)
-      text = v.AsBoolean() ? "1" : "0";
+      text.assign(1, v.AsBoolean() ? '1' : '0');
     else if (IsIntegerFieldType(t))
       text = IntToStr(v.AsInteger());
     else if (IsFloatFieldType(t))

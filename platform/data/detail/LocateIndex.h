@@ -20,6 +20,9 @@ namespace detail {
 // caseInsensitive), numbers and dates by value, Null equals Null.
 bool AppendKeyText(const TField& field, const TVariant& value, bool caseInsensitive,
                    std::string& out);
+// The same for a column of type `type` (name: for errors only).
+bool AppendKeyText(TFieldType type, const std::string& name, const TVariant& value,
+                   bool caseInsensitive, std::string& out);
 
 class TLocateIndex {
  public:

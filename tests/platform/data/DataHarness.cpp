@@ -8,6 +8,8 @@
 #include "platform/data/PgTable.h"
 #include "platform/data/SqliteConnection.h"
 #include "platform/data/SqliteTable.h"
+#include "platform/data/StoreTable.h"
+#include "platform/data/TableStore.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/PgCluster.h"
 
@@ -73,6 +75,67 @@ class TSqliteHarness : public TDriverHarness {
   std::string FPath;
   TSqliteConnection* FMain = nullptr;
   TSqliteConnection* FOther = nullptr;
+};
+
+// Datasets over a table store, as a server's sessions have them: Table() views the main
+// store, OtherTable() a second store on the same file, as another process would.
+class TStoreHarness : public TDriverHarness {
+ public:
+  TStoreHarness() : FRoot(nullptr) {
+    static std::atomic<int> serial{0};
+    FPath = (std::filesystem::temp_directory_path() /
+             ("zam_store_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".db"))
+                .string();
+    RemoveFiles();
+    FMain = MakeStore();
+    FOther = MakeStore();
+  }
+  ~TStoreHarness() override {
+    FRoot.DestroyComponents();
+    FMain.reset();
+    FOther.reset();
+    RemoveFiles();
+  }
+
+  void Exec(const std::string& sql) override {
+    FMain->WithConnection([&](TDbConnection& c) { c.ExecSQL(sql); });
+  }
+  void ExecOther(const std::string& sql) override {
+    FOther->WithConnection([&](TDbConnection& c) { c.ExecSQL(sql); });
+  }
+  TDataSet* Table(const std::string& table) override { return MakeTable(*FMain, table); }
+  TDataSet* OtherTable(const std::string& table) override { return MakeTable(*FOther, table); }
+  bool HasSecondConnection() const override { return true; }
+  bool SharesRows() const override { return true; }
+  TVariant Scalar(const std::string& sql) override {
+    TSqliteConnection c(nullptr);
+    c.SetDatabaseName(FPath);
+    auto rows = c.Query(sql);
+    return rows.empty() || rows[0].empty() ? TVariant() : rows[0][0];
+  }
+
+ private:
+  std::unique_ptr<TTableStore> MakeStore() {
+    auto c = std::make_unique<TSqliteConnection>(nullptr);
+    c->SetDatabaseName(FPath);
+    return std::make_unique<TTableStore>(std::move(c));
+  }
+  TDataSet* MakeTable(TTableStore& store, const std::string& table) {
+    auto* t = new TStoreTable(&FRoot);
+    t->SetStore(&store);
+    t->SetTableName(table);
+    return t;
+  }
+  void RemoveFiles() {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      std::filesystem::remove(FPath + suffix, ec);
+  }
+
+  TComponent FRoot;
+  std::string FPath;
+  std::unique_ptr<TTableStore> FMain;
+  std::unique_ptr<TTableStore> FOther;
 };
 
 // A schema of its own per test in the shared cluster; the connections find it first on their
@@ -164,6 +227,7 @@ std::vector<THarnessFactory> SqliteHarnesses() {
   return {
       {"SqliteFile", [] { return std::make_unique<TSqliteHarness>(true); }, {}},
       {"SqliteMemory", [] { return std::make_unique<TSqliteHarness>(false); }, {}},
+      {"SqliteStore", [] { return std::make_unique<TStoreHarness>(); }, {}},
   };
 }
 

@@ -31,6 +31,8 @@ class TDriverHarness {
   virtual bool HasSecondConnection() const = 0;
   // The first value of the first row of a query on a fresh connection (the database's truth).
   virtual TVariant Scalar(const std::string& sql) = 0;
+  // The datasets show rows held once for the process (a table store).
+  virtual bool SharesRows() const { return false; }
 };
 
 struct THarnessFactory {

@@ -123,7 +123,8 @@ TEST_P(EditCycle, InsertGoesBeforeTheCurrentRecordAndEditOnEmptyInserts) {
   Users->FieldByName("username")->SetAsString("abe");
   Users->Post();
   EXPECT_EQ(Row(Users, {"username"}), "abe");
-  EXPECT_EQ(Users->RecNo(), 2);
+  // Shared rows keep one order for every session: the new row goes to the end.
+  EXPECT_EQ(Users->RecNo(), H->SharesRows() ? 4 : 2);
 
   H->Exec("CREATE TABLE empty_t (id INTEGER PRIMARY KEY, name VARCHAR(10))");
   TDataSet* e = Open("empty_t");

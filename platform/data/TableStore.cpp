@@ -1,0 +1,314 @@
+#include "platform/data/TableStore.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/data/detail/LocateIndex.h"
+#include "platform/rtl/SysUtils.h"
+
+struct TTableStore::Index {
+  std::vector<int> Columns;
+  bool CaseInsensitive = false;
+  std::unordered_map<std::string, std::vector<uint64_t>> Seqs;  // key -> rows, ascending
+};
+
+struct TTableStore::Table {
+  std::string Name;
+  std::unique_ptr<TTableDriver> Driver;         // FIoMutex
+  std::vector<TColumnDef> Columns;              // fixed once loaded
+  std::shared_ptr<const TRowSet> Rows;          // FStateMutex
+  uint64_t NextSeq = 1;                         // FIoMutex
+  std::vector<std::unique_ptr<Index>> Indexes;  // FStateMutex
+};
+
+namespace {
+
+int64_t SteadyNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The position of the row with this key in rows, by a scan: for the rare write that finds its
+// row renumbered by a re-read of the table.
+int PositionOfKey(const TRowSet& rows, const TVariant& key) {
+  for (int i = 0; i < rows.Count(); ++i)
+    if (rows[i].Key == key) return i;
+  return -1;
+}
+
+}  // namespace
+
+TTableStore::TTableStore(std::unique_ptr<TDbConnection> connection)
+    : FConnection(std::move(connection)), FDialect(FConnection->Dialect()) {
+  if (!FConnection->Connected()) FConnection->Open();
+}
+
+TTableStore::~TTableStore() {
+  // The drivers use the connection: they go first.
+  FTables.clear();
+}
+
+void TTableStore::WithConnection(const std::function<void(TDbConnection&)>& body) {
+  std::lock_guard io(FIoMutex);
+  body(*FConnection);
+  for (auto& [name, t] : FTables)
+    if (t->Driver->ChangedSinceRead()) ReloadLocked(*t);
+}
+
+TTableStore::Table& TTableStore::Get(const std::string& table) {
+  const std::string key = LowerCase(table);
+  {
+    std::shared_lock state(FStateMutex);
+    auto it = FTables.find(key);
+    if (it != FTables.end()) return *it->second;
+  }
+  std::lock_guard io(FIoMutex);
+  return LoadLocked(table);
+}
+
+TTableStore::Table& TTableStore::LoadLocked(const std::string& table) {
+  const std::string key = LowerCase(table);
+  {
+    std::shared_lock state(FStateMutex);
+    auto it = FTables.find(key);
+    if (it != FTables.end()) return *it->second;
+  }
+  auto t = std::make_unique<Table>();
+  t->Name = table;
+  t->Driver = FConnection->CreateTableDriver(table);
+  t->Columns = t->Driver->Describe();
+  std::vector<TDbRow> rows;
+  t->Driver->ReadAll(rows);
+  const uint64_t n = rows.size();
+  t->Rows = std::make_shared<const TRowSet>(std::move(rows), t->NextSeq);
+  t->NextSeq += n;
+  std::unique_lock state(FStateMutex);
+  Table& result = *t;
+  FTables.emplace(key, std::move(t));
+  FGeneration.fetch_add(1, std::memory_order_acq_rel);
+  return result;
+}
+
+void TTableStore::ReloadLocked(Table& t) {
+  std::vector<TDbRow> rows;
+  t.Driver->ReadAll(rows);
+  const uint64_t n = rows.size();
+  auto next = std::make_shared<const TRowSet>(std::move(rows), t.NextSeq);
+  t.NextSeq += n;
+  std::unique_lock state(FStateMutex);
+  // Every row has a new number: the indexes are built again on their next use.
+  t.Indexes.clear();
+  Publish(t, std::move(next));
+}
+
+void TTableStore::Publish(Table& t, std::shared_ptr<const TRowSet> rows) {
+  t.Rows = std::move(rows);
+  FGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+const std::vector<TColumnDef>& TTableStore::Columns(const std::string& table) {
+  return Get(table).Columns;
+}
+
+std::shared_ptr<const TRowSet> TTableStore::Rows(const std::string& table) {
+  Table& t = Get(table);
+  std::shared_lock state(FStateMutex);
+  return t.Rows;
+}
+
+bool TTableStore::Sync() {
+  std::lock_guard io(FIoMutex);
+  FLastSync.store(SteadyNanos(), std::memory_order_relaxed);
+  bool changed = false;
+  for (auto& [name, t] : FTables)
+    if (t->Driver->ChangedSinceRead()) {
+      ReloadLocked(*t);
+      changed = true;
+    }
+  return changed;
+}
+
+void TTableStore::SyncIfDue() {
+  const int64_t interval =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(FSyncInterval).count();
+  if (interval > 0 && SteadyNanos() - FLastSync.load(std::memory_order_relaxed) < interval) return;
+  Sync();
+}
+
+// --- Writes ----------------------------------------------------------------------------
+
+uint64_t TTableStore::Insert(const std::string& table, const std::vector<TVariant>& values,
+                             const std::vector<bool>& assigned) {
+  std::lock_guard io(FIoMutex);
+  Table& t = LoadLocked(table);
+  // Numbers and indexes must describe what the database holds before this row joins it.
+  if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  TDbRow stored = t.Driver->Insert(values, assigned);
+  const uint64_t seq = t.NextSeq++;
+  std::unique_lock state(FStateMutex);
+  RowAdded(t, seq, stored);
+  Publish(t, t.Rows->Inserted(seq, std::move(stored)));
+  return seq;
+}
+
+void TTableStore::Update(const std::string& table, uint64_t seq, const TDbRow& original,
+                         const std::vector<TVariant>& values, const std::vector<bool>& changed) {
+  std::lock_guard io(FIoMutex);
+  Table& t = LoadLocked(table);
+  if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  TDbRow stored = t.Driver->Update(original, values, changed);
+  std::unique_lock state(FStateMutex);
+  int at = t.Rows->IndexOfSeq(seq);
+  if (at < 0 || !((*t.Rows)[at].Key == original.Key)) at = PositionOfKey(*t.Rows, original.Key);
+  if (at < 0) {
+    // The store never had the row the database just changed: read the table again.
+    state.unlock();
+    ReloadLocked(t);
+    return;
+  }
+  const uint64_t atSeq = t.Rows->SeqAt(at);
+  RowRemoved(t, atSeq, (*t.Rows)[at]);
+  RowAdded(t, atSeq, stored);
+  Publish(t, t.Rows->Replaced(at, std::move(stored)));
+}
+
+void TTableStore::Delete(const std::string& table, uint64_t seq, const TDbRow& original) {
+  std::lock_guard io(FIoMutex);
+  Table& t = LoadLocked(table);
+  if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  t.Driver->Delete(original);
+  std::unique_lock state(FStateMutex);
+  int at = t.Rows->IndexOfSeq(seq);
+  if (at < 0 || !((*t.Rows)[at].Key == original.Key)) at = PositionOfKey(*t.Rows, original.Key);
+  if (at < 0) {
+    state.unlock();
+    ReloadLocked(t);
+    return;
+  }
+  RowRemoved(t, t.Rows->SeqAt(at), (*t.Rows)[at]);
+  Publish(t, t.Rows->Erased(at));
+}
+
+// --- Indexes ---------------------------------------------------------------------------
+
+bool TTableStore::KeyOf(const Table& t, const Index& ix, const TDbRow& row, std::string& out) {
+  out.clear();
+  for (int c : ix.Columns) {
+    const TColumnDef& col = t.Columns[static_cast<size_t>(c)];
+    if (!detail::AppendKeyText(col.DataType, col.Name, row.Values[static_cast<size_t>(c)],
+                               ix.CaseInsensitive, out))
+      return false;
+  }
+  return true;
+}
+
+void TTableStore::AddToIndex(Index& ix, const std::string& key, uint64_t seq) {
+  std::vector<uint64_t>& seqs = ix.Seqs[key];
+  // Almost always a new row, numbered above every other.
+  if (seqs.empty() || seqs.back() < seq)
+    seqs.push_back(seq);
+  else
+    seqs.insert(std::lower_bound(seqs.begin(), seqs.end(), seq), seq);
+}
+
+void TTableStore::RemoveFromIndex(Index& ix, const std::string& key, uint64_t seq) {
+  auto it = ix.Seqs.find(key);
+  if (it == ix.Seqs.end()) return;
+  std::vector<uint64_t>& seqs = it->second;
+  auto at = std::lower_bound(seqs.begin(), seqs.end(), seq);
+  if (at != seqs.end() && *at == seq) seqs.erase(at);
+  if (seqs.empty()) ix.Seqs.erase(it);
+}
+
+void TTableStore::RowAdded(Table& t, uint64_t seq, const TDbRow& row) {
+  std::string key;
+  for (auto& ix : t.Indexes)
+    if (KeyOf(t, *ix, row, key)) AddToIndex(*ix, key, seq);
+}
+
+void TTableStore::RowRemoved(Table& t, uint64_t seq, const TDbRow& row) {
+  std::string key;
+  for (auto& ix : t.Indexes)
+    if (KeyOf(t, *ix, row, key)) RemoveFromIndex(*ix, key, seq);
+}
+
+TTableStore::Index& TTableStore::IndexFor(Table& t, const std::vector<int>& columns,
+                                          bool caseInsensitive) {
+  // REQUIRES: FStateMutex held exclusively.
+  for (auto& ix : t.Indexes)
+    if (ix->Columns == columns && ix->CaseInsensitive == caseInsensitive) return *ix;
+  for (int c : columns)
+    if (c < 0 || c >= static_cast<int>(t.Columns.size()))
+      throw EDatabaseError("No column " + IntToStr(c) + " in table '" + t.Name + "'");
+  auto ix = std::make_unique<Index>();
+  ix->Columns = columns;
+  ix->CaseInsensitive = caseInsensitive;
+  const TRowSet& rows = *t.Rows;
+  ix->Seqs.reserve(static_cast<size_t>(rows.Count()));
+  std::string key;
+  for (int i = 0; i < rows.Count(); ++i)
+    if (KeyOf(t, *ix, rows[i], key)) AddToIndex(*ix, key, rows.SeqAt(i));
+  t.Indexes.push_back(std::move(ix));
+  return *t.Indexes.back();
+}
+
+namespace {
+
+template <class Indexes>
+auto* FindIndex(Indexes& indexes, const std::vector<int>& columns, bool caseInsensitive) {
+  for (auto& ix : indexes)
+    if (ix->Columns == columns && ix->CaseInsensitive == caseInsensitive) return ix.get();
+  return static_cast<decltype(indexes.front().get())>(nullptr);
+}
+
+}  // namespace
+
+int TTableStore::Find(const std::string& table, const std::vector<int>& columns,
+                      bool caseInsensitive, const std::string& key, const TRowSet& rows) {
+  Table& t = Get(table);
+  std::string got;
+  for (;;) {
+    {
+      std::shared_lock state(FStateMutex);
+      if (const Index* ix = FindIndex(t.Indexes, columns, caseInsensitive)) {
+        auto it = ix->Seqs.find(key);
+        if (it != ix->Seqs.end())
+          for (uint64_t seq : it->second) {
+            const int at = rows.IndexOfSeq(seq);
+            if (at >= 0 && KeyOf(t, *ix, rows[at], got) && got == key) return at;
+          }
+        if (&rows == t.Rows.get()) return -1;
+        // An older version: rows it holds may since have changed. Look through it.
+        for (int i = 0; i < rows.Count(); ++i)
+          if (KeyOf(t, *ix, rows[i], got) && got == key) return i;
+        return -1;
+      }
+    }
+    std::unique_lock state(FStateMutex);
+    IndexFor(t, columns, caseInsensitive);
+  }
+}
+
+void TTableStore::ForEach(const std::string& table, const std::vector<int>& columns,
+                          bool caseInsensitive, const std::string& key,
+                          const std::function<bool(const TDbRow&)>& f) {
+  Table& t = Get(table);
+  for (;;) {
+    {
+      std::shared_lock state(FStateMutex);
+      if (const Index* ix = FindIndex(t.Indexes, columns, caseInsensitive)) {
+        auto it = ix->Seqs.find(key);
+        if (it == ix->Seqs.end()) return;
+        const TRowSet& rows = *t.Rows;
+        for (uint64_t seq : it->second) {
+          const int at = rows.IndexOfSeq(seq);
+          if (at >= 0 && !f(rows[at])) return;
+        }
+        return;
+      }
+    }
+    std::unique_lock state(FStateMutex);
+    IndexFor(t, columns, caseInsensitive);
+  }
+}

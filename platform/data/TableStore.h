@@ -1,0 +1,108 @@
+// TTableStore: the rows of a database's tables, held once per process and shared by every
+// dataset that shows them (TStoreTable), with the one connection they are read and written
+// through.
+//
+// A table is read on first use. A dataset over it holds a version of its rows (TRowSet) and
+// its own cursor, nothing more. A write goes to the database first, through the connection's
+// own driver, with its optimistic check ("Record changed by another user"), and only once
+// committed becomes a new version, which every dataset takes at its next move to the first
+// record; the store's key indexes are updated row by row as it publishes. What other
+// processes (or other connections) commit is picked up by Sync(): each loaded table whose
+// driver says it changed is read again (SQLite: data_version; PostgreSQL: the change
+// counter), once for the whole process instead of once per session.
+//
+// Thread safety: every call may come from any thread. Database work (loading, writing,
+// Sync) runs one call at a time on the connection; readers of the current versions and the
+// indexes wait only while a version is published or an index is built.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "platform/data/DbConnection.h"
+#include "platform/data/RowSet.h"
+#include "platform/data/TableDriver.h"
+
+class TTableStore {
+ public:
+  // Takes a new connection (no owner), opening it when closed. Raises what Open raises.
+  explicit TTableStore(std::unique_ptr<TDbConnection> connection);
+  ~TTableStore();
+  TTableStore(const TTableStore&) = delete;
+  TTableStore& operator=(const TTableStore&) = delete;
+
+  TDbDialect Dialect() const { return FDialect; }
+
+  // Runs body with the connection, alone (schema set-up, seeding, reports), then picks up
+  // whatever it changed (Sync). Raises what body raises.
+  void WithConnection(const std::function<void(TDbConnection&)>& body);
+
+  // The columns of a table (read on first use; raises what the driver raises, e.g.
+  // "Table 'X' does not exist") and its current rows.
+  const std::vector<TColumnDef>& Columns(const std::string& table);
+  std::shared_ptr<const TRowSet> Rows(const std::string& table);
+
+  // Writes, each one transaction; the row is named by its sequence number in the rows.
+  // Raise EDatabaseError as the driver does (a refused row, "Record changed by another user").
+  uint64_t Insert(const std::string& table, const std::vector<TVariant>& values,
+                  const std::vector<bool>& assigned);
+  void Update(const std::string& table, uint64_t seq, const TDbRow& original,
+              const std::vector<TVariant>& values, const std::vector<bool>& changed);
+  void Delete(const std::string& table, uint64_t seq, const TDbRow& original);
+
+  // Reads again every loaded table that others changed. True when any was. Raises
+  // EDatabaseError when the database cannot be asked.
+  bool Sync();
+  // Sync, unless the last one is more recent than the interval (default 0: always).
+  void SyncIfDue();
+  void SetSyncInterval(std::chrono::milliseconds interval) { FSyncInterval = interval; }
+
+  // Exact key look-ups on the current rows, through an index per column list (built on the
+  // first look-up, then kept row by row). The key is the columns' key text in order
+  // (detail::AppendKeyText).
+  //
+  // The position in `rows` (a version of this table, current or older) of the first row
+  // holding the key; -1 when none.
+  int Find(const std::string& table, const std::vector<int>& columns, bool caseInsensitive,
+           const std::string& key, const TRowSet& rows);
+  // Calls f for every current row holding the key, in order; false from f stops.
+  void ForEach(const std::string& table, const std::vector<int>& columns, bool caseInsensitive,
+               const std::string& key, const std::function<bool(const TDbRow&)>& f);
+
+  // Moves whenever any table gets a new version: a cheap "anything changed?" for caches.
+  uint64_t Generation() const { return FGeneration.load(std::memory_order_acquire); }
+
+ private:
+  struct Index;
+  struct Table;
+
+  // The table, loaded. Takes the connection's lock itself when it must load.
+  Table& Get(const std::string& table);
+  Table& LoadLocked(const std::string& table);  // REQUIRES: FIoMutex held
+  void ReloadLocked(Table& t);                  // REQUIRES: FIoMutex held
+  // A new version of t's rows (REQUIRES: FStateMutex held exclusively).
+  void Publish(Table& t, std::shared_ptr<const TRowSet> rows);
+  Index& IndexFor(Table& t, const std::vector<int>& columns, bool caseInsensitive);
+  static bool KeyOf(const Table& t, const Index& ix, const TDbRow& row, std::string& out);
+  static void AddToIndex(Index& ix, const std::string& key, uint64_t seq);
+  static void RemoveFromIndex(Index& ix, const std::string& key, uint64_t seq);
+  void RowAdded(Table& t, uint64_t seq, const TDbRow& row);
+  void RowRemoved(Table& t, uint64_t seq, const TDbRow& row);
+
+  std::unique_ptr<TDbConnection> FConnection;
+  TDbDialect FDialect;
+  std::mutex FIoMutex;                    // the connection and the drivers
+  mutable std::shared_mutex FStateMutex;  // the tables' current versions and indexes
+  std::map<std::string, std::unique_ptr<Table>> FTables;  // key: lower-case name
+  std::atomic<uint64_t> FGeneration{0};
+  std::chrono::milliseconds FSyncInterval{0};
+  std::atomic<int64_t> FLastSync{0};  // steady clock, nanoseconds
+};
