@@ -2,6 +2,7 @@
 
 #include "core/Password.h"
 #include "core/Schema.h"
+#include "platform/data/StoreTable.h"
 
 const TClassInfo& TzamSecurityDatabase::StaticClassInfo() {
   static const TClassInfo info =
@@ -12,9 +13,23 @@ const TClassInfo& TzamSecurityDatabase::StaticClassInfo() {
 }
 
 TDataSet* TzamSecurityDatabase::MakeTable(const char* name, const char* tableName) {
-  TDataSet* t = FConnection.CreateTable(this, tableName);
+  TDataSet* t;
+  if (FStore) {
+    auto* view = new TStoreTable(this);
+    view->SetStore(FStore);
+    view->SetTableName(tableName);
+    t = view;
+  } else {
+    t = FConnection->CreateTable(this, tableName);
+  }
   t->SetName(name);
   return t;
+}
+
+TDbConnection& TzamSecurityDatabase::Connection() const {
+  if (!FConnection)
+    throw EDatabaseError("This security database works through a shared store, not a connection");
+  return *FConnection;
 }
 
 TDataSource* TzamSecurityDatabase::MakeSource(const char* name, TDataSet* table) {
@@ -25,9 +40,18 @@ TDataSource* TzamSecurityDatabase::MakeSource(const char* name, TDataSet* table)
 }
 
 TzamSecurityDatabase::TzamSecurityDatabase(TComponent* owner, TDbConnection& connection)
-    : TComponent(owner), FConnection(connection) {
+    : TComponent(owner), FConnection(&connection) {
   if (!connection.Connected()) connection.Open();
   UpgradeSecuritySchema(connection);
+  Build();
+}
+
+TzamSecurityDatabase::TzamSecurityDatabase(TComponent* owner, TTableStore& store)
+    : TComponent(owner), FStore(&store) {
+  Build();
+}
+
+void TzamSecurityDatabase::Build() {
   using N = TzamTableNames;
   FUsers = MakeTable("tblUsers", N::Users);
   FUserPermissions = MakeTable("tblUserPermissions", N::UserPermissions);
@@ -120,11 +144,22 @@ const TClassInfo& TzamSecurityStore::StaticClassInfo() {
 }
 
 TzamSecurityStore::TzamSecurityStore(TComponent* owner, TDbConnection* connection)
-    : TComponent(owner), FConnection(connection) {
-  // The first child, so the last one destroyed: the database's tables go before it.
-  InsertComponent(connection);
-  connection->Open();
-  FDatabase = new TzamSecurityDatabase(this, *connection);
+    : TComponent(owner) {
+  // Adopted before anything can raise, so a failed open deletes it too.
+  std::unique_ptr<TDbConnection> owned(connection);
+  owned->Open();
+  FTables = std::make_unique<TTableStore>(std::move(owned));
+  FTables->WithConnection([](TDbConnection& c) { UpgradeSecuritySchema(c); });
+  FDatabase = new TzamSecurityDatabase(this, *FTables);
+}
+
+TzamSecurityStore::~TzamSecurityStore() {
+  // The store's own database reads the rows: it goes before them.
+  DestroyComponents();
+}
+
+std::unique_ptr<TzamSecurityDatabase> TzamSecurityStore::NewDatabase() const {
+  return std::make_unique<TzamSecurityDatabase>(nullptr, *FTables);
 }
 
 std::unique_ptr<TzamSecurityStore> OpenSecurityStore(TComponent* owner, const std::string& database,

@@ -11,9 +11,11 @@
 //   TzamSecurityDatabase db(nullptr, conn);
 //   TzamSecurityManager& sm = db.Manager();
 //
-// TzamSecurityStore bundles the connection with it, for hosts that take the database as a
-// command-line value: OpenSecurityStore(nullptr, "data/app.db", {}) or
-// OpenSecurityStore(nullptr, "postgresql://app@db.example:5432/app", {"", "APP_DB_PASSWORD"}).
+// A server with many sessions keeps one TzamSecurityStore per database for the whole process:
+// it owns the connection and the rows (a TTableStore), and each session gets a database of
+// its own from NewDatabase(): datasets over the shared rows, a manager, nothing copied.
+//   OpenSecurityStore(nullptr, "data/app.db", {}) or
+//   OpenSecurityStore(nullptr, "postgresql://app@db.example:5432/app", {"", "APP_DB_PASSWORD"}).
 //
 // Owned components carry names (tblUsers, dsUsers, ..., SecurityManager) so that form files
 // and the design-time host can refer to them.
@@ -27,17 +29,22 @@
 #include "platform/data/DbConnection.h"
 #include "platform/data/SqliteConnection.h"
 #include "platform/data/SqliteTable.h"
+#include "platform/data/TableStore.h"
 
 class TzamSecurityDatabase : public TComponent {
  public:
   TzamSecurityDatabase(TComponent* owner, TDbConnection& connection);
+  // Over the rows of a store (TStoreTable datasets), whose schema is up to date. The store
+  // must outlive this component.
+  TzamSecurityDatabase(TComponent* owner, TTableStore& store);
   ~TzamSecurityDatabase() override;
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
   TzamSecurityManager& Manager() const { return *FManager; }
-  TDbConnection& Connection() const { return FConnection; }
+  // The connection of a database made on one; raises EDatabaseError for one over a store.
+  TDbConnection& Connection() const;
 
   TDataSet& Users() const { return *FUsers; }
   TDataSet& UserPermissions() const { return *FUserPermissions; }
@@ -57,10 +64,12 @@ class TzamSecurityDatabase : public TComponent {
   void AddPermission(const std::string& permissionName);
 
  private:
+  void Build();
   TDataSet* MakeTable(const char* name, const char* tableName);
   TDataSource* MakeSource(const char* name, TDataSet* table);
 
-  TDbConnection& FConnection;
+  TDbConnection* FConnection = nullptr;
+  TTableStore* FStore = nullptr;
   TDataSet* FUsers;
   TDataSet* FUserPermissions;
   TDataSet* FGroups;
@@ -71,22 +80,36 @@ class TzamSecurityDatabase : public TComponent {
   TzamSecurityManager* FManager;
 };
 
-// A connection and the security database on it, destroyed in that order's reverse.
+// The security tables of one database for a whole process: the connection, the rows held
+// once (TTableStore) with their indexes, and the sign-in throttle every session shares.
+// Sessions take a database of their own from NewDatabase(); Database() is the store's own
+// (seeding, tests, single-session hosts).
+//
+// Thread safety: NewDatabase, Tables and SignInThrottle may be called from any thread; each
+// database it hands out belongs to one thread at a time.
 class TzamSecurityStore : public TComponent {
  public:
-  // Takes a new, closed connection (owner: none) and opens it; see OpenSecurityStore.
+  // Takes a new, closed connection (owner: none), opens it and brings the schema up to date.
   TzamSecurityStore(TComponent* owner, TDbConnection* connection);
+  ~TzamSecurityStore() override;
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-  TDbConnection& Connection() const { return *FConnection; }
+  TDbDialect Dialect() const { return FTables->Dialect(); }
+  TTableStore& Tables() const { return *FTables; }
+  // A session's own datasets and manager over the shared rows (a few KiB).
+  std::unique_ptr<TzamSecurityDatabase> NewDatabase() const;
   TzamSecurityDatabase& Database() const { return *FDatabase; }
   TzamSecurityManager& Manager() const { return FDatabase->Manager(); }
+  // Failed sign-ins counted for the whole process, so a new session costs an attacker
+  // nothing.
+  TzamLoginThrottle& SignInThrottle() const { return FSignInThrottle; }
 
  private:
-  TDbConnection* FConnection;
+  std::unique_ptr<TTableStore> FTables;
   TzamSecurityDatabase* FDatabase = nullptr;
+  mutable TzamLoginThrottle FSignInThrottle;
 };
 
 // Opens the security tables of `database`: a PostgreSQL URI ("postgresql://user@host:port/db",

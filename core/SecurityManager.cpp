@@ -9,6 +9,7 @@
 #include "core/detail/DataSetWatch.h"
 #include "core/detail/PermissionIndex.h"
 #include "platform/data/SqliteTable.h"
+#include "platform/data/StoreTable.h"
 
 namespace {
 
@@ -350,13 +351,81 @@ bool TzamSecurityManager::HasPermission(const std::string& permission) {
   return UserHasPermission(FCurrentUser, permission);
 }
 
+// The grant and membership tables as views of one table store, open: the store's current
+// rows and indexes answer, so a grant another session made counts at once and no session
+// keeps an index of its own.
+struct TzamSecurityManager::StoreSources {
+  TStoreTable* UserGrants;
+  TStoreTable* GroupGrants;
+  TStoreTable* Members;
+};
+
+bool TzamSecurityManager::FindStoreSources(StoreSources& s) const {
+  s.UserGrants = dynamic_cast<TStoreTable*>(FUserBindary->UserPermissions()->FindDataSet());
+  s.GroupGrants = dynamic_cast<TStoreTable*>(FGroupBindary->GroupPermissions()->FindDataSet());
+  s.Members = dynamic_cast<TStoreTable*>(FGroupBindary->GroupMembershipBindary()->FindDataSet());
+  if (!s.UserGrants || !s.GroupGrants || !s.Members) return false;
+  for (TStoreTable* t : {s.UserGrants, s.GroupGrants, s.Members})
+    if (!t->Active() || t->Store() != s.UserGrants->Store()) return false;
+  s.UserGrants->Store()->SyncIfDue();  // what other processes committed counts too
+  return true;
+}
+
+std::vector<std::string> TzamSecurityManager::StoreGroupsOf(const StoreSources& s,
+                                                            const std::string& userName) const {
+  const auto* mb = FGroupBindary->GroupMembershipBindary();
+  const int group = s.Members->FieldByName(mb->GroupNameField())->Index();
+  std::vector<std::string> groups;
+  s.Members->ForEachCurrent(mb->UserNameField(), TVariant(userName),
+                            [&](const std::vector<TVariant>& row) {
+                              groups.push_back(row[static_cast<size_t>(group)].AsString());
+                              return true;
+                            });
+  return groups;
+}
+
 bool TzamSecurityManager::UserHasPermission(const std::string& userName,
                                             const std::string& permission) {
-  EnsureIndex();
-  return FIndex->Has(userName, permission);
+  StoreSources s;
+  if (!FindStoreSources(s)) {
+    EnsureIndex();
+    return FIndex->Has(userName, permission);
+  }
+  const auto* ug = FUserBindary->UserPermissions();
+  const auto* gg = FGroupBindary->GroupPermissions();
+  const auto stop = [](const std::vector<TVariant>&) { return false; };
+  if (s.UserGrants->ForEachCurrent(ug->UserNameField() + ";" + ug->PermissionField(),
+                                   VarArrayOf({TVariant(userName), TVariant(permission)}), stop))
+    return true;
+  for (const std::string& group : StoreGroupsOf(s, userName))
+    if (s.GroupGrants->ForEachCurrent(gg->GroupNameField() + ";" + gg->PermissionField(),
+                                      VarArrayOf({TVariant(group), TVariant(permission)}), stop))
+      return true;
+  return false;
 }
 
 std::vector<std::string> TzamSecurityManager::EffectivePermissions(const std::string& userName) {
-  EnsureIndex();
-  return FIndex->PermissionsOf(userName);
+  StoreSources s;
+  if (!FindStoreSources(s)) {
+    EnsureIndex();
+    return FIndex->PermissionsOf(userName);
+  }
+  const auto* ug = FUserBindary->UserPermissions();
+  const auto* gg = FGroupBindary->GroupPermissions();
+  std::vector<std::string> result;
+  const auto collect = [&result](const TStoreTable& t, const std::string& field) {
+    const int at = t.FieldByName(field)->Index();
+    return [&result, at](const std::vector<TVariant>& row) {
+      result.push_back(row[static_cast<size_t>(at)].AsString());
+      return true;
+    };
+  };
+  s.UserGrants->ForEachCurrent(ug->UserNameField(), TVariant(userName),
+                               collect(*s.UserGrants, ug->PermissionField()));
+  for (const std::string& group : StoreGroupsOf(s, userName))
+    s.GroupGrants->ForEachCurrent(gg->GroupNameField(), TVariant(group),
+                                  collect(*s.GroupGrants, gg->PermissionField()));
+  std::sort(result.begin(), result.end());
+  result.erase(std::unique(result.begin(), result.end()), result.end());
+  return result;
 }

@@ -159,6 +159,9 @@ class TzamSecurityManager : public TComponent {
   void HashPostedPassword(TDataSet& users);
   void RecordAudit(int slot, const char* operation, TDataSet* ds);
 
+  struct StoreSources;
+  bool FindStoreSources(StoreSources& s) const;
+  std::vector<std::string> StoreGroupsOf(const StoreSources& s, const std::string& userName) const;
   void EnsureIndex();
   std::vector<int64_t> SourceStamps() const;
   // A grant or membership table of a driver other than SQLite was written by another

@@ -77,6 +77,9 @@ class TPgBackend : public TBackend {
 struct TBackendKind {
   const char* Name;
   bool Pg;
+  // Database() hands out sessions of one process-wide store instead of databases on
+  // connections of their own.
+  bool Shared = false;
 };
 inline void PrintTo(const TBackendKind& k, std::ostream* os) {
   *os << k.Name;
@@ -95,7 +98,11 @@ class StoreTest : public ::testing::TestWithParam<TBackendKind> {
     }
     C = B->Connect(&Root);
   }
-  void TearDown() override { Root.DestroyComponents(); }
+  void TearDown() override {
+    Sessions.clear();
+    Shared.reset();
+    Root.DestroyComponents();
+  }
 
   bool Accepts(const std::string& sql) {
     try {
@@ -106,9 +113,16 @@ class StoreTest : public ::testing::TestWithParam<TBackendKind> {
     }
   }
   int64_t Count(const std::string& sql) { return C->Query(sql).at(0).at(0).AsInteger(); }
-  TzamSecurityDatabase* Database() { return new TzamSecurityDatabase(&Root, *B->Connect(&Root)); }
+  TzamSecurityDatabase* Database() {
+    if (!GetParam().Shared) return new TzamSecurityDatabase(&Root, *B->Connect(&Root));
+    if (!Shared) Shared = OpenSecurityStore(nullptr, B->Name(), B->Password());
+    Sessions.push_back(Shared->NewDatabase());
+    return Sessions.back().get();
+  }
 
   std::unique_ptr<TBackend> B;
+  std::unique_ptr<TzamSecurityStore> Shared;
+  std::vector<std::unique_ptr<TzamSecurityDatabase>> Sessions;
   TComponent Root{nullptr};
   TDbConnection* C = nullptr;
 };
@@ -300,7 +314,7 @@ TEST_P(StoreTest, PermissionChecksSeeAnotherConnectionsGrants) {
 
 TEST_P(StoreTest, OpenSecurityStorePicksTheDriverByTheName) {
   auto store = OpenSecurityStore(nullptr, B->Name(), B->Password());
-  EXPECT_EQ(store->Connection().Dialect(), GetParam().Pg ? dbPostgreSQL : dbSqlite);
+  EXPECT_EQ(store->Dialect(), GetParam().Pg ? dbPostgreSQL : dbSqlite);
   store->Database().AddUser("alice", "");
   EXPECT_EQ(SecuritySchemaVersion(*C), kSecuritySchemaVersion);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_users"), 1);
@@ -308,7 +322,9 @@ TEST_P(StoreTest, OpenSecurityStorePicksTheDriverByTheName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, StoreTest,
-                         ::testing::Values(TBackendKind{"Sqlite", false}, TBackendKind{"Pg", true}),
+                         ::testing::Values(TBackendKind{"Sqlite", false}, TBackendKind{"Pg", true},
+                                           TBackendKind{"SqliteShared", false, true},
+                                           TBackendKind{"PgShared", true, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // How the password reaches PostgreSQL: never in the name a command line carries.
