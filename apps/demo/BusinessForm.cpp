@@ -71,6 +71,7 @@ TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& man
   PolicyDlg = new TzamIWFormPolicyDlg(this);  // owned by the form
   PolicyDlg->SetName("zamIWFormPolicyDlg1");
   PolicyDlg->SetFormPolicy(FormPolicy);
+  PolicyDlg->SetRequiredPermission(kDemoDesignPoliciesPermission);
   PolicyDlg->IgnoreList()->Add()->SetComponent(btFormPolicies);
   PolicyDlg->IgnoreList()->Add()->SetComponent(btClose);
   // Regions hold controls; a policy on them would hide or disable whole parts of the page.
@@ -79,6 +80,9 @@ TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& man
 
   RememberLook();
   SetOnRender([this](TObject* s) { IWAppFormRender(s); });
+  // Before each event too: the server then refuses a click on a button whose permission
+  // went since the page was drawn, instead of letting it work once more.
+  SetOnCheckRights([this](TObject*, bool&, std::string&) { ApplyLook(); });
 }
 
 void TDemoBusinessForm::RememberLook() {
@@ -98,11 +102,15 @@ void TDemoBusinessForm::RestoreLook() {
     for (const auto& [prop, value] : look.Values) SetOrdProp(*look.Component, prop, value ? 1 : 0);
 }
 
-void TDemoBusinessForm::IWAppFormRender(TObject*) {
+void TDemoBusinessForm::ApplyLook() {
   // From the form's own state each time, so that a deleted policy or a new grant shows.
   RestoreLook();
   FormPolicy->ApplyPolicies();
   btFormPolicies->SetVisible(FManager.HasPermission(kDemoDesignPoliciesPermission));
+}
+
+void TDemoBusinessForm::IWAppFormRender(TObject*) {
+  ApplyLook();
 }
 
 void TDemoBusinessForm::btSaveClick(TObject*) {
@@ -114,8 +122,7 @@ void TDemoBusinessForm::btDeleteClick(TObject*) {
 }
 
 void TDemoBusinessForm::btFormPoliciesClick(TObject*) {
-  // The render step hides the button from others; the server ignores clicks of hidden
-  // buttons, so this is the permission's only door.
+  // The button is hidden from others, and the launcher checks the permission itself.
   PolicyDlg->Execute();
 }
 

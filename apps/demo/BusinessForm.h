@@ -1,16 +1,20 @@
 // The demo's business form: an order entry whose components obey the form policies stored
 // for it, with the form-policy designer one click away for the users entitled to it.
 //
-// Every time the form is rendered it puts its components back as it made them and applies
-// the policies stored for it to the signed-in user of its security manager (so a permission
-// granted or a policy saved meanwhile shows at once): without an enable/disable policy's
-// permission its components are disabled, without a show/hide policy's they are not shown,
-// without a read-only policy's they cannot be edited. The server ignores events of disabled
-// and hidden components, whatever the browser sends.
+// Every time the form is rendered, and before each of the session's events, it puts its
+// components back as it made them and applies the policies stored for it to the signed-in
+// user of its security manager, so a grant, a revocation or a policy saved meanwhile counts
+// at once: without an enable/disable policy's permission its components are disabled,
+// without a show/hide policy's they are not shown, without a read-only policy's they cannot
+// be edited. The server ignores events of disabled and hidden components, whatever the
+// browser sends, so a button whose permission was just revoked does nothing even on a page
+// drawn before.
 //
 // "Form Policies" (btFormPolicies) is shown only to users holding
-// kDemoDesignPoliciesPermission; it opens the designer on this form. The button itself and
-// Close are in the launcher's ignore list, so no policy can lock a user out of either.
+// kDemoDesignPoliciesPermission; it opens the designer on this form, which requires that
+// permission (the launcher's RequiredPermission) and closes once it is revoked. The button
+// itself and Close are in the launcher's ignore list, so no policy can lock a user out of
+// either.
 //
 // Lifetime: created without owner through CreateIWForm<TDemoBusinessForm>(manager); Close
 // releases it. The manager must outlive the form.
@@ -52,6 +56,8 @@ class TDemoBusinessForm : public TIWAppForm {
 
  private:
   void IWAppFormRender(TObject* sender);
+  // The components as the policies leave them for the signed-in user now.
+  void ApplyLook();
   void btSaveClick(TObject* sender);
   void btDeleteClick(TObject* sender);
   void btFormPoliciesClick(TObject* sender);

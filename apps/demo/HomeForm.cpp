@@ -58,6 +58,7 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   SecurityDlg = new TzamIWSecurityDlg(this);  // owned by the form
   SecurityDlg->SetName("zamIWSecurityDlg1");
   SecurityDlg->SetSecurityManager(sm);
+  SecurityDlg->SetRequiredPermission(kDemoAdministerSecurityPermission);
   ChangePasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
   ChangePasswordDlg->SetName("zamIWChangePasswordDlg1");
   ChangePasswordDlg->SetSecurityManager(sm);
@@ -80,7 +81,7 @@ void TDemoHomeForm::IWAppFormRender(TObject*) {
 }
 
 void TDemoHomeForm::btSecurityClick(TObject*) {
-  if (!FSession.Manager().HasPermission(kDemoAdministerSecurityPermission)) return;
+  // Refused, with the reason in the banner, when the permission went since the page was drawn.
   SecurityDlg->Execute();
 }
 
@@ -89,11 +90,16 @@ void TDemoHomeForm::btPasswordClick(TObject*) {
 }
 
 void TDemoHomeForm::btPoliciesClick(TObject*) {
-  if (!FSession.Manager().HasPermission(kDemoDesignPoliciesPermission)) return;
   // The designer edits the business form's policies and closes onto that form.
   auto* form = CreateIWForm<TDemoBusinessForm>(FSession.Manager());
   form->Show();
-  form->PolicyDlg->Execute();
+  try {
+    form->PolicyDlg->Execute();  // requires kDemoDesignPoliciesPermission
+  } catch (...) {
+    // Refused before the designer opened: the reason shows here, not on the order form.
+    if (GetWebApplication()->ActiveForm() == form) form->Release();
+    throw;
+  }
 }
 
 void TDemoHomeForm::btBusinessClick(TObject*) {

@@ -4,7 +4,9 @@
 // "Security Settings" (TzamIWSecurityDlg) is shown only to holders of
 // kDemoAdministerSecurityPermission and "Form Policies" (the business form's
 // TzamIWFormPolicyDlg) only to holders of kDemoDesignPoliciesPermission; the server ignores
-// events of hidden buttons, and each handler checks the permission again. "Change Password"
+// events of hidden buttons, and each launcher requires its permission (RequiredPermission):
+// Execute refuses without it, and the form it opened closes at the first event after it was
+// revoked. "Change Password"
 // (TzamIWChangePasswordDlg) and the business form are for everyone. Permissions are read
 // again at every rendering, so a grant made meanwhile shows at the next request.
 //

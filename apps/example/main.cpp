@@ -8,7 +8,8 @@
 //   2. per browser session, its own connection and security database (tables, data sources,
 //      manager), made by the main form and freed with it;
 //   3. sign-in through the manager's Login;
-//   4. the launchers on the form, pointed at the manager, and one Execute per button.
+//   4. the launchers on the form, pointed at the manager, the permission each requires, and
+//      one Execute per button.
 // Own tables instead of the shipped schema: see docs/embedding.md and docs/tables.md.
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,9 @@ class TExampleForm : public TIWAppForm {
     // The launchers: components on the form, pointed at the manager.
     SecurityDlg = new TzamIWSecurityDlg(this);  // owned by the form
     SecurityDlg->SetSecurityManager(&FDatabase->Manager());
+    // Checked by Execute and again at every event of the form it opens: a revoked
+    // administrator's form closes at the next click.
+    SecurityDlg->SetRequiredPermission("Administer security");
     PasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
     PasswordDlg->SetSecurityManager(&FDatabase->Manager());
 
@@ -57,8 +61,8 @@ class TExampleForm : public TIWAppForm {
     btPassword->SetCaption("Change Password");
     btPassword->SetOnClick([this](TObject*) { PasswordDlg->Execute(); });
 
-    // Hidden buttons get no events from the server: showing them only to the signed-in
-    // administrator is the whole access check.
+    // Hidden buttons get no events from the server; the launcher's RequiredPermission is
+    // the access check itself.
     SetOnRender([this](TObject*) {
       TzamSecurityManager& sm = FDatabase->Manager();
       btSecurity->SetVisible(sm.HasPermission("Administer security"));

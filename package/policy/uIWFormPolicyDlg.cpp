@@ -5,6 +5,7 @@
 #include "core/FormPolicy.h"
 #include "package/foundation/IconRegistration.h"
 #include "package/foundation/IconResources.h"
+#include "package/foundation/RequiredPermission.h"
 #include "package/policy/PolicyStore.h"
 #include "package/policy/PolicyTreeItems.h"
 #include "package/policy/uIWFormPolicyDesigner.h"
@@ -94,6 +95,7 @@ const TClassInfo& TzamIWFormPolicyDlg::StaticClassInfo() {
       TClassBuilder<C>("TzamIWFormPolicyDlg", &TComponent::StaticClassInfo())
           .Component<TzamFormPolicy>("FormPolicy", &C::FormPolicy, &C::SetFormPolicy)
           .String("FormName", &C::FormName, &C::SetFormName)
+          .String("RequiredPermission", &C::RequiredPermission, &C::SetRequiredPermission)
           .Object<TControlCollection>("IgnoreList", [](C& c) { return c.IgnoreList(); })
           .Event("OnFilterComponent", &C::OnFilterComponent, &C::SetOnFilterComponent)
           .Build();
@@ -130,6 +132,7 @@ void TzamIWFormPolicyDlg::CheckExecutable() const {
   if (!FZamFormPolicy->Owner()) throw Exception("The FormPolicy must have an owner.");
   if (!Owner()) throw Exception("The form policy dialog must have an owner.");
   RequirePermissionBindary(*FZamFormPolicy);
+  RequirePermission(FZamFormPolicy->SecurityManager(), FRequiredPermission);
   // A designer made outside a session's request would belong to nobody.
   if (!TIWApplication::Current()) throw Exception("No web session is serving this request.");
 }
@@ -140,6 +143,15 @@ void TzamIWFormPolicyDlg::Execute() {
   std::exception_ptr failure;
   try {
     designer->SetFormPolicy(FZamFormPolicy);
+    // Through the designer's own reference: it outlives this component when the host form
+    // goes first.
+    InstallPermissionCheck(
+        *designer,
+        [designer] {
+          TzamFormPolicy* policy = designer->FormPolicy();
+          return policy ? policy->SecurityManager() : nullptr;
+        },
+        FRequiredPermission);
     const std::string formName = FZamFormPolicy->Owner()->Name();
     designer->SetFormName(formName);
     TzamPolicy* policies = FZamFormPolicy->GetPolicies();

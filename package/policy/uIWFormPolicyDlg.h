@@ -11,6 +11,12 @@
 // streamed property "Enabled", "Visible" or "ReadOnly"; minus those in IgnoreList; minus those
 // OnFilterComponent turns down (it is asked only about the others).
 //
+// RequiredPermission, when set, is what the signed-in user of the form policy's security
+// manager must hold: Execute refuses without it, and the designer checks it again before
+// every event and page load of the session; once it is no longer held, the designer closes
+// and the form below shows why (TIWAppForm::OnCheckRights). Empty (the default) checks
+// nothing.
+//
 // References: FormPolicy and the IgnoreList entries are watched, and cleared when the
 // component they name is destroyed.
 //
@@ -105,6 +111,9 @@ class TzamIWFormPolicyDlg : public TComponent {
   // The form policy whose policies the designer edits; watched.
   TzamFormPolicy* FormPolicy() const { return FZamFormPolicy; }
   void SetFormPolicy(TzamFormPolicy* formPolicy);
+  // The permission the designer needs (see the class comment); "" for none.
+  const std::string& RequiredPermission() const { return FRequiredPermission; }
+  void SetRequiredPermission(const std::string& v) { FRequiredPermission = v; }
   // Kept with the host form; Execute does not use it.
   const std::string& FormName() const { return FFormName; }
   void SetFormName(const std::string& name) { FFormName = name; }
@@ -119,9 +128,10 @@ class TzamIWFormPolicyDlg : public TComponent {
   // Opens a designer for the current web session and returns at once.
   // Raises, creating nothing: Exception "You must specify a FormPolicy.", "The FormPolicy must
   // have an owner.", "The form policy dialog must have an owner.", then the permission-chain
-  // messages of RequirePermissionBindary (PolicyStore.h), then Exception "No web session is
-  // serving this request." outside a session's request. Once the designer exists it is shown
-  // whatever happens while it is filled; a failure then propagates after the showing
+  // messages of RequirePermissionBindary (PolicyStore.h), then `You do not have the
+  // permission "P".` when RequiredPermission is set and not held, then Exception "No web
+  // session is serving this request." outside a session's request. Once the designer exists it is
+  // shown whatever happens while it is filled; a failure then propagates after the showing
   // (EInvalidCast "Invalid class typecast" when the owner is no web form; LoadPolicies'
   // errors, after the components tree was filled).
   void Execute();
@@ -140,5 +150,6 @@ class TzamIWFormPolicyDlg : public TComponent {
   TzamFormPolicy* FZamFormPolicy = nullptr;
   std::unique_ptr<TControlCollection> FIgnoreList;
   std::string FFormName;
+  std::string FRequiredPermission;
   TzamFilterComponentEvent FZamFilterComponent;
 };

@@ -32,7 +32,9 @@ TIWEditGroupForm::TIWEditGroupForm(TComponent* owner) : TIWAppForm(owner) {
   edGroupDescription->SetDataSource(dsGroups);
 }
 
-TIWEditGroupForm::~TIWEditGroupForm() = default;
+TIWEditGroupForm::~TIWEditGroupForm() {
+  CancelPendingEdit(*dsGroups);
+}
 
 void TIWEditGroupForm::cbOKClick(TObject* Sender) {
   TDataSet* groups = dsGroups->DataSet();

@@ -3,7 +3,8 @@
 // Opened by the security form's Add Group and Edit Group commands on a record in insert or
 // edit mode. OK posts it and reports the Group Name entry's text through OnChange; Cancel
 // drops the change; both release the editor. A post the database refuses leaves the editor
-// open and the record in its mode.
+// open and the record in its mode. An editor freed otherwise (the security form's rights
+// check closed it, the session ended) drops the change as Cancel does.
 #pragma once
 
 #include <functional>

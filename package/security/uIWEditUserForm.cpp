@@ -59,7 +59,9 @@ TIWEditUserForm::TIWEditUserForm(TComponent* owner) : TIWAppForm(owner) {
   cbEnabled->SetDataSource(dsUsers);
 }
 
-TIWEditUserForm::~TIWEditUserForm() = default;
+TIWEditUserForm::~TIWEditUserForm() {
+  CancelPendingEdit(*dsUsers);
+}
 
 void TIWEditUserForm::SetSecurityManager(TzamSecurityManager* manager) {
   if (manager == FSecurityManager) return;

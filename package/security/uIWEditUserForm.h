@@ -8,7 +8,8 @@
 //
 // A refused OK (passwords that differ, a post the database refuses, a row another session
 // changed) leaves the editor open with the record still in insert or edit mode, so the
-// administrator can correct it or cancel.
+// administrator can correct it or cancel. An editor freed otherwise (the security form's
+// rights check closed it, the session ended) drops the change as Cancel does.
 #pragma once
 
 #include <functional>

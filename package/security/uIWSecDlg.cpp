@@ -1,6 +1,7 @@
 #include "package/security/uIWSecDlg.h"
 
 #include "core/SecurityManager.h"
+#include "package/foundation/RequiredPermission.h"
 #include "package/security/uIWSecDlgForm.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -21,6 +22,7 @@ const TClassInfo& TzamIWSecurityDlg::StaticClassInfo() {
           .String("GroupsCaption", &C::GroupsCaption, &C::SetGroupsCaption)
           .String("MembershipCaption", &C::MembershipCaption, &C::SetMembershipCaption)
           .Boolean("ShowGroups", &C::ShowGroups, &C::SetShowGroups, true)
+          .String("RequiredPermission", &C::RequiredPermission, &C::SetRequiredPermission)
           .Component<TzamSecurityManager>("SecurityManager", &C::SecurityManager,
                                           &C::SetSecurityManager)
           .Event("OnUserAdded", &C::OnUserAdded, &C::SetOnUserAdded)
@@ -52,6 +54,7 @@ void TzamIWSecurityDlg::Notification(TComponent* component, TOperation operation
 
 bool TzamIWSecurityDlg::Execute() {
   if (!FSecurityManager) throw Exception("You must specify a Security Controller");
+  RequirePermission(FSecurityManager, FRequiredPermission);
   TIWSecDlgForm* form = CreateIWForm<TIWSecDlgForm>();
   try {
     TzamUserBindary& users = *FSecurityManager->UserBindary();
@@ -82,6 +85,9 @@ bool TzamIWSecurityDlg::Execute() {
     form->SetCanAddGroup(FCanAddGroup);
     form->SetCanEditGroup(FCanEditGroup);
     form->SetCanDeleteGroup(FCanDeleteGroup);
+    // The form's own reference: it outlives this component when the host form goes first.
+    InstallPermissionCheck(
+        *form, [form] { return form->SecurityManager(); }, FRequiredPermission);
     form->Show();  // raises outside a web session's request
   } catch (...) {
     delete form;  // never shown: nobody can refer to it yet

@@ -6,6 +6,12 @@
 // at once; from then on the form works alone and the component only relays the form's six
 // change notifications to its own events, with itself as Sender.
 //
+// RequiredPermission, when set, is what the signed-in user of SecurityManager must hold:
+// Execute refuses without it, and the opened form checks it again before every event and
+// page load of the session, also while one of its editors is on top: once it is no longer
+// held, the form and its editors close and the form below shows why (TIWAppForm::
+// OnCheckRights). Empty (the default) checks nothing.
+//
 // Lifetime: the component keeps no reference to the forms it opens. A form it opened
 // forgets the relays when the component is destroyed first, and the component forgets its
 // manager when the manager is destroyed (whoever owns it).
@@ -32,7 +38,8 @@ class TzamIWSecurityDlg : public TComponent {
 
   // Opens the security form for the current web session and shows it; returns False, also
   // when the form opened. Raises Exception "You must specify a Security Controller" without
-  // a SecurityManager (nothing is created), and whatever opening one of the six tables
+  // a SecurityManager, then `You do not have the permission "P".` when RequiredPermission is
+  // set and not held (nothing is created either time), and whatever opening one of the six tables
   // raises (the new form is then destroyed, never shown).
   // REQUIRES: called while serving a request of a web session.
   bool Execute();
@@ -61,6 +68,9 @@ class TzamIWSecurityDlg : public TComponent {
   // Visibility of the Groups and Membership pages.
   bool ShowGroups() const { return FShowGroups; }
   void SetShowGroups(bool v) { FShowGroups = v; }
+  // The permission the form needs (see the class comment); "" for none.
+  const std::string& RequiredPermission() const { return FRequiredPermission; }
+  void SetRequiredPermission(const std::string& v) { FRequiredPermission = v; }
   TzamSecurityManager* SecurityManager() const { return FSecurityManager; }
   // Stores the reference; opens nothing.
   void SetSecurityManager(TzamSecurityManager* value);
@@ -101,6 +111,7 @@ class TzamIWSecurityDlg : public TComponent {
   std::string FGroupsCaption = "Groups";
   std::string FMembershipCaption = "Membership";
   bool FShowGroups = true;
+  std::string FRequiredPermission;
   TzamSecurityManager* FSecurityManager = nullptr;
   TzamUserEvent FOnUserAdded;
   TzamUserEvent FOnUserDeleted;

@@ -60,6 +60,7 @@ const TClassInfo& TIWAppForm::StaticClassInfo() {
                    &TIWAppForm::SetRenderInvisibleControls)
           .Event("OnCreate", &TIWAppForm::OnCreate, &TIWAppForm::SetOnCreate)
           .Event("OnRender", &TIWAppForm::OnRender, &TIWAppForm::SetOnRender)
+          .Event("OnCheckRights", &TIWAppForm::OnCheckRights, &TIWAppForm::SetOnCheckRights)
           .Event("OnDestroy", &TIWAppForm::OnDestroy, &TIWAppForm::SetOnDestroy)
           .NoFactory()
           .Build();
@@ -103,4 +104,21 @@ void TIWAppForm::DoCreate() {
   if (FCreated) return;
   FCreated = true;
   if (FOnCreate) FOnCreate(this);
+}
+
+bool TIWAppForm::CheckRights(std::string& message) {
+  if (!FOnCheckRights) return true;
+  bool allow = true;
+  message.clear();
+  try {
+    FOnCheckRights(this, allow, message);
+  } catch (const std::exception& e) {
+    // Rights that cannot be read are not held.
+    allow = false;
+    message = e.what();
+  }
+  if (allow) return true;
+  if (message.empty())
+    message = "You may no longer use the form \"" + Title() + "\"; it was closed.";
+  return false;
 }

@@ -29,6 +29,10 @@
 class TIWApplication;
 class TIWAppForm;
 
+// Whether the session's request may go on: Allow enters true; a handler that sets it to false
+// refuses and says why in Message (for the person using the form).
+using TIWCheckRightsEvent = std::function<void(TObject* Sender, bool& Allow, std::string& Message)>;
+
 namespace detail {
 class TFormCycle;
 }
@@ -70,6 +74,14 @@ class TIWAppForm : public TComponent {
   // Raised before every rendering of the form (page loads and event answers).
   const TNotifyEvent& OnRender() const { return FOnRender; }
   void SetOnRender(TNotifyEvent handler) { FOnRender = std::move(handler); }
+  // Raised before every event and page load of the session while the form is shown (on top
+  // or under the active form), before any posted value is applied: the handler reads the
+  // rights the form depends on from current data. It may also set which controls are
+  // enabled or shown; the framework checks the event's control afterwards. A refusal (or a
+  // handler that raises) closes the form and every form above it; the request is not run
+  // and the form below shows Message in its error banner.
+  const TIWCheckRightsEvent& OnCheckRights() const { return FOnCheckRights; }
+  void SetOnCheckRights(TIWCheckRightsEvent handler) { FOnCheckRights = std::move(handler); }
   // Raised when the application is about to free the form (released, or the session ends),
   // while the form is still whole.
   const TNotifyEvent& OnDestroy() const { return FOnDestroy; }
@@ -117,6 +129,9 @@ class TIWAppForm : public TComponent {
 
   // Runs OnCreate unless it has run (CreateIWForm and Show call it).
   void DoCreate();
+  // Runs OnCheckRights: true when there is none or it allows; otherwise false with the
+  // reason in message (never empty).
+  bool CheckRights(std::string& message);
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -130,6 +145,7 @@ class TIWAppForm : public TComponent {
   TIWContainerLayout* FLayoutMgr = nullptr;
   TNotifyEvent FOnCreate;
   TNotifyEvent FOnRender;
+  TIWCheckRightsEvent FOnCheckRights;
   TNotifyEvent FOnDestroy;
   std::string FTitle;
   std::string FFormId;

@@ -85,6 +85,22 @@ void TIWApplication::RunRender(TIWAppForm& form) {
   }
 }
 
+bool TIWApplication::CheckRights() {
+  // Bottom first: a form on top of another works on its behalf (an editor in place of the
+  // list it edits), so the lowest refusal decides how far the stack is closed. A copy, as
+  // a handler may show a form.
+  const std::vector<TIWAppForm*> stack = FStack;
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    std::string message;
+    if (stack[i]->CheckRights(message)) continue;
+    for (std::size_t j = i; j < stack.size(); ++j) stack[j]->Release();
+    FreeReleased();
+    EnsureActive()->SetErrorMessage(message);
+    return false;
+  }
+  return true;
+}
+
 TIWAnswer TIWApplication::Reload() {
   TIWAnswer answer;
   answer.Kind = TIWAnswer::akReload;
@@ -94,6 +110,7 @@ TIWAnswer TIWApplication::Reload() {
 TIWAnswer TIWApplication::HandlePage() {
   TScope scope(*this);
   FreeReleased();
+  CheckRights();
   TIWAppForm* form = EnsureActive();
   RunRender(*form);
   // OnRender may have shown or released forms too.
@@ -112,13 +129,16 @@ TIWAnswer TIWApplication::HandleEvent(const TIWEvent& event) {
   FreeReleased();
   TIWAppForm* form = ActiveForm();
   if (!form || form->FormId() != event.FormId) return Reload();  // a stale page
+  // A handler of the check could have shown a form; the page is stale then too.
+  if (!CheckRights() || ActiveForm() != form) return Reload();
   TIWControl* control = detail::TFormCycle::FindControl(*form, event.Control);
   if (!control) return Reload();
   if (!control->EffectiveVisible() || !control->EffectiveEnabled()) {
     // The browser could not have sent this: show it the control as it really is.
     detail::TFormCycle::Resend(*control);
   } else if (detail::TFormCycle::IsLight(*control, event)) {
-    // Nothing of the application's runs: the control only sends what the browser asked for.
+    // Beyond the rights check nothing of the application's runs: the control only sends what
+    // the browser asked for.
     try {
       detail::TFormCycle::Dispatch(*control, event);
     } catch (const std::exception& e) {

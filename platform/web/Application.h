@@ -5,12 +5,16 @@
 // active again. When no form is left, a new main form (see SetMainFormFactory) is shown.
 //
 // The request cycle (HandlePage, HandleEvent) is what the server calls, and what tests call
-// directly through TIWTestSession. An event is re-checked against the active form: an event
-// of another form, of an unknown control, or of a control that is hidden or disabled is
-// ignored. Values of the form's input controls are applied, the control's handler runs, the
-// form's OnRender runs, and the answer carries what changed. A handler's exception is shown
-// as an error banner on the form the answer shows: the same form, which stays, unless the
-// handler showed or released forms before it raised (then the active form after it).
+// directly through TIWTestSession. Before every page load and event, each shown form, bottom
+// first, is asked whether it may go on (TIWAppForm::OnCheckRights): a form that refuses is
+// closed with the forms above it, the request is not run (no posted value is applied, no
+// handler runs), and the form left on top shows the refusal in its error banner. Then the
+// event is re-checked against the active form as the check left it: an event of another
+// form, of an unknown control, or of a control that is hidden or disabled is ignored. Values of the
+// form's input controls are applied, the control's handler runs, the form's OnRender runs, and the
+// answer carries what changed. A handler's exception is shown as an error banner on the form the
+// answer shows: the same form, which stays, unless the handler showed or released forms before it
+// raised (then the active form after it).
 //
 // Thread safety: one request at a time (the server holds the session's lock). Current() is
 // the application of the request running on the calling thread.
@@ -107,6 +111,8 @@ class TIWApplication {
   void FreeReleased();
   TIWAppForm* EnsureActive();
   void RunRender(TIWAppForm& form);
+  // Asks the shown forms (see the class comment); false when one refused.
+  bool CheckRights();
   TIWAnswer Reload();
 
   TIWFormFactory FMainForm;

@@ -83,6 +83,19 @@ inline TIWRegion* MakeEditorFrame(TIWAppForm* form, const std::string& iconUrl, 
   return body;
 }
 
+// For an editor that goes without OK or Cancel (its rights were withdrawn, the session
+// ended): its record must not stay in insert or edit mode, or the next move of the cursor
+// would post what was typed so far.
+inline void CancelPendingEdit(const TDataSource& source) noexcept {
+  TDataSet* ds = source.DataSet();
+  if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) return;
+  try {
+    ds->Cancel();
+  } catch (...) {
+    // The editor is being freed; there is nobody to report to.
+  }
+}
+
 // Releases the session's active form (the editor itself, while it is shown).
 inline void ReleaseActiveForm(TIWAppForm& form) {
   if (TIWApplication* app = form.GetWebApplication())
