@@ -4,34 +4,24 @@
 #include <unordered_map>
 
 #include "core/LoginThrottle.h"
-#include "core/Schema.h"
+#include "platform/data/StoreTable.h"
 
 namespace {
 
-std::string gDatabasePath;
+TzamSecurityStore* gStore = nullptr;
 TDbPasswordSource gDatabasePassword;
-
-TzamLoginThrottle& SharedThrottle() {
-  static TzamLoginThrottle throttle;
-  return throttle;
-}
 
 std::mutex gRegistryMutex;
 std::unordered_map<const TIWApplication*, TDemoSession*> gRegistry;  // guarded by the mutex
 
-std::string Quoted(const std::string& identifier) {
-  std::string out = "\"";
-  for (char c : identifier) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 }  // namespace
 
-void SetDemoDatabasePath(const std::string& path) {
-  gDatabasePath = path;
+void SetDemoStore(TzamSecurityStore* store) {
+  gStore = store;
 }
-const std::string& DemoDatabasePath() {
-  return gDatabasePath;
+TzamSecurityStore& DemoStore() {
+  if (!gStore) throw EDatabaseError("The demo's security tables are not open.");
+  return *gStore;
 }
 void SetDemoDatabasePassword(const TDbPasswordSource& password) {
   gDatabasePassword = password;
@@ -40,23 +30,19 @@ const TDbPasswordSource& DemoDatabasePassword() {
   return gDatabasePassword;
 }
 
-TDemoSession::TDemoSession(const std::string& databasePath)
-    : FConnection(CreateDbConnection(nullptr, databasePath, DemoDatabasePassword())) {
-  FConnection->Open();
-  FDatabase = std::make_unique<TzamSecurityDatabase>(nullptr, *FConnection);
-}
+TDemoSession::TDemoSession(TzamSecurityStore& store)
+    : FStore(store), FDatabase(store.NewDatabase()) {}
 
 TDemoSession::~TDemoSession() {
   if (FApp) {
     std::lock_guard lock(gRegistryMutex);
     gRegistry.erase(FApp);
   }
-  FDatabase.reset();  // before the connection it uses
 }
 
 TzamLoginResult TDemoSession::SignIn(TIWApplication& app, const std::string& userName,
                                      const std::string& password) {
-  TzamLoginThrottle& throttle = SharedThrottle();
+  TzamLoginThrottle& throttle = FStore.SignInThrottle();
   if (const int wait = throttle.SecondsToWait(userName); wait > 0) {
     TzamLoginResult refused;
     refused.Status = lsThrottled;
@@ -77,34 +63,47 @@ TzamLoginResult TDemoSession::SignIn(TIWApplication& app, const std::string& use
   return result;
 }
 
-bool TDemoSession::CredentialCurrent() {
+bool TDemoSession::ForSignedInUser(const std::function<void(const std::vector<TVariant>&)>& f) {
   TzamSecurityManager& sm = Manager();
   if (!sm.SignedIn()) return false;
+  auto* users = dynamic_cast<TStoreTable*>(&Database().Users());
+  if (!users || !users->Active()) return false;
+  return users->ForEachCurrent(sm.UserBindary()->UserNameField(), TVariant(sm.CurrentUser()),
+                               [&f](const std::vector<TVariant>& row) {
+                                 f(row);
+                                 return false;
+                               });
+}
+
+bool TDemoSession::CredentialCurrent() {
+  TzamSecurityManager& sm = Manager();
   const TzamUserBindary& b = *sm.UserBindary();
-  std::string sql = "SELECT " + Quoted(b.PasswordField());
-  if (!b.EnabledField().empty()) sql += ", " + Quoted(b.EnabledField());
-  sql += std::string(" FROM ") + TzamTableNames::Users + " WHERE " + Quoted(b.UserNameField()) +
-         " = ?";
-  const auto rows = FConnection->Query(sql, {TVariant(sm.CurrentUser())});
-  if (rows.size() != 1) return false;
-  const auto& row = rows[0];
-  if (row[0].IsNull() || row[0].AsString() != sm.CurrentPassword()) return false;
-  if (row.size() > 1 && (row[1].IsNull() || !row[1].AsBoolean())) return false;
-  return true;
+  TDataSet& users = Database().Users();
+  const int password = users.FieldByName(b.PasswordField())->Index();
+  const int enabled = b.EnabledField().empty() ? -1 : users.FieldByName(b.EnabledField())->Index();
+  bool current = false;
+  ForSignedInUser([&](const std::vector<TVariant>& row) {
+    const TVariant& stored = row[static_cast<size_t>(password)];
+    current = !stored.IsNull() && stored.AsString() == sm.CurrentPassword();
+    if (current && enabled >= 0) {
+      const TVariant& on = row[static_cast<size_t>(enabled)];
+      current = !on.IsNull() && on.AsBoolean();
+    }
+  });
+  return current;
 }
 
 std::string TDemoSession::DisplayName() {
   TzamSecurityManager& sm = Manager();
   const TzamUserBindary& b = *sm.UserBindary();
+  std::string name;
   if (!b.FullNameField().empty()) {
-    const auto rows = FConnection->Query("SELECT " + Quoted(b.FullNameField()) +
-                                             std::string(" FROM ") + TzamTableNames::Users +
-                                             " WHERE " + Quoted(b.UserNameField()) + " = ?",
-                                         {TVariant(sm.CurrentUser())});
-    if (rows.size() == 1 && !rows[0][0].IsNull() && !rows[0][0].AsString().empty())
-      return rows[0][0].AsString();
+    const int at = Database().Users().FieldByName(b.FullNameField())->Index();
+    ForSignedInUser([&](const std::vector<TVariant>& row) {
+      if (!row[static_cast<size_t>(at)].IsNull()) name = row[static_cast<size_t>(at)].AsString();
+    });
   }
-  return sm.CurrentUser();
+  return name.empty() ? sm.CurrentUser() : name;
 }
 
 TDemoSession* TDemoSession::Of(const TIWApplication& app) {

@@ -1,12 +1,12 @@
 // TDemoSession: what one signed-in browser session of the demo works with.
 //
-// Each session opens its own connection to the demo's database file and its own security
-// database (tables, data sources, manager): a manager's operations move its datasets'
-// cursors, so two sessions must never share one. SQLite's WAL mode lets them read while one
-// writes, and each dataset re-reads what other sessions committed.
+// The process holds the security tables once (the demo's TzamSecurityStore, set by main);
+// each session has its own datasets and manager over those rows (a manager's operations move
+// its datasets' cursors, so two sessions must never share one), a few KiB, no connection.
 //
-// Sign-in attempts are throttled per user name for the whole process (a session's own
-// manager throttles only that session, and a new session costs an attacker nothing).
+// Sign-in attempts are throttled per user name for the whole process (the store's throttle:
+// a session's own manager throttles only that session, and a new session costs an attacker
+// nothing).
 //
 // A session is valid while its user's stored credential is the one it signed in with (or
 // changed itself) and the user is still there and enabled: a password changed in another
@@ -17,8 +17,10 @@
 // registry behind it may be used from any thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/SecurityDatabase.h"
 
@@ -26,8 +28,8 @@ class TIWApplication;
 
 class TDemoSession {
  public:
-  // Opens the database file (schema brought up to date). Raises EDatabaseError.
-  explicit TDemoSession(const std::string& databasePath);
+  // A session over the store's rows; the store must outlive it.
+  explicit TDemoSession(TzamSecurityStore& store);
   ~TDemoSession();
   TDemoSession(const TDemoSession&) = delete;
   TDemoSession& operator=(const TDemoSession&) = delete;
@@ -48,14 +50,18 @@ class TDemoSession {
   static TDemoSession* Of(const TIWApplication& app);
 
  private:
-  std::unique_ptr<TDbConnection> FConnection;
+  // The signed-in user's row in the shared users table, found by its user name: f gets the
+  // row's values in field order. False when there is none (or nobody is signed in).
+  bool ForSignedInUser(const std::function<void(const std::vector<TVariant>&)>& f);
+
+  TzamSecurityStore& FStore;
   std::unique_ptr<TzamSecurityDatabase> FDatabase;
   const TIWApplication* FApp = nullptr;
 };
 
-// The database every session opens, a file or a postgresql:// URI, and where its password
-// comes from (set once by main before the server starts).
-void SetDemoDatabasePath(const std::string& path);
-const std::string& DemoDatabasePath();
+// The security tables every session works on (set once by main before the server starts;
+// main owns the store) and where the database's password comes from.
+void SetDemoStore(TzamSecurityStore* store);
+TzamSecurityStore& DemoStore();
 void SetDemoDatabasePassword(const TDbPasswordSource& password);
 const TDbPasswordSource& DemoDatabasePassword();

@@ -44,13 +44,16 @@ void TDemoSignInForm::btSignInClick(TObject*) {
     lbMessage->SetCaption("Enter your user name.");
     return;
   }
-  if (!FSession) FSession = std::make_unique<TDemoSession>(DemoDatabasePath());
+  // The session's datasets are kept only once someone has signed in: a refused attempt
+  // leaves nothing behind, however many an anonymous browser makes.
+  auto session = std::make_unique<TDemoSession>(DemoStore());
   TIWApplication* app = GetWebApplication();
-  const TzamLoginResult result = FSession->SignIn(*app, user, password);
+  const TzamLoginResult result = session->SignIn(*app, user, password);
   if (!result) {
     lbMessage->SetCaption(result.Message);
     return;
   }
+  FSession = std::move(session);
   edUser->SetText("");
   app->SetUserName(user);
   app->RenewSessionId();

@@ -13,8 +13,8 @@
 #include "apps/demo/DemoSession.h"
 #include "apps/demo/DemoStory.h"
 #include "apps/demo/SignInForm.h"
-#include "platform/web/ServerController.h"
 #include "platform/data/DbConnection.h"
+#include "platform/web/ServerController.h"
 
 namespace {
 
@@ -105,22 +105,28 @@ int main(int argc, char** argv) {
   config.Address = "127.0.0.1";
   config.Port = o.Port;
   config.TrustedProxies = o.TrustedProxies;
+  // Every session works on these rows; the server (and with it every session) goes first.
+  std::unique_ptr<TzamSecurityStore> store;
   try {
     if (o.Showcase) {
       TIWAppForm::SetAsMainForm<TDemoMainForm>();
     } else {
       SetDemoDatabasePassword({o.DatabasePasswordFile, "ZAM_DB_PASSWORD"});
       if (!PrepareDatabase(o)) return 1;
-      SetDemoDatabasePath(o.DatabasePath);
+      store = OpenSecurityStore(nullptr, o.DatabasePath, DemoDatabasePassword());
+      SetDemoStore(store.get());
       TIWAppForm::SetAsMainForm<TDemoSignInForm>();
     }
     TIWServer server(config);
     // A sign-in holds only while the user's stored credential is the one the session signed
     // in with: a password changed elsewhere, a reset, a disabled or removed user ends it.
-    server.SetOnRequest([](TIWApplication& app) {
+    server.SetOnRequest([&store](TIWApplication& app) {
       TDemoSession* session = TDemoSession::Of(app);
       if (!session) return true;
       try {
+        // What another instance committed (a revoked right, a reset password) counts from
+        // this request on.
+        store->Tables().SyncIfDue();
         return session->CredentialCurrent();
       } catch (const std::exception&) {
         return false;  // the users table cannot be read: nobody can be vouched for
