@@ -151,6 +151,7 @@ TzamSecurityStore::TzamSecurityStore(TComponent* owner, TDbConnection* connectio
   FTables = std::make_unique<TTableStore>(std::move(owned));
   FTables->WithConnection([](TDbConnection& c) { UpgradeSecuritySchema(c); });
   FDatabase = new TzamSecurityDatabase(this, *FTables);
+  FDatabase->Manager().ShareThrottles(&FSignInThrottle, &FPasswordThrottle);
 }
 
 TzamSecurityStore::~TzamSecurityStore() {
@@ -159,7 +160,9 @@ TzamSecurityStore::~TzamSecurityStore() {
 }
 
 std::unique_ptr<TzamSecurityDatabase> TzamSecurityStore::NewDatabase() const {
-  return std::make_unique<TzamSecurityDatabase>(nullptr, *FTables);
+  auto db = std::make_unique<TzamSecurityDatabase>(nullptr, *FTables);
+  db->Manager().ShareThrottles(&FSignInThrottle, &FPasswordThrottle);
+  return db;
 }
 
 std::unique_ptr<TzamSecurityStore> OpenSecurityStore(TComponent* owner, const std::string& database,

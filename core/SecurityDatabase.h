@@ -98,18 +98,21 @@ class TzamSecurityStore : public TComponent {
 
   TDbDialect Dialect() const { return FTables->Dialect(); }
   TTableStore& Tables() const { return *FTables; }
-  // A session's own datasets and manager over the shared rows (a few KiB).
+  // A session's own datasets and manager over the shared rows (a few KiB), its manager
+  // counting failed sign-ins and password checks in the store's throttles.
   std::unique_ptr<TzamSecurityDatabase> NewDatabase() const;
   TzamSecurityDatabase& Database() const { return *FDatabase; }
   TzamSecurityManager& Manager() const { return FDatabase->Manager(); }
-  // Failed sign-ins counted for the whole process, so a new session costs an attacker
-  // nothing.
+  // Failed sign-ins and current-password checks counted for the whole process, so a new
+  // session costs an attacker nothing.
   TzamLoginThrottle& SignInThrottle() const { return FSignInThrottle; }
+  TzamLoginThrottle& PasswordThrottle() const { return FPasswordThrottle; }
 
  private:
   std::unique_ptr<TTableStore> FTables;
   TzamSecurityDatabase* FDatabase = nullptr;
   mutable TzamLoginThrottle FSignInThrottle;
+  mutable TzamLoginThrottle FPasswordThrottle;
 };
 
 // Opens the security tables of `database`: a PostgreSQL URI ("postgresql://user@host:port/db",

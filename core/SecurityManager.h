@@ -108,8 +108,12 @@ class TzamSecurityManager : public TComponent {
   // Both throttles (sign-in and current-password check) read this clock; empty restores
   // steady_clock.
   void SetThrottleClock(TzamLoginThrottle::Clock clock);
-  TzamLoginThrottle& LoginThrottle() { return FLoginThrottle; }
-  TzamLoginThrottle& PasswordThrottle() { return FPasswordThrottle; }
+  TzamLoginThrottle& LoginThrottle() { return *FLogin; }
+  TzamLoginThrottle& PasswordThrottle() { return *FPassword; }
+  // Counts failures in throttles shared with other managers (a server's sessions: a new
+  // session must cost an attacker nothing) instead of this manager's own; nullptr goes back
+  // to its own. They are the caller's and must outlive the manager or be unset first.
+  void ShareThrottles(TzamLoginThrottle* login, TzamLoginThrottle* password);
 
   // --- Effective permissions ---------------------------------------------------------------
   // The signed-in user holds permission, by an own grant or a grant of one of its groups.
@@ -180,6 +184,8 @@ class TzamSecurityManager : public TComponent {
   std::string FCurrentPassword;
   TzamLoginThrottle FLoginThrottle;
   TzamLoginThrottle FPasswordThrottle;
+  TzamLoginThrottle* FLogin = &FLoginThrottle;        // the one counting: own or shared
+  TzamLoginThrottle* FPassword = &FPasswordThrottle;  // the one counting: own or shared
 
   std::vector<std::unique_ptr<Watched>> FWatches;  // one per slot of WatchedBindings()
 

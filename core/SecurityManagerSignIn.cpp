@@ -75,7 +75,7 @@ void TzamSecurityManager::StampAccess(TDataSet& users) {
 TzamLoginResult TzamSecurityManager::Login(const std::string& userName,
                                            const std::string& password) {
   SyncWatches();
-  if (const int wait = FLoginThrottle.SecondsToWait(userName)) {
+  if (const int wait = FLogin->SecondsToWait(userName)) {
     TzamLoginResult r;
     r.Status = lsThrottled;
     r.RetryAfter = wait;
@@ -91,7 +91,7 @@ TzamLoginResult TzamSecurityManager::Login(const std::string& userName,
 
   if (!FUserBindary->LocateKey(TVariant(userName))) {
     VerifyPassword(password, DecoyHash());
-    FLoginThrottle.Failed(userName);
+    FLogin->Failed(userName);
     return Refused(lsInvalidCredentials, kInvalidCredentials);
   }
   const std::string stored = pwField->AsString();
@@ -99,10 +99,10 @@ TzamLoginResult TzamSecurityManager::Login(const std::string& userName,
   const bool ok = !password.empty() && !stored.empty() && CredentialMatches(password, stored);
   if (!ok) {
     if (stored.empty()) VerifyPassword(password, DecoyHash());
-    FLoginThrottle.Failed(userName);
+    FLogin->Failed(userName);
     return Refused(lsInvalidCredentials, kInvalidCredentials);
   }
-  FLoginThrottle.Succeeded(userName);
+  FLogin->Succeeded(userName);
   if (!Enabled(users)) return Refused(lsDisabled, kDisabled);
 
   FCurrentUser = userName;
@@ -137,12 +137,12 @@ bool TzamSecurityManager::SetCurrentUser(const std::string& userName) {
 
 bool TzamSecurityManager::VerifyCurrentPassword(const std::string& entry) {
   const std::string& key = FCurrentUser;
-  if (const int wait = FPasswordThrottle.SecondsToWait(key)) throw EzamThrottled(wait);
+  if (const int wait = FPassword->SecondsToWait(key)) throw EzamThrottled(wait);
   if (CredentialMatches(entry, FCurrentPassword)) {
-    FPasswordThrottle.Succeeded(key);
+    FPassword->Succeeded(key);
     return true;
   }
-  FPasswordThrottle.Failed(key);
+  FPassword->Failed(key);
   return false;
 }
 
@@ -168,6 +168,11 @@ void TzamSecurityManager::ModifyPassword(const std::string& newPassword) {
 }
 
 void TzamSecurityManager::SetThrottleClock(TzamLoginThrottle::Clock clock) {
-  FLoginThrottle.SetClock(clock);
-  FPasswordThrottle.SetClock(std::move(clock));
+  FLogin->SetClock(clock);
+  FPassword->SetClock(std::move(clock));
+}
+
+void TzamSecurityManager::ShareThrottles(TzamLoginThrottle* login, TzamLoginThrottle* password) {
+  FLogin = login ? login : &FLoginThrottle;
+  FPassword = password ? password : &FPasswordThrottle;
 }

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "core/LoginThrottle.h"
 #include "platform/data/StoreTable.h"
 
 namespace {
@@ -30,8 +29,7 @@ const TDbPasswordSource& DemoDatabasePassword() {
   return gDatabasePassword;
 }
 
-TDemoSession::TDemoSession(TzamSecurityStore& store)
-    : FStore(store), FDatabase(store.NewDatabase()) {}
+TDemoSession::TDemoSession(TzamSecurityStore& store) : FDatabase(store.NewDatabase()) {}
 
 TDemoSession::~TDemoSession() {
   if (FApp) {
@@ -42,23 +40,12 @@ TDemoSession::~TDemoSession() {
 
 TzamLoginResult TDemoSession::SignIn(TIWApplication& app, const std::string& userName,
                                      const std::string& password) {
-  TzamLoginThrottle& throttle = FStore.SignInThrottle();
-  if (const int wait = throttle.SecondsToWait(userName); wait > 0) {
-    TzamLoginResult refused;
-    refused.Status = lsThrottled;
-    refused.RetryAfter = wait;
-    refused.Message = TzamLoginThrottle::Message(wait);
-    return refused;
-  }
   TzamLoginResult result = Manager().Login(userName, password);
   if (result.Status == lsSignedIn) {
-    throttle.Succeeded(userName);
     std::lock_guard lock(gRegistryMutex);
     if (FApp) gRegistry.erase(FApp);
     FApp = &app;
     gRegistry[FApp] = this;
-  } else if (result.Status == lsInvalidCredentials) {
-    throttle.Failed(userName);
   }
   return result;
 }

@@ -4,9 +4,8 @@
 // each session has its own datasets and manager over those rows (a manager's operations move
 // its datasets' cursors, so two sessions must never share one), a few KiB, no connection.
 //
-// Sign-in attempts are throttled per user name for the whole process (the store's throttle:
-// a session's own manager throttles only that session, and a new session costs an attacker
-// nothing).
+// Sign-in attempts are throttled per user name for the whole process: the store's managers
+// share its throttles, so a new session costs an attacker nothing.
 //
 // A session is valid while its user's stored credential is the one it signed in with (or
 // changed itself) and the user is still there and enabled: a password changed in another
@@ -37,7 +36,7 @@ class TDemoSession {
   TzamSecurityManager& Manager() const { return FDatabase->Manager(); }
   TzamSecurityDatabase& Database() const { return *FDatabase; }
 
-  // Login through the process-wide throttle. On success the session belongs to app (Of
+  // Login (through the store's process-wide throttle). On success the session belongs to app (Of
   // finds it) until it is destroyed.
   TzamLoginResult SignIn(TIWApplication& app, const std::string& userName,
                          const std::string& password);
@@ -54,7 +53,6 @@ class TDemoSession {
   // row's values in field order. False when there is none (or nobody is signed in).
   bool ForSignedInUser(const std::function<void(const std::vector<TVariant>&)>& f);
 
-  TzamSecurityStore& FStore;
   std::unique_ptr<TzamSecurityDatabase> FDatabase;
   const TIWApplication* FApp = nullptr;
 };

@@ -5,8 +5,9 @@
 //
 // What it shows, in the order an application does it:
 //   1. a TIWServer and a main form (TExampleForm);
-//   2. per browser session, its own connection and security database (tables, data sources,
-//      manager), made by the main form and freed with it;
+//   2. one security store for the process (the connection and the rows, held once), and per
+//      browser session a database of its own over it (datasets, data sources, manager), made
+//      by the main form and freed with it;
 //   3. sign-in through the manager's Login;
 //   4. the launchers on the form, pointed at the manager, the permission each requires, and
 //      one Execute per button.
@@ -20,22 +21,20 @@
 #include "core/SecurityDatabase.h"
 #include "package/password/uIWChangePasswordDlg.h"
 #include "package/security/uIWSecDlg.h"
-#include "platform/data/SqliteConnection.h"
 #include "platform/web/ServerController.h"
 #include "platform/web/Web.h"
 
 namespace {
 
 std::string gDatabase = "example.db";
+TzamSecurityStore* gStore = nullptr;  // main's; outlives the server and every session
 
 class TExampleForm : public TIWAppForm {
  public:
   explicit TExampleForm(TComponent* owner) : TIWAppForm(owner) {
     SetTitle("Example");
-    // One connection and one manager per session: a manager's datasets have cursors.
-    FConnection = std::make_unique<TSqliteConnection>(nullptr);
-    FConnection->SetDatabaseName(gDatabase);
-    FDatabase = std::make_unique<TzamSecurityDatabase>(nullptr, *FConnection);
+    // One manager per session (a manager's datasets have cursors) over the shared rows.
+    FDatabase = gStore->NewDatabase();
 
     edUser = Add<TIWEdit>("edUser");
     edPassword = Add<TIWEdit>("edPassword");
@@ -98,17 +97,13 @@ class TExampleForm : public TIWAppForm {
     GetWebApplication()->RenewSessionId();  // a new session id for the signed-in user
   }
 
-  // Declared in this order so that the manager goes before the connection it uses. They go
-  // before the form's own components; the launchers hear of it (free notification).
-  std::unique_ptr<TSqliteConnection> FConnection;
+  // Goes before the form's own components; the launchers hear of it (free notification).
   std::unique_ptr<TzamSecurityDatabase> FDatabase;
 };
 
 // The first start: an administrator holding the administration permission.
-void Prepare() {
-  TSqliteConnection connection(nullptr);
-  connection.SetDatabaseName(gDatabase);
-  TzamSecurityDatabase db(nullptr, connection);  // creates the tables when missing
+void Prepare(TzamSecurityStore& store) {
+  TzamSecurityDatabase& db = store.Database();
   if (db.Users().RecordCount() > 0) return;
   const char* password = std::getenv("ZAM_ADMIN_PASSWORD");
   db.AddPermission("Administer security");
@@ -129,7 +124,10 @@ int main(int argc, char** argv) {
       gDatabase = argv[i + 1];
   }
   try {
-    Prepare();
+    // Creates the tables when missing.
+    const std::unique_ptr<TzamSecurityStore> store = OpenSecurityStore(nullptr, gDatabase, {});
+    gStore = store.get();
+    Prepare(*store);
     TIWAppForm::SetAsMainForm<TExampleForm>();
     TIWServer server(config);
     server.Start();

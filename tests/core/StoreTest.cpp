@@ -312,6 +312,21 @@ TEST_P(StoreTest, PermissionChecksSeeAnotherConnectionsGrants) {
   EXPECT_FALSE(two->Manager().UserHasPermission("alice", "p"));
 }
 
+// A new session must not give an attacker a fresh count of failures.
+TEST_P(StoreTest, AFailedSignInThrottlesTheNameInEverySessionOfTheStore) {
+  if (!GetParam().Shared) GTEST_SKIP() << "each database counts its own failures";
+  TzamSecurityDatabase* first = Database();
+  first->AddUser("alice", "correct horse");
+  EXPECT_EQ(first->Manager().Login("alice", "wrong").Status, lsInvalidCredentials);
+  TzamSecurityDatabase* second = Database();
+  const TzamLoginResult r = second->Manager().Login("alice", "correct horse");
+  EXPECT_EQ(r.Status, lsThrottled);
+  EXPECT_GT(r.RetryAfter, 0);
+  EXPECT_EQ(second->Manager().Login("bob", "x").Status, lsInvalidCredentials);  // per name
+  Sessions.clear();  // the sessions go; the store's count stays
+  EXPECT_EQ(Database()->Manager().Login("alice", "correct horse").Status, lsThrottled);
+}
+
 TEST_P(StoreTest, OpenSecurityStorePicksTheDriverByTheName) {
   auto store = OpenSecurityStore(nullptr, B->Name(), B->Password());
   EXPECT_EQ(store->Dialect(), GetParam().Pg ? dbPostgreSQL : dbSqlite);
