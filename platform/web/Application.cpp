@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Heap.h"
 #include "platform/web/detail/FormCycle.h"
 
 namespace {
@@ -36,6 +37,7 @@ TIWApplication::~TIWApplication() {
     form->DoDestroy();
     delete form;  // its destructor disowns it
   }
+  ReleaseFreeMemory();
 }
 
 void TIWApplication::Adopt(TIWAppForm* form) {
@@ -56,14 +58,18 @@ void TIWApplication::ShowForm(TIWAppForm* form) {
 
 void TIWApplication::FreeReleased() {
   // Freeing a form may release or free others (its OnDestroy); go until none is left.
+  bool freed = false;
   for (;;) {
     auto it = std::find_if(FForms.begin(), FForms.end(),
                            [](const TIWAppForm* f) { return f->Released(); });
-    if (it == FForms.end()) return;
+    if (it == FForms.end()) break;
     TIWAppForm* form = *it;
     form->DoDestroy();
     if (std::find(FForms.begin(), FForms.end(), form) != FForms.end()) delete form;
+    freed = true;
   }
+  // A closed form's controls and page are the largest thing a session frees.
+  if (freed) ReleaseFreeMemory();
 }
 
 TIWAppForm* TIWApplication::EnsureActive() {
