@@ -10,7 +10,7 @@ TRowSet::TRowSet(std::vector<TDbRow> rows, uint64_t firstSeq) {
     chunk->Rows.reserve(end - at);
     chunk->Seqs.reserve(end - at);
     for (size_t i = at; i < end; ++i) {
-      chunk->Rows.push_back(std::move(rows[i]));
+      chunk->Rows.push_back(std::make_shared<const TDbRow>(std::move(rows[i])));
       chunk->Seqs.push_back(firstSeq + i);
     }
     FChunks.push_back(std::move(chunk));
@@ -40,7 +40,7 @@ std::pair<size_t, int> TRowSet::Find(int index) const {
 
 const TDbRow& TRowSet::operator[](int index) const {
   const auto [c, off] = Find(index);
-  return FChunks[c]->Rows[static_cast<size_t>(off)];
+  return *FChunks[c]->Rows[static_cast<size_t>(off)];
 }
 
 uint64_t TRowSet::SeqAt(int index) const {
@@ -70,7 +70,7 @@ std::shared_ptr<const TRowSet> TRowSet::Inserted(uint64_t seq, TDbRow row) const
   const int at = LowerBound(seq);
   if (next->FChunks.empty()) {
     auto chunk = std::make_shared<Chunk>();
-    chunk->Rows.push_back(std::move(row));
+    chunk->Rows.push_back(std::make_shared<const TDbRow>(std::move(row)));
     chunk->Seqs.push_back(seq);
     next->FChunks.push_back(std::move(chunk));
     next->Rebuild();
@@ -87,7 +87,7 @@ std::shared_ptr<const TRowSet> TRowSet::Inserted(uint64_t seq, TDbRow row) const
     std::tie(c, off) = Find(at);
   }
   auto chunk = std::make_shared<Chunk>(*FChunks[c]);
-  chunk->Rows.insert(chunk->Rows.begin() + off, std::move(row));
+  chunk->Rows.insert(chunk->Rows.begin() + off, std::make_shared<const TDbRow>(std::move(row)));
   chunk->Seqs.insert(chunk->Seqs.begin() + off, seq);
   if (static_cast<int>(chunk->Rows.size()) > kChunkRows) {
     // Split: the front keeps kChunkRows rows, so a chunk never grows without bound.
@@ -111,7 +111,7 @@ std::shared_ptr<const TRowSet> TRowSet::Replaced(int index, TDbRow row) const {
   auto next = std::make_shared<TRowSet>(*this);
   const auto [c, off] = Find(index);
   auto chunk = std::make_shared<Chunk>(*FChunks[c]);
-  chunk->Rows[static_cast<size_t>(off)] = std::move(row);
+  chunk->Rows[static_cast<size_t>(off)] = std::make_shared<const TDbRow>(std::move(row));
   next->FChunks[c] = std::move(chunk);
   return next;
 }

@@ -1,8 +1,10 @@
 // TRowSet: one version of a table's rows, shared by every dataset that shows it.
 //
 // A published version never changes: a write makes a new version that shares every chunk of
-// rows but the one it touched, so a grant in a 100,000-row table copies about a hundred rows
-// and a list of chunk pointers, and datasets still reading the old version go on undisturbed.
+// rows but the one it touched, and every row but the one it wrote, so a grant in a
+// 100,000-row table copies a hundred row pointers and a list of chunk pointers, and datasets
+// still reading the old version go on undisturbed. A session that keeps an old version (it
+// has not moved since) holds only those pointers, not copies of the rows.
 // Each row carries a sequence number given by the store that holds the table: rows are in
 // ascending sequence order (insertion order), so a row is found again in a later version by
 // binary search, whatever was inserted or deleted before it.
@@ -42,9 +44,10 @@ class TRowSet {
   std::shared_ptr<const TRowSet> Erased(int index) const;
 
  private:
+  using Row = std::shared_ptr<const TDbRow>;
   struct Chunk {
     std::vector<uint64_t> Seqs;
-    std::vector<TDbRow> Rows;
+    std::vector<Row> Rows;
   };
   // Finds the chunk holding position index: {chunk, offset in it}.
   std::pair<size_t, int> Find(int index) const;
