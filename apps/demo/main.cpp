@@ -126,7 +126,12 @@ int main(int argc, char** argv) {
       try {
         // What another instance committed (a revoked right, a reset password) counts from
         // this request on.
-        store->Tables().SyncIfDue();
+        try {
+          store->Tables().SyncIfDue();
+        } catch (const EDatabaseUnavailable&) {
+          // The rows as last read vouch for the session; whatever it asks of the database
+          // is refused with the message until the database is back.
+        }
         return session->CredentialCurrent();
       } catch (const std::exception&) {
         return false;  // the users table cannot be read: nobody can be vouched for

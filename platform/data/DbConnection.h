@@ -21,6 +21,12 @@ class TTableDriver;
 
 enum TDbDialect { dbSqlite, dbPostgreSQL };
 
+// The messages of EDatabaseUnavailable (platform/rtl/SysUtils.h): a database that cannot be
+// reached, and one whose connections are all taken for longer than a request should wait.
+inline constexpr const char* kDatabaseUnavailable =
+    "The database cannot be reached at the moment. Try again shortly.";
+inline constexpr const char* kDatabaseBusy = "The server is busy. Try again in a moment.";
+
 class TDbConnection : public TComponent {
  public:
   using TComponent::TComponent;

@@ -8,6 +8,7 @@
 #include "platform/data/PgTable.h"
 #include "platform/data/detail/PgDb.h"
 #include "platform/data/detail/PgTableDriver.h"
+#include "platform/rtl/Log.h"
 #include "platform/rtl/SysUtils.h"
 
 const TClassInfo& TPgConnection::StaticClassInfo() {
@@ -83,12 +84,25 @@ void TPgConnection::Connect() {
   if (hasPassword)
     throw EDatabaseError(
         "The connection string must not hold a password: use PasswordFile or PasswordEnv");
-  FDb = std::make_unique<detail::TPgDb>(FConnectionString, Password());
+  if (!FEverConnected) {
+    FDb = std::make_unique<detail::TPgDb>(FConnectionString, Password());
+    FEverConnected = true;
+  } else {
+    try {
+      FDb = std::make_unique<detail::TPgDb>(FConnectionString, Password());
+    } catch (const EDatabaseError& e) {
+      LogLine(std::string("database: connecting again failed: ") + e.what());
+      throw EDatabaseUnavailable(kDatabaseUnavailable);
+    }
+    LogLine("database: connected again");
+  }
   ++FEpoch;
 }
 
 void TPgConnection::Disconnect() {
   FDb.reset();
+  FEverConnected = false;
+  FTransactionOpen = false;
 }
 
 bool TPgConnection::Connected() const {
@@ -96,6 +110,9 @@ bool TPgConnection::Connected() const {
 }
 
 detail::TPgDb& TPgConnection::Db() {
+  // Under an open transaction the statement fails on the lost connection: its earlier
+  // statements are gone with it and must not be followed by later ones committed alone.
+  if (FDb && !FTransactionOpen && FDb->Lost()) FDb.reset();
   Connect();
   return *FDb;
 }
@@ -154,10 +171,12 @@ void TPgConnection::StartTransaction() {
   detail::TPgDb& db = Db();
   if (db.InTransaction()) throw EDatabaseError("A transaction is already active");
   db.Exec("BEGIN");
+  FTransactionOpen = true;
 }
 
 void TPgConnection::Commit() {
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
+  FTransactionOpen = false;
   try {
     FDb->Exec("COMMIT");
   } catch (const detail::EPgError& e) {
@@ -169,14 +188,15 @@ void TPgConnection::Commit() {
 
 void TPgConnection::Rollback() {
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
-  FDb->Exec("ROLLBACK");
+  FTransactionOpen = false;
+  if (!FDb->Lost()) FDb->Exec("ROLLBACK");  // else the server has rolled it back
   // Rows a table wrote inside the transaction are gone, and the counter went back with
   // them: make the tables re-read.
   ++FEpoch;
 }
 
 bool TPgConnection::InTransaction() const {
-  return FDb && FDb->InTransaction();
+  return FDb && (FDb->InTransaction() || (FTransactionOpen && FDb->Lost()));
 }
 
 TPgChangeStamp TPgConnection::ChangeStamp(const std::string& schema, const std::string& table) {

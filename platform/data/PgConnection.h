@@ -58,6 +58,11 @@ class TPgConnection : public TDbConnection {
 
   // Open() raises EDatabaseError "Cannot connect to database: <libpq's message>", or for a
   // connection string with a password in it, or a password file that cannot be read.
+  //
+  // A lost connection (the server restarted, the network went away) raises
+  // EDatabaseUnavailable for the statement that found it and for any later one of the
+  // transaction it was in; the first statement outside a transaction connects again (each
+  // try that fails raises EDatabaseUnavailable too), and the tables read everything again.
   bool Connected() const override;
 
   // Runs statements (schema set-up). Without params several statements may be given; with
@@ -104,4 +109,8 @@ class TPgConnection : public TDbConnection {
   std::string FPasswordEnv;
   uint64_t FEpoch = 0;
   std::unique_ptr<detail::TPgDb> FDb;
+  bool FEverConnected = false;
+  // StartTransaction was called and neither Commit nor Rollback yet: a connection lost in
+  // between is not made again under the transaction's later statements.
+  bool FTransactionOpen = false;
 };

@@ -44,13 +44,19 @@ TTableStore::TTableStore(std::unique_ptr<TDbConnection> connection)
   if (!FConnection->Connected()) FConnection->Open();
 }
 
+std::unique_lock<std::timed_mutex> TTableStore::LockIo() {
+  std::unique_lock lock(FIoMutex, std::defer_lock);
+  if (!lock.try_lock_for(FBusyWait)) throw EDatabaseUnavailable(kDatabaseBusy);
+  return lock;
+}
+
 TTableStore::~TTableStore() {
   // The drivers use the connection: they go first.
   FTables.clear();
 }
 
 void TTableStore::WithConnection(const std::function<void(TDbConnection&)>& body) {
-  std::lock_guard io(FIoMutex);
+  const auto io = LockIo();
   body(*FConnection);
   for (auto& [name, t] : FTables)
     if (t->Driver->ChangedSinceRead()) ReloadLocked(*t);
@@ -63,7 +69,7 @@ TTableStore::Table& TTableStore::Get(const std::string& table) {
     auto it = FTables.find(key);
     if (it != FTables.end()) return *it->second;
   }
-  std::lock_guard io(FIoMutex);
+  const auto io = LockIo();
   return LoadLocked(table);
 }
 
@@ -118,7 +124,7 @@ std::shared_ptr<const TRowSet> TTableStore::Rows(const std::string& table) {
 }
 
 bool TTableStore::Sync() {
-  std::lock_guard io(FIoMutex);
+  const auto io = LockIo();
   FLastSync.store(SteadyNanos(), std::memory_order_relaxed);
   bool changed = false;
   for (auto& [name, t] : FTables)
@@ -140,7 +146,7 @@ void TTableStore::SyncIfDue() {
 
 uint64_t TTableStore::Insert(const std::string& table, const std::vector<TVariant>& values,
                              const std::vector<bool>& assigned) {
-  std::lock_guard io(FIoMutex);
+  const auto io = LockIo();
   Table& t = LoadLocked(table);
   // Numbers and indexes must describe what the database holds before this row joins it.
   if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
@@ -154,7 +160,7 @@ uint64_t TTableStore::Insert(const std::string& table, const std::vector<TVarian
 
 void TTableStore::Update(const std::string& table, uint64_t seq, const TDbRow& original,
                          const std::vector<TVariant>& values, const std::vector<bool>& changed) {
-  std::lock_guard io(FIoMutex);
+  const auto io = LockIo();
   Table& t = LoadLocked(table);
   if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
   TDbRow stored = t.Driver->Update(original, values, changed);
@@ -174,7 +180,7 @@ void TTableStore::Update(const std::string& table, uint64_t seq, const TDbRow& o
 }
 
 void TTableStore::Delete(const std::string& table, uint64_t seq, const TDbRow& original) {
-  std::lock_guard io(FIoMutex);
+  const auto io = LockIo();
   Table& t = LoadLocked(table);
   if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
   t.Driver->Delete(original);

@@ -13,7 +13,9 @@
 //
 // Thread safety: every call may come from any thread. Database work (loading, writing,
 // Sync) runs one call at a time on the connection; readers of the current versions and the
-// indexes wait only while a version is published or an index is built.
+// indexes wait only while a version is published or an index is built. A call that would
+// wait for the connection longer than the busy wait (default 5 s) raises
+// EDatabaseUnavailable "The server is busy. Try again in a moment." instead.
 #pragma once
 
 #include <atomic>
@@ -64,6 +66,7 @@ class TTableStore {
   // Sync, unless the last one is more recent than the interval (default 0: always).
   void SyncIfDue();
   void SetSyncInterval(std::chrono::milliseconds interval) { FSyncInterval = interval; }
+  void SetBusyWait(std::chrono::milliseconds wait) { FBusyWait = wait; }
 
   // Exact key look-ups on the current rows, through an index per column list (built on the
   // first look-up, then kept row by row). The key is the columns' key text in order
@@ -86,6 +89,8 @@ class TTableStore {
 
   // The table, loaded. Takes the connection's lock itself when it must load.
   Table& Get(const std::string& table);
+  // The connection, alone; raises EDatabaseUnavailable after the busy wait.
+  std::unique_lock<std::timed_mutex> LockIo();
   Table& LoadLocked(const std::string& table);  // REQUIRES: FIoMutex held
   void ReloadLocked(Table& t);                  // REQUIRES: FIoMutex held
   // A new version of t's rows (REQUIRES: FStateMutex held exclusively).
@@ -99,10 +104,11 @@ class TTableStore {
 
   std::unique_ptr<TDbConnection> FConnection;
   TDbDialect FDialect;
-  std::mutex FIoMutex;                    // the connection and the drivers
+  std::timed_mutex FIoMutex;              // the connection and the drivers
   mutable std::shared_mutex FStateMutex;  // the tables' current versions and indexes
   std::map<std::string, std::unique_ptr<Table>> FTables;  // key: lower-case name
   std::atomic<uint64_t> FGeneration{0};
   std::chrono::milliseconds FSyncInterval{0};
+  std::chrono::milliseconds FBusyWait{5000};
   std::atomic<int64_t> FLastSync{0};  // steady clock, nanoseconds
 };

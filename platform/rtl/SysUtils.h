@@ -38,6 +38,12 @@ class EVariantTypeCastError : public EVariantError {
 class EDatabaseError : public Exception {
   using Exception::Exception;
 };
+// The database cannot be reached right now (a lost connection, a server that is down, every
+// connection busy): nothing was done, and the same request may succeed later. The message is
+// for whoever clicked, so it never says where the database is; the detail goes to the log.
+class EDatabaseUnavailable : public EDatabaseError {
+  using EDatabaseError::EDatabaseError;
+};
 class EStreamError : public Exception {  // a form file that cannot be read or written
   using Exception::Exception;
 };

@@ -112,6 +112,8 @@ bool TIWAppForm::CheckRights(std::string& message) {
   message.clear();
   try {
     FOnCheckRights(this, allow, message);
+  } catch (const EDatabaseUnavailable&) {
+    throw;  // not a refusal: the rights cannot be asked now (the caller's to say)
   } catch (const std::exception& e) {
     // Rights that cannot be read are not held.
     allow = false;

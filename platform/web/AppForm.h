@@ -130,7 +130,8 @@ class TIWAppForm : public TComponent {
   // Runs OnCreate unless it has run (CreateIWForm and Show call it).
   void DoCreate();
   // Runs OnCheckRights: true when there is none or it allows; otherwise false with the
-  // reason in message (never empty).
+  // reason in message (never empty). Raises EDatabaseUnavailable when the rights cannot be
+  // read right now: that refuses the event, not the form.
   bool CheckRights(std::string& message);
 
  protected:

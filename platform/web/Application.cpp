@@ -98,7 +98,14 @@ bool TIWApplication::CheckRights() {
   const std::vector<TIWAppForm*> stack = FStack;
   for (std::size_t i = 0; i < stack.size(); ++i) {
     std::string message;
-    if (stack[i]->CheckRights(message)) continue;
+    try {
+      if (stack[i]->CheckRights(message)) continue;
+    } catch (const EDatabaseUnavailable& e) {
+      // Nothing runs without its rights, but the forms and what was typed in them stay for
+      // when the database is back.
+      if (TIWAppForm* active = ActiveForm()) active->SetErrorMessage(e.what());
+      return false;
+    }
     for (std::size_t j = i; j < stack.size(); ++j) stack[j]->Release();
     FreeReleased();
     EnsureActive()->SetErrorMessage(message);

@@ -8,7 +8,9 @@
 // directly through TIWTestSession. Before every page load and event, each shown form, bottom
 // first, is asked whether it may go on (TIWAppForm::OnCheckRights): a form that refuses is
 // closed with the forms above it, the request is not run (no posted value is applied, no
-// handler runs), and the form left on top shows the refusal in its error banner. Then the
+// handler runs), and the form left on top shows the refusal in its error banner; a check that
+// cannot be answered (EDatabaseUnavailable) refuses the request the same way but closes
+// nothing. Then the
 // event is re-checked against the active form as the check left it: an event of another
 // form, of an unknown control, or of a control that is hidden or disabled is ignored. Values of the
 // form's input controls are applied, the control's handler runs, the form's OnRender runs, and the

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/data/DbConnection.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Log.h"
 
 namespace detail {
 
@@ -140,6 +142,12 @@ TPgDb::~TPgDb() {
 }
 
 void TPgDb::Fail(PGresult* result) {
+  if (Lost()) {
+    // Where the server is and what it said is for the operator, not for whoever clicked.
+    LogLine("database: the connection was lost: " + Trim(PQerrorMessage(FConn)));
+    if (result) PQclear(result);
+    throw EDatabaseUnavailable(kDatabaseUnavailable);
+  }
   if (!result) throw EDatabaseError(Trim(PQerrorMessage(FConn)));
   std::string message = Field(result, PG_DIAG_MESSAGE_PRIMARY);
   if (message.empty()) message = Trim(PQresultErrorMessage(result));
@@ -166,7 +174,8 @@ TPgResult TPgDb::Exec(const std::string& sql) {
 }
 
 bool TPgDb::InTransaction() const {
-  return PQtransactionStatus(FConn) != PQTRANS_IDLE;
+  const PGTransactionStatusType st = PQtransactionStatus(FConn);
+  return st == PQTRANS_ACTIVE || st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
 }
 
 void TPgDb::RollbackQuietly(const std::string& savepoint) {

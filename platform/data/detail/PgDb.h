@@ -72,8 +72,12 @@ class TPgDb {
   // One statement with parameters ($1...). Raises EPgError with the server's message.
   TPgResult Exec(const std::string& sql, TPgParams& params);
   TPgResult Exec(const std::string& sql);  // no parameters: several statements allowed
-  // A transaction block is open (an explicit one or a write's own).
+  // A transaction block is open (an explicit one or a write's own). False once the
+  // connection is lost: the server has rolled it back.
   bool InTransaction() const;
+  // The server closed the connection or could not be reached: every statement fails until
+  // the connection is made again.
+  bool Lost() const { return PQstatus(FConn) == CONNECTION_BAD; }
   // Rolls back to `savepoint` (or the whole transaction when empty), ignoring a failure: the
   // error that made the caller roll back is the one worth reporting.
   void RollbackQuietly(const std::string& savepoint = "");

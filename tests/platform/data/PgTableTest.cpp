@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/data/PgConnection.h"
@@ -446,3 +447,41 @@ TEST_F(PgTable, AFormFileWiresAndOpensItsTables) {
 }
 
 }  // namespace
+
+// The server drops the connection (a restart, a failover, an idle timeout): the statement
+// that finds out is told the database cannot be reached, in words that say nothing of where
+// it is, and the next one outside a transaction works on a new connection. Inside a
+// transaction nothing of it may be committed on the new connection.
+TEST_F(PgTable, ALostConnectionIsReportedPlainlyAndMadeAgainOutsideATransaction) {
+  Db->ExecSQL("CREATE TABLE t (id integer PRIMARY KEY)");
+  const auto dropDb = [&] {
+    const int64_t pid = Db->Query("SELECT pg_backend_pid()").at(0).at(0).AsInteger();
+    Admin->ExecSQL("SELECT pg_terminate_backend(?)", {TVariant(pid)});
+  };
+  const auto unavailableMessage = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const EDatabaseUnavailable& e) {
+      return e.Message();
+    } catch (const std::exception& e) {
+      return std::string("other error: ") + e.what();
+    }
+    return std::string("no error");
+  };
+  const std::string plain = "The database cannot be reached at the moment. Try again shortly.";
+
+  dropDb();
+  EXPECT_EQ(unavailableMessage([&] { Db->ExecSQL("INSERT INTO t VALUES (1)"); }), plain);
+  Db->ExecSQL("INSERT INTO t VALUES (2)");  // connected again
+  EXPECT_EQ(Text("SELECT string_agg(id::text, ',' ORDER BY id) FROM t"), "2");
+
+  Db->StartTransaction();
+  Db->ExecSQL("INSERT INTO t VALUES (3)");
+  dropDb();
+  EXPECT_EQ(unavailableMessage([&] { Db->ExecSQL("INSERT INTO t VALUES (4)"); }), plain);
+  EXPECT_TRUE(Db->InTransaction());
+  EXPECT_EQ(unavailableMessage([&] { Db->ExecSQL("INSERT INTO t VALUES (5)"); }), plain);
+  Db->Rollback();
+  EXPECT_FALSE(Db->InTransaction());
+  EXPECT_EQ(Text("SELECT string_agg(id::text, ',' ORDER BY id) FROM t"), "2");
+}
