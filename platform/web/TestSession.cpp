@@ -51,6 +51,14 @@ const TIWAnswer& TIWTestSession::ExpandItem(std::string_view tree, const TIWTree
   return Post(std::move(e));
 }
 
+const TIWAnswer& TIWTestSession::MoreRows(std::string_view tree, int total) {
+  TIWEvent e;
+  e.Control = UpperCase(tree);
+  e.Kind = "more";
+  e.Arg = std::to_string(total);
+  return Post(std::move(e));
+}
+
 const TIWAnswer& TIWTestSession::Post(TIWEvent event) {
   if (FPage.empty()) Load();
   if (event.FormId.empty()) event.FormId = FPageFormId;

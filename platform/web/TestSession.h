@@ -47,6 +47,8 @@ class TIWTestSession {
   const TIWAnswer& ClickItem(std::string_view tree, const TIWTreeViewItem& item);
   // The browser opening a branch whose children it has not got.
   const TIWAnswer& ExpandItem(std::string_view tree, const TIWTreeViewItem& item);
+  // The browser scrolling towards top-level rows it has not got: it wants `total` in all.
+  const TIWAnswer& MoreRows(std::string_view tree, int total);
   const TIWAnswer& Post(TIWEvent event);
 
  private:

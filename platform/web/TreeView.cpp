@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 #include "platform/rtl/TypeInfo.h"
@@ -172,9 +173,73 @@ const TClassInfo& TIWTreeView::StaticClassInfo() {
                    &TIWTreeView::SetDoServerSidePlusMinus)
           .Integer("ImageWidth", &TIWTreeView::ImageWidth, &TIWTreeView::SetImageWidth, 16)
           .Integer("ImageHeight", &TIWTreeView::ImageHeight, &TIWTreeView::SetImageHeight, 16)
+          .Integer("WindowRows", &TIWTreeView::WindowRows, &TIWTreeView::SetWindowRows, 100)
           .Event("OnTreeItemClick", &TIWTreeView::OnTreeItemClick, &TIWTreeView::SetOnTreeItemClick)
           .Build();
   return info;
+}
+
+void TIWTreeView::SetItemFilter(TItemFilter filter) {
+  FFilter = std::move(filter);
+  RefilterItems();
+}
+
+void TIWTreeView::RefilterItems() {
+  // Which rows the browser has changes wholesale: the list is sent again from its top.
+  FAskedTops = 0;
+  FCleared = true;
+}
+
+bool TIWTreeView::ItemShown(const TIWTreeViewItem& item) const {
+  const TIWTreeViewItem* top = &item;
+  while (top->FParent) top = top->FParent;
+  return TopShown(*top);
+}
+
+int TIWTreeView::ShownTopCount() const {
+  int n = 0;
+  for (const TIWTreeViewItem* item : FItems->FItems)
+    if (!item->FParent && TopShown(*item)) ++n;
+  return n;
+}
+
+int TIWTreeView::TopCount() const {
+  int n = 0;
+  for (const TIWTreeViewItem* item : FItems->FItems)
+    if (!item->FParent) ++n;
+  return n;
+}
+
+int TIWTreeView::TopsWanted() const {
+  // A disabled tree cannot ask for more rows: it has them all.
+  if (FWindowRows == 0 || !EffectiveEnabled()) return INT_MAX;
+  int want = std::max(FWindowRows, FAskedTops);
+  if (FSelected) {
+    // The highlight must be in the page, whatever the position it was given at.
+    const TIWTreeViewItem* top = FSelected;
+    while (top->FParent) top = top->FParent;
+    int at = 0;
+    for (const TIWTreeViewItem* item : FItems->FItems) {
+      if (item == top) {
+        want = std::max(want, at + 1 + FWindowRows / 4);
+        break;
+      }
+      if (!item->FParent && TopShown(*item)) ++at;
+    }
+  }
+  return want;
+}
+
+void TIWTreeView::RenderMore(int remaining, bool withCount, std::string& out) const {
+  out += "<div id=\"";
+  out += HTMLName();
+  out += "-more\" class=\"zam-more\" aria-hidden=\"true\"";
+  if (withCount) {
+    const std::string n = std::to_string(remaining);
+    if (remaining == 0) out += " hidden";
+    out += " data-zam-more=\"" + n + "\" style=\"height:calc(" + n + " * var(--zam-rowh))\"";
+  }
+  out += "></div>";
 }
 
 void TIWTreeView::SetSelected(TIWTreeViewItem* item) {
@@ -350,12 +415,34 @@ void TIWTreeView::RenderHtml(TIWRenderContext& ctx) const {
   ctx.Html().Open("ul").Attr("id", HTMLName() + "-c").Attr("role", "none").End();
   // The items are the tree's own children: when only the shell is asked for they are left
   // out (their changes travel through RenderChanges).
-  if (!ctx.SelfOnly()) {
-    const std::string prefix = HTMLName() + "-";
-    for (const TIWTreeViewItem* item : FItems->FItems)
-      if (!item->FParent) RenderItem(*item, prefix, common, ctx.Out());
+  if (ctx.SelfOnly()) {
+    ctx.Html().Close("ul");
+    RenderMore(0, false, ctx.Out());
+    ctx.Html().Close("div");
+    return;
   }
-  ctx.Html().Close("ul").Close("div");
+  const std::string prefix = HTMLName() + "-";
+  const int want = TopsWanted();
+  int shown = 0, sent = 0;
+  for (const TIWTreeViewItem* item : FItems->FItems) {
+    if (item->FParent) continue;
+    if (!TopShown(*item)) {
+      Unsend(*item);
+      continue;
+    }
+    ++shown;
+    if (sent < want) {
+      RenderItem(*item, prefix, common, ctx.Out());
+      ++sent;
+    } else {
+      Unsend(*item);
+    }
+  }
+  FAllTopsSent = sent == shown;
+  FSentRemaining = shown - sent;
+  ctx.Html().Close("ul");
+  RenderMore(shown - sent, true, ctx.Out());
+  ctx.Html().Close("div");
 }
 
 void TIWTreeView::ApplyValue(const std::vector<std::string>& values) {
@@ -384,12 +471,19 @@ void TIWTreeView::ApplyValue(const std::vector<std::string>& values) {
 }
 
 bool TIWTreeView::IsLightEvent(std::string_view kind) const {
-  return kind == "expand";
+  return kind == "expand" || kind == "more";
 }
 
 bool TIWTreeView::HandleEvent(std::string_view kind, std::string_view arg) {
   std::uint32_t id = 0;
   if (!ParseId(arg, id)) return false;
+  if (kind == "more") {
+    // The browser scrolled (or a key moved) towards rows it has not got: `arg` is how many
+    // top-level rows it wants in all. Nothing of the application's runs.
+    FAskedTops = std::max(FAskedTops, static_cast<int>(std::min<std::uint32_t>(id, INT_MAX)));
+    FMoreAsked = true;
+    return true;
+  }
   TIWTreeViewItem* item = FItems->FindById(id);
   if (!item) return false;
   if (kind == "expand") {
@@ -420,6 +514,10 @@ bool TIWTreeView::RenderChanges(std::string& out) {
   };
   for (TIWTreeViewItem* item : FPending) {
     if (coveredByAncestor(item)) continue;
+    // Top-level rows the browser has not got go in below, in order, as far as it is to have
+    // them.
+    if (!item->FSent && !item->FParent) continue;
+    if (!ItemShown(*item)) continue;
     if (!item->FSent) {
       // Nothing to send for an item inside a branch the browser has not loaded: it shows as
       // it is then, when the branch is expanded.
@@ -444,6 +542,30 @@ bool TIWTreeView::RenderChanges(std::string& out) {
           out, std::move(row), "outerHTML:#" + prefix + std::to_string(item->Id()) + ">.zam-item");
     }
   }
+  if (FPending.empty() && FRemoved.empty() && !FMoreAsked) return true;
+  // The top-level rows the browser has form a prefix of the shown ones: those still wanted
+  // come after it, at the end of the list.
+  const int want = FAllTopsSent ? INT_MAX : TopsWanted();
+  int shown = 0, sent = 0;
+  for (TIWTreeViewItem* item : FItems->FItems) {
+    if (item->FParent || !TopShown(*item)) continue;
+    ++shown;
+    if (item->FSent) {
+      ++sent;
+    } else if (sent < want) {
+      std::string li;
+      RenderItem(*item, prefix, common, li);
+      detail::TRenderer::AppendOob(out, std::move(li), "beforeend:#" + name + "-c");
+      ++sent;
+    }
+  }
+  FAllTopsSent = sent == shown;
+  if (shown - sent != FSentRemaining) {
+    FSentRemaining = shown - sent;
+    std::string more;
+    RenderMore(FSentRemaining, true, more);
+    detail::TRenderer::AppendOob(out, std::move(more), "outerHTML");
+  }
   return true;
 }
 
@@ -452,4 +574,5 @@ void TIWTreeView::Sent() {
   FPending.clear();
   FRemoved.clear();
   FCleared = false;
+  FMoreAsked = false;
 }

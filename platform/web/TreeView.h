@@ -159,6 +159,26 @@ class TIWTreeView : public TIWControl {
   int ImageHeight() const { return FImageHeight; }
   void SetImageHeight(int h) { FImageHeight = h; }
 
+  // How many top-level rows the page starts with (0: all of them). The rest follow as the
+  // box scrolls, a key moves past them or an item among them is selected; an empty block
+  // of their height stands for them, so the scroll bar shows the whole length. Every item
+  // is the tree's all the same: positions, indexes and handlers see no difference.
+  int WindowRows() const { return FWindowRows; }
+  void SetWindowRows(int rows) { FWindowRows = rows < 0 ? 0 : rows; }
+
+  // Which top-level items are shown (with what is below them); empty: all. Positions and
+  // indexes stay those of the whole tree. Call RefilterItems after what the filter decides
+  // on has changed; setting a filter does that itself.
+  using TItemFilter = std::function<bool(const TIWTreeViewItem& item)>;
+  void SetItemFilter(TItemFilter filter);
+  void RefilterItems();
+  bool Filtered() const { return static_cast<bool>(FFilter); }
+  // Whether the item's top-level ancestor (or the item itself) passes the filter.
+  bool ItemShown(const TIWTreeViewItem& item) const;
+  // Top-level items the filter lets through, and all of them.
+  int ShownTopCount() const;
+  int TopCount() const;
+
  protected:
   void RenderHtml(TIWRenderContext& ctx) const override;
   bool PostsValue() const override { return true; }
@@ -192,6 +212,12 @@ class TIWTreeView : public TIWControl {
                   const TCommonImages& common, std::string& out) const;
   void RenderRow(const TIWTreeViewItem& item, const TCommonImages& common, std::string& out) const;
   bool IsExpanded(std::uint32_t id) const;
+  bool TopShown(const TIWTreeViewItem& top) const { return !FFilter || FFilter(top); }
+  // How many shown top-level rows the browser is to have at least (window, asked for, the
+  // selected item's); INT_MAX when the tree is not windowed.
+  int TopsWanted() const;
+  // The block standing for the top-level rows not sent.
+  void RenderMore(int remaining, bool withCount, std::string& out) const;
 
   std::unique_ptr<TIWTreeViewItems> FItems;
   TIWTreeViewItem* FSelected = nullptr;
@@ -201,6 +227,12 @@ class TIWTreeView : public TIWControl {
   std::vector<std::uint32_t> FRemoved;     // ids of freed items the browser still shows
   std::vector<std::uint32_t> FExpanded;    // sorted ids of expanded items
   bool FCleared = false;                   // the browser's items are all gone
+  TItemFilter FFilter;
+  int FWindowRows = 100;
+  int FAskedTops = 0;                 // shown top-level rows the browser asked for
+  bool FMoreAsked = false;            // since the last answer
+  mutable bool FAllTopsSent = false;  // the browser has every shown top-level row
+  mutable int FSentRemaining = -1;    // the count the browser's block stands for
   bool FUseItemImages = true;
   bool FUseFrame = false;
   bool FAutoIndent = true;

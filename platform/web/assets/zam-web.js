@@ -2,8 +2,8 @@
 // page's form (through htmx, whose answers carry out-of-band swaps), runs the controls'
 // own scripts first (a click script returning false stops the click), switches tabs and
 // collapses tree items without asking the server (expanding asks it for the children the
-// page has not got), keeps keyboard users able to do everything, and covers the page while
-// an event is under way.
+// page has not got, scrolling for the rows it has not got), keeps keyboard users able to do
+// everything, and covers the page while an event is under way.
 (function () {
   "use strict";
   var scripts = {};
@@ -55,6 +55,7 @@
     document.body.setAttribute("data-zam-pending", String(pending));
     var done = function () {
       restoreActive();
+      fillViews();  // an answer may have left a block of rows in view
       pending--;
       document.body.setAttribute("data-zam-pending", String(pending));
       if (lock) showLock(false);
@@ -143,21 +144,116 @@
     }
   }
 
+  // ---- windowed trees: the rows past the first page stand in an empty block of their
+  // height ("<tree id>-more", data-zam-more: how many top-level rows it stands for); as it
+  // comes into view the server is asked for the rows that fill it.
+
+  function moreBlock(tree) {
+    var more = document.getElementById(tree.id + "-more");
+    return more && !more.hidden && Number(more.getAttribute("data-zam-more")) > 0 ? more : null;
+  }
+
+  function topRows(tree) {
+    var list = document.getElementById(tree.id + "-c");
+    return list ? list.children.length : 0;
+  }
+
+  function rowHeight(tree) {
+    var row = tree.querySelector(".zam-item");
+    var h = row ? row.getBoundingClientRect().height : 0;
+    if (h > 0) tree.style.setProperty("--zam-rowh", h + "px");
+    return h > 0 ? h : 18;
+  }
+
+  // Asks for rows until `total` top-level rows are in the page (or all of them); resolves
+  // once the answer is in.
+  var rowLoads = new WeakMap();  // per tree: the request for rows under way
+  function loadRows(tree, total) {
+    var busy = rowLoads.get(tree);
+    if (busy)
+      return busy.then(function () {
+        return loadRows(tree, total);
+      });
+    if (!moreBlock(tree) || topRows(tree) >= total) return Promise.resolve();
+    if (tree.classList.contains("zam-disabled")) return Promise.resolve();
+    var p = post(tree.id, "more", String(total), true).then(function () {
+      if (rowLoads.get(tree) === p) rowLoads.delete(tree);
+    });
+    rowLoads.set(tree, p);
+    return p;
+  }
+
+  function loadAll(tree) {
+    var more = moreBlock(tree);
+    return more ? loadRows(tree, topRows(tree) + Number(more.getAttribute("data-zam-more"))) : Promise.resolve();
+  }
+
+  // Fills what of the block is in view (and a screenful beyond).
+  function fillView(tree) {
+    var more = moreBlock(tree);
+    // A disabled tree sends no events; the server gives it all its rows.
+    if (!more || tree.offsetParent === null || rowLoads.get(tree)) return;
+    if (tree.classList.contains("zam-disabled")) return;
+    var h = rowHeight(tree);
+    var box = tree.getBoundingClientRect();
+    var reach = box.bottom + tree.clientHeight - more.getBoundingClientRect().top;
+    if (reach <= 0) return;
+    loadRows(tree, topRows(tree) + Math.max(100, Math.ceil(reach / h))).then(function () {
+      fillView(tree);
+    });
+  }
+
+  function fillViews() {
+    var trees = document.querySelectorAll("[data-zam-tree]");
+    for (var i = 0; i < trees.length; i++) fillView(trees[i]);
+  }
+
+  var fillQueued = false;
+  document.addEventListener(
+    "scroll",
+    function (e) {
+      var t = e.target;
+      if (!(t instanceof Element) || !t.matches("[data-zam-tree]") || fillQueued) return;
+      fillQueued = true;
+      requestAnimationFrame(function () {
+        fillQueued = false;
+        fillView(t);
+      });
+    },
+    true
+  );
+
   function chooseItem(tree, row) {
     setActive(tree, row);
     if (tree.getAttribute("data-zam-ev") === "item")
       post(tree.id, "item", itemId(tree, row), false);
   }
 
+  var typed = new WeakMap();  // per tree: {text, at} of the type-ahead under way
+
   function treeKey(tree, e) {
-    var keys = ["ArrowDown", "ArrowUp", "ArrowRight", "ArrowLeft", "Enter", " "];
-    if (keys.indexOf(e.key) < 0) return;
+    var keys = ["ArrowDown", "ArrowUp", "ArrowRight", "ArrowLeft", "Enter", " ", "Home", "End",
+      "PageDown", "PageUp"];
+    var letter = e.key.length === 1 && e.key !== " " && !e.ctrlKey && !e.metaKey && !e.altKey;
+    if (keys.indexOf(e.key) < 0 && !letter) return;
     e.preventDefault();
     var key = e.key;
-    var busy = loading.get(tree);
+    if (letter) {
+      var last = typed.get(tree);
+      var now = Date.now();
+      var text = (last && now - last.at < 800 ? last.text : "") + key.toLowerCase();
+      typed.set(tree, { text: text, at: now });
+      key = { typeAhead: text };
+    } else if (key === " " && typed.get(tree) && Date.now() - typed.get(tree).at < 800) {
+      // A space inside a name being typed belongs to the name.
+      typed.get(tree).text += " ";
+      typed.get(tree).at = Date.now();
+      return;
+    }
+    var busy = loading.get(tree) || rowLoads.get(tree);
     if (busy) {
       var next = busy.then(function () {
-        treeKeyNow(tree, key);
+        return treeKeyNow(tree, key);
       });
       loading.set(tree, next);
       next.then(function () {
@@ -166,11 +262,65 @@
     } else treeKeyNow(tree, key);
   }
 
+  function caption(row) {
+    var cap = row.querySelector(".zam-cap");
+    return (cap ? cap.textContent : "").toLowerCase();
+  }
+
+  // The first shown row after the active one whose caption starts with text, going round;
+  // rows not in the page yet are fetched first when none of those in it matches.
+  function typeAhead(tree, row, text, fetched) {
+    var rows = visibleRows(tree);
+    var from = rows.indexOf(row);
+    var start = text.length > 1 ? from : from + 1;
+    for (var k = 0; k < rows.length; k++) {
+      var r = rows[(start + k + rows.length) % rows.length];
+      if (caption(r).indexOf(text) === 0) return setActive(tree, r);
+    }
+    if (!fetched && moreBlock(tree))
+      loadAll(tree).then(function () {
+        typeAhead(tree, activeRow(tree), text, true);
+      });
+  }
+
+  // Moves by `step` shown rows (a page: as many as the box shows), fetching rows first when
+  // the move goes past those in the page.
+  function moveBy(tree, row, step) {
+    var rows = visibleRows(tree);
+    var i = rows.indexOf(row) + step;
+    if (i >= rows.length && moreBlock(tree)) {
+      var want = topRows(tree) + (i - rows.length) + 100;
+      return loadRows(tree, want).then(function () {
+        moveBy(tree, row, step);
+      });
+    }
+    i = Math.max(0, Math.min(rows.length - 1, i));
+    if (rows.length) setActive(tree, rows[i]);
+  }
+
+  function pageRows(tree) {
+    return Math.max(1, Math.floor(tree.clientHeight / rowHeight(tree)) - 1);
+  }
+
   function treeKeyNow(tree, key) {
     var row = activeRow(tree);
     if (!row) return;
     var rows, i;
+    if (key.typeAhead) return typeAhead(tree, row, key.typeAhead, false);
     switch (key) {
+      case "Home":
+        rows = visibleRows(tree);
+        if (rows.length) setActive(tree, rows[0]);
+        break;
+      case "End":
+        return loadAll(tree).then(function () {
+          var all = visibleRows(tree);
+          if (all.length) setActive(tree, all[all.length - 1]);
+        });
+      case "PageDown":
+        return moveBy(tree, row, pageRows(tree));
+      case "PageUp":
+        return moveBy(tree, row, -pageRows(tree));
       case "ArrowDown":
       case "ArrowUp":
         rows = visibleRows(tree);
@@ -212,6 +362,7 @@
       var panel = document.getElementById(b.getAttribute("aria-controls"));
       if (panel) panel.hidden = !on;
     }
+    fillViews();  // a tree on the page just shown may have room for more rows
     var input = tabs.querySelector(":scope > input[type=hidden]");
     if (input) input.value = tab.getAttribute("data-zam-page");
     tab.focus();
@@ -293,6 +444,7 @@
 
   document.addEventListener("DOMContentLoaded", function () {
     showLock(false);
+    fillViews();
     document.body.setAttribute("data-zam-ready", "1");
   });
 })();

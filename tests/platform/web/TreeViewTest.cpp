@@ -121,10 +121,12 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// 1,000 expanded groups of ten leaves each, highlighted the way the package's forms do.
+// 1,000 expanded groups of ten leaves each, highlighted the way the package's forms do; the
+// whole tree in the page.
 class TBigTreeForm : public TProbeForm {
  public:
   explicit TBigTreeForm(TComponent* owner) : TProbeForm(owner) {
+    tvTree->SetWindowRows(0);
     for (int g = 0; g < 1000; ++g) {
       TIWTreeViewItem* group = tvTree->Items().Add();
       group->SetCaption("group " + std::to_string(g));
@@ -451,3 +453,114 @@ TEST_F(TreeLoading, ExpandedIdsPostedForUnloadedBranchesBringTheirChildren) {
 }
 
 }  // namespace
+
+// ---- windowed trees
+
+// 1,000 top-level items (every tenth with two children), 100 of them in the first page.
+class TWindowForm : public TProbeForm {
+ public:
+  explicit TWindowForm(TComponent* owner) : TProbeForm(owner) {
+    tvTree->SetWindowRows(100);
+    for (int i = 0; i < 1000; ++i) {
+      TIWTreeViewItem* top = tvTree->Items().Add();
+      top->SetCaption("user " + std::to_string(i));
+      if (i % 10 == 0) {
+        tvTree->Items().Add(top)->SetCaption("grant " + std::to_string(i) + "a");
+        tvTree->Items().Add(top)->SetCaption("grant " + std::to_string(i) + "b");
+      }
+    }
+  }
+  TIWTreeViewItem* Top(int i) {
+    int at = 0;
+    for (int k = 0; k < tvTree->Items().Count(); ++k)
+      if (!tvTree->Items()[k]->Parent() && at++ == i) return tvTree->Items()[k];
+    return nullptr;
+  }
+};
+
+class TreeWindow : public ::testing::Test {
+ protected:
+  TreeWindow() : s([] { return CreateIWForm<TWindowForm>(); }) {
+    s.Load();
+    form = static_cast<TWindowForm*>(s.ActiveForm());
+  }
+  bool InPage(const std::string& html, const TIWTreeViewItem& item) {
+    return Contains(html, "id=\"" + ItemElt(item) + "\"");
+  }
+  static std::string Block(int remaining) {
+    return "data-zam-more=\"" + std::to_string(remaining) + "\"";
+  }
+  TIWTestSession s;
+  TWindowForm* form;
+};
+
+TEST_F(TreeWindow, ThePageHoldsTheFirstRowsAndABlockForTheRestWhichScrollingBringsIn) {
+  EXPECT_TRUE(InPage(s.Page(), *form->Top(99)));
+  EXPECT_FALSE(InPage(s.Page(), *form->Top(100)));
+  EXPECT_TRUE(Contains(s.Page(), Block(900)));
+  EXPECT_TRUE(Contains(s.Page(), "height:calc(900 * var(--zam-rowh))"));
+
+  const TIWAnswer& a = s.MoreRows("tvTree", 300);
+  EXPECT_EQ(a.Kind, TIWAnswer::akChanges);
+  EXPECT_FALSE(InPage(a.Body, *form->Top(99)));  // what the browser has is not sent again
+  EXPECT_TRUE(InPage(a.Body, *form->Top(100)));
+  EXPECT_TRUE(InPage(a.Body, *form->Top(299)));
+  EXPECT_FALSE(InPage(a.Body, *form->Top(300)));
+  EXPECT_EQ(Count(a.Body, "hx-swap-oob=\"beforeend:#TVTREE-c\""), 200u);
+  EXPECT_TRUE(Contains(a.Body, Block(700)));
+  EXPECT_LT(a.Body.size(), 40u * 1024);
+
+  const TIWAnswer& all = s.MoreRows("tvTree", 5000);  // more than there are
+  EXPECT_TRUE(InPage(all.Body, *form->Top(999)));
+  EXPECT_TRUE(Contains(all.Body, Block(0)));
+  EXPECT_TRUE(Contains(all.Body, "hidden"));
+  // The positions and indexes the application sees are those of the whole tree throughout.
+  EXPECT_EQ(form->Top(500)->Index(), 500 + 2 * 50);
+}
+
+TEST_F(TreeWindow, AnItemChosenBeyondTheRowsSentIsBroughtInWithTheRowsBeforeIt) {
+  form->btGo->SetOnClick([this](TObject*) { form->tvTree->SetSelected(form->Top(400)); });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_TRUE(InPage(a.Body, *form->Top(100)));
+  EXPECT_TRUE(InPage(a.Body, *form->Top(400)));
+  EXPECT_TRUE(Contains(a.Body, "aria-selected=\"true\""));
+  EXPECT_EQ(s.ClickItem("tvTree", *form->Top(400)).Kind, TIWAnswer::akChanges);
+  EXPECT_EQ(s.Find<TIWTreeView>("tvTree")->Selected(), form->Top(400));
+}
+
+TEST_F(TreeWindow, RowsAddedAtTheEndWaitInTheBlockUntilTheRowsBeforeThemAreSent) {
+  form->btGo->SetOnClick([this](TObject*) { form->tvTree->Items().Add()->SetCaption("late"); });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_FALSE(Contains(a.Body, "late"));
+  EXPECT_TRUE(Contains(a.Body, Block(901)));
+  s.MoreRows("tvTree", 2000);
+  const TIWAnswer& b = s.Click("btGo");  // everything is in the page: a new row goes in at once
+  EXPECT_TRUE(Contains(b.Body, "late"));
+  EXPECT_FALSE(Contains(b.Body, "data-zam-more"));  // the block stands for nothing still
+  // A row the browser has that goes is taken out, whatever its position.
+  form->btGo->SetOnClick([this](TObject*) { delete form->Top(5); });
+  const TIWAnswer& c = s.Click("btGo");
+  EXPECT_TRUE(Contains(c.Body, "hx-swap-oob=\"delete\""));
+}
+
+TEST_F(TreeWindow, AFilterShowsTheMatchingRowsAndLeavesPositionsAlone) {
+  const int before = form->Top(77)->Index();
+  form->btGo->SetOnClick([this](TObject*) {
+    form->tvTree->SetItemFilter(
+        [](const TIWTreeViewItem& item) { return item.Caption().find("7") != std::string::npos; });
+  });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_TRUE(InPage(a.Body, *form->Top(7)));
+  EXPECT_TRUE(InPage(a.Body, *form->Top(77)));
+  EXPECT_FALSE(InPage(a.Body, *form->Top(8)));
+  EXPECT_EQ(form->tvTree->ShownTopCount(), 271);  // 7, 17, ..., 70-79, ..., 997
+  EXPECT_TRUE(Contains(a.Body, Block(171)));
+  EXPECT_TRUE(form->tvTree->ItemShown(*form->Top(70)->Child(0)));
+  EXPECT_FALSE(form->tvTree->ItemShown(*form->Top(80)->Child(0)));
+  EXPECT_EQ(form->Top(77)->Index(), before);
+
+  form->btGo->SetOnClick([this](TObject*) { form->tvTree->SetItemFilter({}); });
+  const TIWAnswer& b = s.Click("btGo");
+  EXPECT_TRUE(InPage(b.Body, *form->Top(8)));
+  EXPECT_TRUE(Contains(b.Body, Block(900)));
+}
