@@ -73,5 +73,6 @@ void TzamLoginThrottle::PruneLocked(std::chrono::steady_clock::time_point now) {
 }
 
 std::string TzamLoginThrottle::Message(int seconds) {
-  return "Too many failed attempts. Try again in " + std::to_string(seconds) + " seconds.";
+  return "Too many failed attempts. Try again in " + std::to_string(seconds) +
+         (seconds == 1 ? " second." : " seconds.");
 }

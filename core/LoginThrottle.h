@@ -45,7 +45,7 @@ class TzamLoginThrottle {
   // Failures counted for name since its last success (0 when none are remembered).
   int Failures(const std::string& name) const;
 
-  // "Too many failed attempts. Try again in N seconds."
+  // "Too many failed attempts. Try again in N seconds." ("in 1 second." for one).
   static std::string Message(int seconds);
 
  private:

@@ -128,6 +128,10 @@ void TIWChangePasswordForm::btOKClick(TObject*) {
   const std::string confirmation = edConfirmPassword->Text();
   // Emptied before anything can raise, so that no outcome keeps a typed password.
   ClearEntries();
+  // A message belongs to the attempt that caused it: left standing, it would contradict
+  // whatever this attempt answers (the throttle's banner included).
+  lbMessage->SetCaption("");
+  lbMessage->SetVisible(false);
   if (!FSecurityManager) throw Exception("You must specify a Security Controller");
 
   // Both checks run, so one refusal names every entry that needs typing again. Both are
@@ -143,7 +147,6 @@ void TIWChangePasswordForm::btOKClick(TObject*) {
     lbMessage->SetVisible(true);
     return;
   }
-  lbMessage->SetVisible(false);
   FSecurityManager->ModifyPassword(newPassword);
   ReleaseActiveForm();
 }

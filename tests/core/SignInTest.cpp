@@ -82,7 +82,13 @@ TEST(LoginThrottle, DelaysGrowOneFiveTenThenTwentyFiveSecondsAndSuccessResets) {
   t.Succeeded("bob");
   t.Failed("bob");
   EXPECT_EQ(t.SecondsToWait("bob"), 1);
-  EXPECT_EQ(TzamLoginThrottle::Message(5), "Too many failed attempts. Try again in 5 seconds.");
+  const std::pair<int, const char*> messages[] = {
+      {1, "Too many failed attempts. Try again in 1 second."},
+      {2, "Too many failed attempts. Try again in 2 seconds."},
+      {5, "Too many failed attempts. Try again in 5 seconds."},
+      {25, "Too many failed attempts. Try again in 25 seconds."},
+  };
+  for (const auto& [seconds, text] : messages) EXPECT_EQ(TzamLoginThrottle::Message(seconds), text);
 }
 
 TEST_F(SignInTest, LoginAcceptsOnlyTheRightPasswordOfAnEnabledUser) {
@@ -154,7 +160,7 @@ TEST_F(SignInTest, FailedSignInsAreThrottledPerNameWithoutAHashCheck) {
   TzamLoginResult r = Sm().Login("alice", "s3cret");
   EXPECT_EQ(r.Status, lsThrottled);
   EXPECT_EQ(r.RetryAfter, 1);
-  EXPECT_EQ(r.Message, "Too many failed attempts. Try again in 1 seconds.");
+  EXPECT_EQ(r.Message, "Too many failed attempts. Try again in 1 second.");
   EXPECT_EQ(Column("AccessCount", "alice").AsInteger(), 0);
   EXPECT_EQ(Sm().LoginThrottle().Failures("alice"), 1);  // a refused attempt is no failure
 
@@ -217,7 +223,7 @@ TEST_F(SignInTest, TheCurrentPasswordCheckIsThrottledToo) {
     Sm().VerifyCurrentPassword("s3cret");
     ADD_FAILURE() << "no exception";
   } catch (const EzamThrottled& e) {
-    EXPECT_EQ(e.Message(), "Too many failed attempts. Try again in 1 seconds.");
+    EXPECT_EQ(e.Message(), "Too many failed attempts. Try again in 1 second.");
     EXPECT_EQ(e.Seconds(), 1);
   }
   Now += 1s;

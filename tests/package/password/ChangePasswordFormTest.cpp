@@ -2,7 +2,6 @@
 // shows of the entries, the banner icon, and the manager's own refusals reaching the form.
 #include <gtest/gtest.h>
 
-#include "core/LoginThrottle.h"
 #include "package/foundation/IconResources.h"
 #include "platform/web/http/InternalFiles.h"
 #include "tests/package/password/PasswordFixture.h"
@@ -123,7 +122,10 @@ TEST(ChangePasswordOk, RepeatedWrongGuessesAreThrottledOnTheFormWithoutACheck) {
   // form shows its message in the error banner and stays open with empty entries.
   w.Submit("s3cret", "x", "x");
   ASSERT_TRUE(w.FormIsOpen());
-  EXPECT_EQ(w.Form->ErrorMessage(), TzamLoginThrottle::Message(1));
+  EXPECT_EQ(w.Form->ErrorMessage(), "Too many failed attempts. Try again in 1 second.");
+  // The refusal of the attempt before is gone: the throttle is the only answer.
+  EXPECT_FALSE(w.Form->lbMessage->Visible());
+  EXPECT_EQ(w.Form->lbMessage->Caption(), "");
   EXPECT_EQ(w.Form->edCurrentPassword->Text(), "");
   EXPECT_TRUE(CredentialMatches("s3cret", w.StoredCredential()));
   // Once the delay has passed the right password goes through.
