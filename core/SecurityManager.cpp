@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/NameRules.h"
 #include "core/Password.h"
 #include "core/detail/DataSetScope.h"
 #include "core/detail/DataSetWatch.h"
@@ -183,6 +184,7 @@ void TzamSecurityManager::OnBeforeDelete(int slot, TDataSet* ds) {
 }
 
 void TzamSecurityManager::OnBeforePost(int slot, TDataSet* ds) {
+  CheckPostedName(slot, *ds);
   if (slot == sUsers) HashPostedPassword(*ds);
   FWatches[static_cast<size_t>(slot)]->Inserting = ds->State() == dsInsert;
 }
@@ -198,7 +200,14 @@ void TzamSecurityManager::OnAfterPost(int slot, TDataSet* ds) {
                            : ds->FindField(FUserBindary->PasswordField());
     if (name && pw && name->AsString() == FCurrentUser) FCurrentPassword = pw->AsString();
   }
-  RecordAudit(slot, w.Inserting ? "insert" : "update", ds);
+  // The row is stored whether or not its audit row can be: the next edit starts afresh.
+  try {
+    RecordAudit(slot, w.Inserting ? "insert" : "update", ds);
+  } catch (...) {
+    w.HaveOld = false;
+    w.Inserting = false;
+    throw;
+  }
   w.HaveOld = false;
   w.Inserting = false;
 }
@@ -207,6 +216,34 @@ void TzamSecurityManager::OnAfterDelete(int slot, TDataSet* ds) {
   if (FeedsIndex(slot)) FIndexValid = false;
   RecordAudit(slot, "delete", ds);
   FWatches[static_cast<size_t>(slot)]->HaveOld = false;
+}
+
+void TzamSecurityManager::CheckPostedName(int slot, TDataSet& ds) {
+  TzamNameKind kind;
+  switch (slot) {
+    case sUsers:
+      kind = TzamNameKind::User;
+      break;
+    case sGroups:
+      kind = TzamNameKind::Group;
+      break;
+    case sPermissions:
+      kind = TzamNameKind::Permission;
+      break;
+    default:
+      return;  // grants and memberships only refer to names stored here
+  }
+  const std::vector<std::string> keys = WatchedBindings()[static_cast<size_t>(slot)]->KeyFields();
+  if (keys.empty() || keys.front().empty()) return;
+  const TField* field = ds.FindField(keys.front());
+  if (!field) return;
+  const TVariant value = field->AsVariant();
+  // A record stored before names were checked can still be edited (disabled, stamped at
+  // sign-in, given a new description) as long as its name stays as it was.
+  const Watched& w = *FWatches[static_cast<size_t>(slot)];
+  if (ds.State() == dsEdit && w.HaveOld)
+    if (const TVariant* before = ValueOf(w.Old, keys.front()); before && *before == value) return;
+  ZamCheckName(kind, value.IsNull() ? std::string() : value.AsString());
 }
 
 void TzamSecurityManager::HashPostedPassword(TDataSet& users) {

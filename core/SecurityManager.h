@@ -13,8 +13,10 @@
 // writes the entered text) is hashed before it reaches the database.
 //
 // Watching: the manager hooks the bound datasets' BeforeEdit, BeforePost, AfterPost,
-// BeforeDelete and AfterDelete events (chaining any handler already there) to hash
-// passwords, keep the audit trail and keep the permission index fresh. It re-checks its
+// BeforeDelete and AfterDelete events (chaining any handler already there) to refuse user,
+// group and permission names that core/NameRules.h rules out (EDatabaseError; the record
+// stays in its mode), hash passwords, keep the audit trail and keep the permission index
+// fresh. It re-checks its
 // hooks whenever a binding's data source changes and at the start of its own operations; a
 // data source whose DataSet is assigned later is watched from the next such call.
 //
@@ -160,6 +162,9 @@ class TzamSecurityManager : public TComponent {
   void OnAfterPost(int slot, TDataSet* ds);
   void OnBeforeDelete(int slot, TDataSet* ds);
   void OnAfterDelete(int slot, TDataSet* ds);
+  // Refuses, before it reaches the database, a user, group or permission name that
+  // core/NameRules.h rules out.
+  void CheckPostedName(int slot, TDataSet& ds);
   void HashPostedPassword(TDataSet& users);
   void RecordAudit(int slot, const char* operation, TDataSet* ds);
 
@@ -172,7 +177,9 @@ class TzamSecurityManager : public TComponent {
   // connection since it was read.
   bool OtherDriversChanged() const;
   bool Enabled(TDataSet& users) const;
-  void StampAccess(TDataSet& users);
+  // Counts a sign-in of userName on its record (the cursor's). A write the database refuses
+  // is logged and skipped: it never refuses the sign-in.
+  void StampAccess(TDataSet& users, const std::string& userName);
 
   std::unique_ptr<TzamUserBindary> FUserBindary;
   std::unique_ptr<TzamGroupBindary> FGroupBindary;

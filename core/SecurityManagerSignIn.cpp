@@ -5,6 +5,7 @@
 #include "core/Password.h"
 #include "core/SecurityManager.h"
 #include "platform/data/DataSet.h"
+#include "platform/rtl/Log.h"
 
 namespace {
 
@@ -15,6 +16,23 @@ const char* const kDisabled = "This user is disabled.";
 const std::string& DecoyHash() {
   static const std::string hash = HashPassword("decoy password, never a real one");
   return hash;
+}
+
+// A name as a log line may show it: one line, whatever the name holds.
+std::string PrintableName(const std::string& name) {
+  std::string out = "\"";
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '"' || c == '\\') {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
 }
 
 TzamLoginResult Refused(TzamLoginStatus status, const char* message) {
@@ -41,7 +59,7 @@ bool TzamSecurityManager::Enabled(TDataSet& users) const {
   return false;
 }
 
-void TzamSecurityManager::StampAccess(TDataSet& users) {
+void TzamSecurityManager::StampAccess(TDataSet& users, const std::string& userName) {
   const TzamUserBindary& b = *FUserBindary;
   TField* count = b.AccessCountField().empty() ? nullptr : users.FieldByName(b.AccessCountField());
   TField* date = b.LastAccessField().empty() ? nullptr : users.FieldByName(b.LastAccessField());
@@ -51,23 +69,31 @@ void TzamSecurityManager::StampAccess(TDataSet& users) {
   // Two sign-ins of one user at the same moment (another instance, another browser) both
   // stamp the row; the later one is refused as outdated. The stamp is only bookkeeping, so it
   // is made again on what is stored now (Edit re-reads a row refused as outdated).
+  //
+  // Being bookkeeping, it must not cost the user the sign-in either: on a database the
+  // server may only read (a replica, a read-only mount), or when the audit row of the stamp
+  // cannot be written, the password has checked out all the same. The operator hears of it;
+  // the record is left as stored, nothing of the stamp half-posted.
   for (int attempt = 1;; ++attempt) {
-    users.Edit();
     try {
-      if (count) count->SetAsInteger(count->AsInteger() + 1);
-      // Date and time go in separate columns like the created stamps; without a time column
-      // the date column keeps the time of day too.
-      if (date) date->SetAsDateTime(time ? Date() : Now());
-      if (time) time->SetAsDateTime(Time());
-      users.Post();
-      return;
+      users.Edit();
+      try {
+        if (count) count->SetAsInteger(count->AsInteger() + 1);
+        // Date and time go in separate columns like the created stamps; without a time column
+        // the date column keeps the time of day too.
+        if (date) date->SetAsDateTime(time ? Date() : Now());
+        if (time) time->SetAsDateTime(Time());
+        users.Post();
+        return;
+      } catch (...) {
+        if (users.State() == dsEdit) users.Cancel();
+        throw;
+      }
     } catch (const EDatabaseError& e) {
-      if (users.State() == dsEdit) users.Cancel();
       if (attempt < 3 && std::string_view(e.what()) == "Record changed by another user") continue;
-      throw;
-    } catch (...) {
-      if (users.State() == dsEdit) users.Cancel();
-      throw;
+      LogLine("Sign-in of " + PrintableName(userName) +
+              ": the access count and last access were not recorded: " + e.what());
+      return;
     }
   }
 }
@@ -112,7 +138,7 @@ TzamLoginResult TzamSecurityManager::Login(const std::string& userName,
     pwField->SetAsString(HashPassword(password));
     users.Post();
   }
-  StampAccess(users);
+  StampAccess(users, userName);
   FCurrentPassword = pwField->AsString();
   TzamLoginResult r;
   r.Status = lsSignedIn;
