@@ -185,31 +185,56 @@ void TIWFormPolicyDesigner::Notification(TComponent* component, TOperation opera
 void TIWFormPolicyDesigner::IWAppFormCreate(TObject*) {
   // Item texts are markup (each shows its type's icon) where the radio group can say so.
   if (IsPublishedProp(*rgPolicyType, "RawText")) SetOrdProp(*rgPolicyType, "RawText", 1);
-  FPoliciesIndex = -1;
-  FComponentsIndex = -1;
+  FPoliciesId = 0;
+  FComponentsId = 0;
   rgPolicyType->SetItemIndex(-1);
   lbWarning->SetCaption("");
   btAddPolicy->SetEnabled(false);
 }
 
+int TIWFormPolicyDesigner::PoliciesIndex() const {
+  const TIWTreeViewItem* item = HighlightedPolicy();
+  return item ? item->Index() : -1;
+}
+
+int TIWFormPolicyDesigner::ComponentsIndex() const {
+  const TIWTreeViewItem* item = HighlightedComponent();
+  return item ? item->Index() : -1;
+}
+
+TIWTreeViewItem* TIWFormPolicyDesigner::HighlightedPolicy() const {
+  return FPoliciesId ? tvPolicies->Items().FindById(FPoliciesId) : nullptr;
+}
+
+TIWTreeViewItem* TIWFormPolicyDesigner::HighlightedComponent() const {
+  return FComponentsId ? tvComponents->Items().FindById(FComponentsId) : nullptr;
+}
+
 void TIWFormPolicyDesigner::IWAppFormRender(TObject*) {
-  TIWTreeViewItem* policy = ItemAt(*tvPolicies, FPoliciesIndex);
+  TIWTreeViewItem* policy = HighlightedPolicy();
   if (!policy) {
     btDelPolicy->SetEnabled(false);
-    SetTypeSelectorAvailable(false);
     btDelComp->SetEnabled(false);
   } else {
     tvPolicies->SetSelected(policy);
     tvPolicies->SetSelectedName(policy->Name());
     const bool isPolicy = policy->Parent() == nullptr;
     btDelPolicy->SetEnabled(isPolicy);
-    SetTypeSelectorAvailable(isPolicy);
     btDelComp->SetEnabled(!isPolicy);
   }
+  // The page's radio buttons are what the browser compares a click with: one left checked
+  // for a policy without a type would take a click on it as no change and send nothing.
+  ShowTypeOf(policy);
   const TIWTreeViewItem* selPolicy = tvPolicies->Selected();
   const TIWTreeViewItem* selComponent = tvComponents->Selected();
-  btAddComp->SetEnabled(FPoliciesIndex >= 0 && FComponentsIndex >= 0 && selPolicy &&
-                        !selPolicy->Parent() && selComponent && selComponent->Parent());
+  btAddComp->SetEnabled(policy && HighlightedComponent() && selPolicy && !selPolicy->Parent() &&
+                        selComponent && selComponent->Parent());
+}
+
+void TIWFormPolicyDesigner::ShowTypeOf(const TIWTreeViewItem* highlighted) {
+  const bool isPolicy = highlighted && !highlighted->Parent();
+  SetTypeSelectorAvailable(isPolicy);
+  rgPolicyType->SetItemIndex(isPolicy ? highlighted->Tag() : -1);
 }
 
 void TIWFormPolicyDesigner::SetTypeSelectorAvailable(bool available) {
@@ -223,24 +248,21 @@ void TIWFormPolicyDesigner::SelectTVItem(TIWTreeViewItem* item, TIWTreeView* tre
 }
 
 void TIWFormPolicyDesigner::tvPoliciesTreeItemClick(TObject*, TIWTreeViewItem* ATreeViewItem) {
-  if (ATreeViewItem) HighlightPolicyItem(ATreeViewItem);
+  if (ATreeViewItem && ATreeViewItem->TreeView() == tvPolicies) HighlightPolicyItem(ATreeViewItem);
 }
 
 void TIWFormPolicyDesigner::HighlightPolicyItem(TIWTreeViewItem* item) {
-  SelectTVItem(item, tvPolicies, FPoliciesIndex);
-  FPoliciesIndex = item->Index();
-  const bool isPolicy = item->Parent() == nullptr;
-  SetTypeSelectorAvailable(isPolicy);
-  rgPolicyType->SetItemIndex(isPolicy ? item->Tag() : -1);
+  SelectTVItem(item, tvPolicies, PoliciesIndex());
+  FPoliciesId = item->Id();
+  ShowTypeOf(item);
 }
 
 void TIWFormPolicyDesigner::tvComponentsTreeItemClick(TObject*, TIWTreeViewItem* ATreeViewItem) {
-  if (!ATreeViewItem) return;
-  SelectTVItem(ATreeViewItem, tvComponents, FComponentsIndex);
-  FComponentsIndex = ATreeViewItem->Index();
-  TIWTreeViewItem* selected = ItemAt(*tvComponents, FComponentsIndex);
-  tvComponents->SetSelected(selected);
-  tvComponents->SetSelectedName(selected ? selected->Name() : std::string());
+  if (!ATreeViewItem || ATreeViewItem->TreeView() != tvComponents) return;
+  SelectTVItem(ATreeViewItem, tvComponents, ComponentsIndex());
+  FComponentsId = ATreeViewItem->Id();
+  tvComponents->SetSelected(ATreeViewItem);
+  tvComponents->SetSelectedName(ATreeViewItem->Name());
 }
 
 void TIWFormPolicyDesigner::edAddPolicyAsyncKeyUp(TObject*, TStringList*) {

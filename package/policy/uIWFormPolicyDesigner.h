@@ -28,6 +28,7 @@
 // forgets it and its collection, and saves nothing afterwards.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/rtl/Strings.h"
@@ -87,9 +88,11 @@ class TIWFormPolicyDesigner : public TIWAppForm {
   // The name of the web form that holds the launcher: the form name OK registers under.
   std::string ParentFormName;
 
-  // Highlight position of each tree in its flat item collection; -1 for none.
-  int PoliciesIndex() const { return FPoliciesIndex; }
-  int ComponentsIndex() const { return FComponentsIndex; }
+  // Highlight position of each tree in its flat item collection; -1 for none. The highlight
+  // is held by its item, not by a position: removing items before it moves the position
+  // along, and removing the item leaves no highlight.
+  int PoliciesIndex() const;
+  int ComponentsIndex() const;
 
   // --- Handlers -----------------------------------------------------------------------
   void IWAppFormCreate(TObject* Sender);
@@ -124,6 +127,12 @@ class TIWFormPolicyDesigner : public TIWAppForm {
   void BuildLayout();
   // Makes item the highlighted item of the policies tree, as a click on it does.
   void HighlightPolicyItem(TIWTreeViewItem* item);
+  // The highlighted item of each tree, or nullptr.
+  TIWTreeViewItem* HighlightedPolicy() const;
+  TIWTreeViewItem* HighlightedComponent() const;
+  // The type selector as the highlighted policy item asks for: available, and showing its
+  // type (none for a policy without one); unavailable and showing none otherwise.
+  void ShowTypeOf(const TIWTreeViewItem* highlighted);
   // The one availability of the type selector (see the class comment).
   void SetTypeSelectorAvailable(bool available);
   // The stored side of Delete Policy: removes the stored policy of that name, if any.
@@ -133,8 +142,9 @@ class TIWFormPolicyDesigner : public TIWAppForm {
 
   TzamFormPolicy* FZAMFormPolicy = nullptr;
   std::string FFormName;
-  int FPoliciesIndex = -1;
-  int FComponentsIndex = -1;
+  // The highlighted items' ids (TIWTreeViewItem::Id); 0 for none, which no item has.
+  std::uint32_t FPoliciesId = 0;
+  std::uint32_t FComponentsId = 0;
   TzamPolicy* FZamPolicy = nullptr;
   TzamFormPolicy* FWatchedPolicyOwner = nullptr;  // FZamPolicy's form policy
 };

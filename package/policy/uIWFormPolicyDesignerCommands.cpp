@@ -35,15 +35,15 @@ void TIWFormPolicyDesigner::btAddPolicyClick(TObject*) {
     return;
   }
   TIWTreeViewItem* policy = AddDesignerItem(*tvPolicies, nullptr, name, {}, true, -1);
-  SelectTVItem(policy, tvPolicies, FPoliciesIndex);
-  FPoliciesIndex = policy->Index();
+  // As a click on it: the type selector shows that it has no type yet.
+  HighlightPolicyItem(policy);
   tvPolicies->SetSelected(policy);
   tvPolicies->SetSelectedName(policy->Name());
   lbWarning->SetCaption("");
 }
 
 void TIWFormPolicyDesigner::rgPolicyTypeClick(TObject*) {
-  TIWTreeViewItem* policy = ItemAt(*tvPolicies, FPoliciesIndex);
+  TIWTreeViewItem* policy = HighlightedPolicy();
   if (!policy || policy->Parent()) return;  // a type belongs to a policy item only
   const int type = rgPolicyType->ItemIndex();
   policy->SetTag(type);
@@ -51,8 +51,8 @@ void TIWFormPolicyDesigner::rgPolicyTypeClick(TObject*) {
 }
 
 void TIWFormPolicyDesigner::btAddCompClick(TObject*) {
-  TIWTreeViewItem* policy = ItemAt(*tvPolicies, FPoliciesIndex);
-  TIWTreeViewItem* component = ItemAt(*tvComponents, FComponentsIndex);
+  TIWTreeViewItem* policy = HighlightedPolicy();
+  TIWTreeViewItem* component = HighlightedComponent();
   if (!policy || !component) return;
   // The operands the render step enables the button for: a policy and a component.
   if (policy->Parent() || !component->Parent()) return;
@@ -63,19 +63,19 @@ void TIWFormPolicyDesigner::btAddCompClick(TObject*) {
 }
 
 void TIWFormPolicyDesigner::btDelCompClick(TObject*) {
-  TIWTreeViewItem* item = ItemAt(*tvPolicies, FPoliciesIndex);
+  TIWTreeViewItem* item = HighlightedPolicy();
   if (!item || !item->Parent()) return;  // only component items go this way
   item->Free();
-  FPoliciesIndex = -1;
+  FPoliciesId = 0;
 }
 
 void TIWFormPolicyDesigner::btDelPolicyClick(TObject*) {
-  TIWTreeViewItem* policy = ItemAt(*tvPolicies, FPoliciesIndex);
+  TIWTreeViewItem* policy = HighlightedPolicy();
   if (!policy || policy->Parent()) return;
   const std::string name = PlainCaption(*policy);
   if (FZamPolicy) DeleteStoredPolicy(name);
   policy->Free();  // with its component items
-  FPoliciesIndex = -1;
+  FPoliciesId = 0;
 }
 
 void TIWFormPolicyDesigner::DeleteStoredPolicy(const std::string& policyName) {

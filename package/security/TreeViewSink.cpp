@@ -80,6 +80,40 @@ TIWTreeViewItem* TopLevelAncestor(TIWTreeViewItem* item) {
   return item;
 }
 
+namespace {
+
+// True when the names from the item's top-level ancestor down to it are `path`.
+bool HasPath(const TIWTreeViewItem& item, const std::vector<std::string>& path) {
+  const TIWTreeViewItem* at = &item;
+  for (size_t k = path.size(); k-- > 0; at = at->Parent())
+    if (!at || SecItemName(*at) != path[k]) return false;
+  return at == nullptr;
+}
+
+}  // namespace
+
+TSecItemKey SecItemKeyOf(const TIWTreeViewItem& item) {
+  TSecItemKey key;
+  for (const TIWTreeViewItem* at = &item; at; at = at->Parent())
+    key.Path.push_back(SecItemName(*at));
+  std::reverse(key.Path.begin(), key.Path.end());
+  key.Id = item.Id();
+  const TIWTreeViewItems& items = item.TreeView()->Items();
+  for (int i = 0, end = item.Index(); i < end; ++i)
+    if (HasPath(*items.Items(i), key.Path)) ++key.Occurrence;
+  return key;
+}
+
+TIWTreeViewItem* FindSecItem(const TIWTreeView& tree, const TSecItemKey& key) {
+  const TIWTreeViewItems& items = tree.Items();
+  if (TIWTreeViewItem* kept = items.FindById(key.Id); kept && HasPath(*kept, key.Path)) return kept;
+  for (int i = 0, seen = 0; i < items.Count(); ++i) {
+    TIWTreeViewItem* item = items.Items(i);
+    if (HasPath(*item, key.Path) && seen++ == key.Occurrence) return item;
+  }
+  return nullptr;
+}
+
 int TTreeViewSink::Add(int parent, std::string name, TSecItemLook look) {
   TIWTreeViewItem* under = parent >= 0 ? FTree.Items().Items(parent) : nullptr;
   TIWTreeViewItem* item = FTree.Items().Add(under);

@@ -6,6 +6,7 @@
 // three image references for a branch or in the third only for a leaf.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,19 @@ TIWTreeViewItem* AddSecTreeItem(TIWTreeView& tree, TIWTreeViewItem* parent, cons
 const std::string& SecItemName(const TIWTreeViewItem& item);
 // The item itself when it has no parent, else its topmost ancestor.
 TIWTreeViewItem* TopLevelAncestor(TIWTreeViewItem* item);
+
+// What an item is, whatever its position: the names from its top-level ancestor down to it,
+// and how many earlier items of the collection have the same names (a name listed twice
+// gives two items). A rebuild that makes the item again makes it with the same key.
+struct TSecItemKey {
+  std::vector<std::string> Path;
+  int Occurrence = 0;
+  std::uint32_t Id = 0;  // the item itself, while a rebuild keeps it
+};
+TSecItemKey SecItemKeyOf(const TIWTreeViewItem& item);
+// The item of `tree` that `key` describes: the very item when the tree still holds it, else
+// the item made again with the same key; nullptr when there is none.
+TIWTreeViewItem* FindSecItem(const TIWTreeView& tree, const TSecItemKey& key);
 
 // Makes `tree` hold exactly the items of `wanted` (a model named after the tree's HTMLName()),
 // as a rebuild from it would: same items, order, names, captions, images, default colour,

@@ -1,5 +1,8 @@
 #include "package/security/uIWSecDlgForm.h"
 
+#include <optional>
+#include <utility>
+
 #include "core/SecurityManager.h"
 #include "package/foundation/IconRegistration.h"
 #include "package/foundation/IconResources.h"
@@ -54,6 +57,12 @@ TIWButton* Button(TIWSecDlgForm* form, const char* name, TIWControl* parent, con
   b->SetOnClick([form, handler](TObject* sender) { (form->*handler)(sender); });
   if (confirm) b->ScriptEvents().SetValue("onClick", "return confirm(" + JsString(confirm) + ");");
   return b;
+}
+
+// The highlighted look: white on blue.
+void ShowHighlighted(TIWTreeViewItem& item) {
+  item.Font().SetColor(clWhite);
+  item.SetCaption(kHighlightOpen + HtmlEscape(SecItemName(item)) + kHighlightClose);
 }
 
 void SetTabFont(TIWFont& font, TColor color, bool bold) {
@@ -327,6 +336,57 @@ TSecTreeSource TIWSecDlgForm::MembershipSource() const {
 
 namespace {
 
+// One tree's highlight across a rebuild: what the highlighted item is, taken before, and
+// afterwards the highlight put back on that item or, when the rebuild did not make it
+// again, dropped. The rebuild has reset the item's look and cleared the tree's selected
+// item; both are set again as a click on the item sets them.
+class TKeptHighlight {
+ public:
+  TKeptHighlight(TIWTreeView& tree, int& index, TIWTreeViewItem* highlighted)
+      : FTree(tree), FIndex(index) {
+    if (highlighted) FKey = SecItemKeyOf(*highlighted);
+  }
+  TKeptHighlight(TIWTreeView& tree, int& index, std::optional<TSecItemKey> key)
+      : FTree(tree), FIndex(index), FKey(std::move(key)) {}
+
+  void Restore() {
+    TIWTreeViewItem* item = FKey ? FindSecItem(FTree, *FKey) : nullptr;
+    FLost = FKey && !item;
+    if (!item) {
+      FIndex = -1;
+      return;
+    }
+    FIndex = item->Index();
+    ShowHighlighted(*item);
+    FTree.SetSelected(item);
+    FTree.SetSelectedName(item->Name());
+  }
+  // There was a highlight, and the last Restore found no item for it.
+  bool Lost() const { return FLost; }
+  const std::optional<TSecItemKey>& Key() const { return FKey; }
+
+ private:
+  TIWTreeView& FTree;
+  int& FIndex;
+  std::optional<TSecItemKey> FKey;
+  bool FLost = false;
+};
+
+// Runs `rebuild` and puts the highlights back, also when it fails (the trees then hold what
+// it built so far, and a highlight whose item is not among it is dropped).
+template <class Rebuild>
+void KeepingHighlights(TKeptHighlight& a, TKeptHighlight& b, Rebuild&& rebuild) {
+  try {
+    rebuild();
+  } catch (...) {
+    a.Restore();
+    b.Restore();
+    throw;
+  }
+  a.Restore();
+  b.Restore();
+}
+
 // Builds two trees through `build`: straight into empty trees, otherwise reconciled with
 // what they hold (so that the browser gets only what changed). A failing build leaves the
 // trees as far as it got, as a direct build would.
@@ -353,16 +413,27 @@ void RebuildTrees(TIWTreeView& a, TIWTreeView& b, Build&& build) {
 
 void TIWSecDlgForm::RefreshUsers() {
   const TSecTreeSource src = UserSource();
-  RebuildTrees(*tvUsers, *tvUserMembers, [&](TSecTreeSink& users, TSecTreeSink& members) {
-    RefreshUserTrees(src, users, members);
+  TKeptHighlight users(*tvUsers, tvUsersIndex, Highlighted(*tvUsers, tvUsersIndex));
+  TKeptHighlight members(*tvUserMembers, tvUserMembersIndex,
+                         Highlighted(*tvUserMembers, tvUserMembersIndex));
+  KeepingHighlights(users, members, [&] {
+    RebuildTrees(*tvUsers, *tvUserMembers,
+                 [&](TSecTreeSink& u, TSecTreeSink& m) { RefreshUserTrees(src, u, m); });
   });
 }
 
 void TIWSecDlgForm::RefreshGroups() {
   const TSecTreeSource src = GroupSource();
-  RebuildTrees(*tvGroups, *tvGroupMembers, [&](TSecTreeSink& groups, TSecTreeSink& members) {
-    RefreshGroupTrees(src, groups, members);
+  TKeptHighlight groups(*tvGroups, tvGroupsIndex, Highlighted(*tvGroups, tvGroupsIndex));
+  TKeptHighlight members(*tvGroupMembers, tvGroupMembersIndex,
+                         Highlighted(*tvGroupMembers, tvGroupMembersIndex));
+  FMemberHighlight.reset();
+  KeepingHighlights(groups, members, [&] {
+    RebuildTrees(*tvGroups, *tvGroupMembers,
+                 [&](TSecTreeSink& g, TSecTreeSink& m) { RefreshGroupTrees(src, g, m); });
   });
+  // The rebuild makes the groups only; their members come with RefreshMembership.
+  if (members.Lost()) FMemberHighlight = members.Key();
 }
 
 void TIWSecDlgForm::RefreshPermissions() {
@@ -370,13 +441,26 @@ void TIWSecDlgForm::RefreshPermissions() {
   TSecTreeSource s;
   s.Permissions = &perms.RequireDataSet();
   s.PermissionNameField = perms.GetPermissionNameField();
-  TTreeViewSink permissions(*tvPermissions), permGroups(*tvPermGroups);
-  RefreshPermissionTrees(s, permissions, permGroups);
+  TKeptHighlight permissions(*tvPermissions, tvPermissionsIndex,
+                             Highlighted(*tvPermissions, tvPermissionsIndex));
+  TKeptHighlight permGroups(*tvPermGroups, tvPermGroupsIndex,
+                            Highlighted(*tvPermGroups, tvPermGroupsIndex));
+  KeepingHighlights(permissions, permGroups, [&] {
+    TTreeViewSink a(*tvPermissions), b(*tvPermGroups);
+    RefreshPermissionTrees(s, a, b);
+  });
 }
 
 void TIWSecDlgForm::RefreshMembership() {
+  std::optional<TSecItemKey> member = std::move(FMemberHighlight);
+  FMemberHighlight.reset();
   TTreeViewSink groups(*tvGroupMembers), users(*tvUserMembers);
   RefreshMembershipTree(MembershipSource(), groups, users);
+  // Only adds members: a highlight on a group stays where it is.
+  if (member && tvGroupMembersIndex < 0) {
+    TKeptHighlight kept(*tvGroupMembers, tvGroupMembersIndex, std::move(member));
+    kept.Restore();
+  }
 }
 
 // --- Highlight ------------------------------------------------------------------------------
@@ -390,8 +474,7 @@ void TIWSecDlgForm::Highlight(TIWTreeView& tree, int& index, TIWTreeViewItem* it
   index = item->Index();
   tree.SetSelected(item);
   tree.SetSelectedName(item->Name());
-  item->Font().SetColor(clWhite);
-  item->SetCaption(kHighlightOpen + HtmlEscape(SecItemName(*item)) + kHighlightClose);
+  ShowHighlighted(*item);
 }
 
 void TIWSecDlgForm::tvUsersTreeItemClick(TObject*, TIWTreeViewItem* item) {

@@ -12,18 +12,21 @@
 // Names are always read from the name an item was made from (TreeViewSink.h), never from its
 // caption, and every caption shows its name escaped, so markup in a name is shown as text.
 //
-// A highlight index left beyond its tree by a rebuild counts as no highlight, and a tree's
-// selected item never outlives its item (the tree clears it), so no command acts on an item
-// a rebuild discarded.
+// A highlight belongs to its item, not to its position: a rebuild that makes the item again
+// moves the highlight (and the tree's selected item) to wherever it now stands; one that
+// drops it leaves no highlight, so no button stays enabled for it and no command acts on
+// whatever item took its place.
 //
 // Lifetime: created without owner through CreateIWForm (the session's application owns it);
 // Close releases it. The security manager and the component the events are bound to must
 // outlive it or tell it of their destruction (free notification clears the references).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "package/security/SecurityTrees.h"
+#include "package/security/TreeViewSink.h"
 #include "package/security/uIWEditGroupForm.h"
 #include "package/security/uIWEditUserForm.h"
 #include "platform/web/AppForm.h"
@@ -195,4 +198,7 @@ class TIWSecDlgForm : public TIWAppForm {
   TzamGroupEvent FOnGroupAdded;
   TzamGroupEvent FOnGroupDeleted;
   TzamGroupEvent FOnGroupEdited;
+  // A member highlighted in tvGroupMembers before RefreshGroups dropped the members, for
+  // RefreshMembership to put back once it has made them again.
+  std::optional<TSecItemKey> FMemberHighlight;
 };

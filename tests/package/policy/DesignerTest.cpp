@@ -163,8 +163,8 @@ TEST_F(Designer, ANewPolicyIsHighlightedWithoutIconOrTypeAndTheOldHighlightTurns
   EXPECT_EQ(added.LeafImageFileName(), "");
   EXPECT_EQ(D->tvPolicies->Selected(), &added);
   EXPECT_FALSE(Contains(Session->Page(), markup));
-  // The type selector kept its choice (Admin's); it is available for the new policy.
-  EXPECT_EQ(D->rgPolicyType->ItemIndex(), 2);
+  // The type selector shows that the new policy has no type yet, and is available for it.
+  EXPECT_EQ(D->rgPolicyType->ItemIndex(), -1);
   EXPECT_EQ(State(), (TState{true, true, true, false, false}));
 }
 

@@ -297,8 +297,8 @@ TEST_F(SecurityForm, StaleHighlightBeyondARebuiltTreeCountsAsNone) {
   Open();
   ClickItem(Form->tvUserMembers, "cy");
   ClickItem(Form->tvGroupMembers, "bob", 1);  // the last item, under staff
-  Click(Form->btRemovePermMembers);           // the tree shrinks by one; the index is not reset
-  EXPECT_EQ(Form->tvGroupMembersIndex, 4);
+  Click(Form->btRemovePermMembers);           // the rebuild drops the highlighted member
+  EXPECT_EQ(Form->tvGroupMembersIndex, -1);
   EXPECT_EQ(Form->tvGroupMembers->Items().Count(), 4);
   EXPECT_FALSE(Form->btRemovePermMembers->Enabled());
   EXPECT_FALSE(Form->btAddPermMembers->Enabled());
