@@ -244,11 +244,8 @@
       var text = (last && now - last.at < 800 ? last.text : "") + key.toLowerCase();
       typed.set(tree, { text: text, at: now });
       key = { typeAhead: text };
-    } else if (key === " " && typed.get(tree) && Date.now() - typed.get(tree).at < 800) {
-      // A space inside a name being typed belongs to the name.
-      typed.get(tree).text += " ";
-      typed.get(tree).at = Date.now();
-      return;
+    } else {
+      typed.delete(tree);  // any other key starts the next name afresh
     }
     var busy = loading.get(tree) || rowLoads.get(tree);
     if (busy) {

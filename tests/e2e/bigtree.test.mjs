@@ -1,0 +1,119 @@
+// Long lists in chromium, on a generated database of 10,001 users (bench/data/make-big.sh):
+// the security form's first page carries a window of each tree; scrolling brings in the next
+// rows, End reaches the last user, and a user highlighted far down (a row that was not in the
+// first page) works with the form's commands.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { launchBrowser, repoRoot, settled, startDemo } from "./harness.mjs";
+
+const PASSWORD = "big-Admin-Pa55word";
+
+describe("long lists in chromium", () => {
+  let dir;
+  let demo;
+  let browser;
+  let page;
+  let answerBytes = 0;
+
+  before(async () => {
+    dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-big-"));
+    const file = path.join(dir, "admin-password");
+    writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+    const made = spawnSync(
+      path.join(repoRoot, "bench/data/make-big.sh"),
+      ["--out", path.join(dir, "demo.db"), "--password-file", file],
+      { encoding: "utf8", env: { ...process.env, ZAM_DEMO: path.resolve(repoRoot, process.env.ZAM_DEMO || "build/release/apps/demo") } },
+    );
+    assert.equal(made.status, 0, made.stderr + made.stdout);
+    demo = await startDemo([], { dir });
+    browser = await launchBrowser();
+    page = await (await browser.newContext()).newPage();
+    page.on("pageerror", (e) => assert.fail(`page error: ${e.message}`));
+    page.on("response", async (res) => {
+      if (res.request().method() !== "POST") return;
+      try {
+        answerBytes += (await res.body()).length;
+      } catch {}
+    });
+    await page.goto(demo.url);
+    await page.waitForSelector("body[data-zam-ready]");
+    await page.locator("#EDUSER input").fill("admin");
+    await page.locator("#EDPASSWORD input").fill(PASSWORD);
+    await Promise.all([page.waitForEvent("load"), page.getByRole("button", { name: "Sign in" }).click()]);
+    await page.waitForSelector("body[data-zam-ready]");
+    await Promise.all([
+      page.waitForEvent("load"),
+      page.getByRole("button", { name: "Security Settings", exact: true }).click(),
+    ]);
+    await page.waitForSelector("body[data-zam-ready]");
+  });
+
+  after(async () => {
+    await browser?.close();
+    if (demo) assert.equal(await demo.stop(), 0, `the demo did not stop cleanly:\n${demo.output()}`);
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  const topRows = () => page.evaluate(() => document.querySelectorAll("#TVUSERS-c > li").length);
+  const activeCaption = () =>
+    page.evaluate(() => document.querySelector("#TVUSERS .zam-active .zam-cap")?.textContent);
+
+  test("the first page holds a window of each tree, and scrolling brings in the next rows", async () => {
+    assert.equal(await page.title(), "Security Settings");
+    const html = await page.content();
+    assert.ok(html.length < 150 * 1024, `the page is ${html.length} bytes`);
+    assert.equal(await topRows(), 100);
+    // The block below stands for the other 9,901 users: the scroll bar shows the whole length.
+    assert.equal(await page.locator("#TVUSERS-more").getAttribute("data-zam-more"), "9901");
+    const scrollable = await page.locator("#TVUSERS").evaluate((t) => t.scrollHeight / t.clientHeight);
+    assert.ok(scrollable > 400, `the tree scrolls ${scrollable} boxes`);
+    answerBytes = 0;
+    await page.locator("#TVUSERS").evaluate((t) => (t.scrollTop = 100 * 18));
+    await page.waitForFunction(() => document.querySelectorAll("#TVUSERS-c > li").length > 100);
+    await settled(page);
+    assert.ok(answerBytes < 60 * 1024, `the rows took ${answerBytes} bytes`);
+  });
+
+  test("End reaches the last user and Home the first", async () => {
+    await page.locator("#TVUSERS").focus();
+    await page.keyboard.press("End");
+    await page.waitForFunction(
+      () => document.querySelector("#TVUSERS .zam-active .zam-cap")?.textContent === "u10000",
+    );
+    assert.equal(await page.locator("#TVUSERS-more").getAttribute("data-zam-more"), "0");
+    await page.keyboard.press("Home");
+    assert.equal(await activeCaption(), "admin");
+    await page.keyboard.type("u99");
+    assert.equal(await activeCaption(), "u99");
+  });
+
+  test("a user highlighted far down works with the commands", async () => {
+    await page.locator("#TVUSERS").focus();
+    await page.keyboard.press("End");
+    await page.waitForFunction(
+      () => document.querySelector("#TVUSERS .zam-active .zam-cap")?.textContent === "u10000",
+    );
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await activeCaption(), "u9999");
+    await page.keyboard.press(" ");
+    await settled(page);
+    await Promise.all([
+      page.waitForEvent("load"),
+      page.getByRole("button", { name: "Edit User", exact: true }).click(),
+    ]);
+    await page.waitForSelector("body[data-zam-ready]");
+    assert.equal(await page.locator("#EDUSERNAME input").inputValue(), "u9999");
+    await Promise.all([
+      page.waitForEvent("load"),
+      page.getByRole("button", { name: "Cancel", exact: true }).click(),
+    ]);
+    await page.waitForSelector("body[data-zam-ready]");
+    // Back on the form, the highlight is in the page although it lies far past the first rows.
+    await page.waitForFunction(() => !!document.querySelector("#TVUSERS .zam-sel"));
+    assert.equal(await page.locator("#TVUSERS .zam-sel .zam-cap").textContent(), "u9999");
+  });
+});
