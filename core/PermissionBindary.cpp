@@ -85,14 +85,10 @@ std::vector<TzamStoredPolicy> TzamPermissionBindary::ReadPolicies(const std::str
 
 bool TzamPermissionBindary::DeletePolicy(const std::string& formName, const std::string& name) {
   SyncWatches();
-  TDataSet& ds = RequireDataSet();
-  detail::TOpenScope open(ds);
-  const bool found = FFormNameField.empty()
-                         ? ds.Locate(FPermissionNameField, TVariant(name))
-                         : ds.Locate(KeyFieldList(2), VarArrayOf({name, formName}));
-  if (!found) return false;
-  ds.Delete();
-  return true;
+  detail::TOpenScope open(RequireDataSet());
+  // The grants of the policy's permission go with it: a policy made later under the same
+  // name must not find them waiting.
+  return SecurityManager()->RemovePermission(name, formName);
 }
 
 void TzamPermissionBindary::AssignFields(const TzamBindary& source) {

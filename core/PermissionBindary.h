@@ -49,7 +49,9 @@ class TzamPermissionBindary : public TzamBindary {
   // Every policy stored for formName (exact comparison), in table order. Leaves the cursor
   // where it was.
   std::vector<TzamStoredPolicy> ReadPolicies(const std::string& formName);
-  // Deletes the policy of that name and form; false when there is none.
+  // Deletes the policy of that name and form, with the grants of its permission unless
+  // another row keeps the name (TzamSecurityManager::RemovePermission), all or nothing;
+  // false when there is none.
   bool DeletePolicy(const std::string& formName, const std::string& name);
 
  protected:

@@ -218,6 +218,11 @@ void TzamSecurityManager::OnAfterDelete(int slot, TDataSet* ds) {
   FWatches[static_cast<size_t>(slot)]->HaveOld = false;
 }
 
+void TzamSecurityManager::ForgetOldRecord(const TDataSet* ds) {
+  for (auto& w : FWatches)
+    if (w->Watch && w->Watch->DataSet() == ds) w->HaveOld = false;
+}
+
 void TzamSecurityManager::CheckPostedName(int slot, TDataSet& ds) {
   TzamNameKind kind;
   switch (slot) {

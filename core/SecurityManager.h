@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AuditBindary.h"
@@ -129,6 +130,37 @@ class TzamSecurityManager : public TComponent {
   // after writing the grant or membership tables by other means on the same connection.
   void InvalidatePermissions() { FIndexValid = false; }
 
+  // --- Removals ----------------------------------------------------------------------------
+  // Each takes a subject away with every row that refers to it in the current tables (what
+  // the database holds now, not what a dataset last showed), as one unit: when the database
+  // refuses any of the rows, none of them goes. Every row is audited as a write through the
+  // bound datasets is. Over datasets of one SQLite or PostgreSQL connection the unit is one
+  // transaction; over a shared store each row is its own, and the rows already deleted are
+  // put back when a later one is refused. False, changing nothing, when there is no such
+  // record.
+  //
+  // The user's grants, its memberships, then its record.
+  bool RemoveUser(const std::string& userName);
+  // The group's grants, its memberships, then its record.
+  bool RemoveGroup(const std::string& groupName);
+  // The permissions row of (name, formName) and, unless another row keeps the name (a policy
+  // of another form, a plain permission), every grant of it to users and groups.
+  bool RemovePermission(const std::string& name, const std::string& formName);
+
+  // What a command is about to take away, for HoldersOf.
+  struct TzamAccessChange {
+    std::vector<std::string> Users;
+    std::vector<std::string> Groups;
+    std::vector<std::pair<std::string, std::string>> UserGrants;   // (user, permission)
+    std::vector<std::pair<std::string, std::string>> GroupGrants;  // (group, permission)
+    std::vector<std::pair<std::string, std::string>> Memberships;  // (user, group)
+  };
+  // The enabled users that hold permission, by an own grant or a group's, in the current
+  // tables once `without` is taken away; sorted, each once. The bound datasets must be
+  // browsing (not in an edit).
+  std::vector<std::string> HoldersOf(const std::string& permission,
+                                     const TzamAccessChange& without = {});
+
   // --- Policies --------------------------------------------------------------------------
   // Applies every policy stored for the form (by its Name) to the form's components of the
   // listed names, for the signed-in user: enable/disable sets "Enabled", show/hide
@@ -168,6 +200,11 @@ class TzamSecurityManager : public TComponent {
   void HashPostedPassword(TDataSet& users);
   void RecordAudit(int slot, const char* operation, TDataSet* ds);
 
+  struct RemovalStep;
+  // Deletes, in order, every row each step matches, all or nothing (see RemoveUser).
+  void RunRemoval(const std::vector<RemovalStep>& steps);
+  // After a removal was rolled back: the watch of ds holds no record from before an edit.
+  void ForgetOldRecord(const TDataSet* ds);
   struct StoreSources;
   bool FindStoreSources(StoreSources& s) const;
   std::vector<std::string> StoreGroupsOf(const StoreSources& s, const std::string& userName) const;

@@ -72,6 +72,7 @@ TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& man
   PolicyDlg->SetName("zamIWFormPolicyDlg1");
   PolicyDlg->SetFormPolicy(FormPolicy);
   PolicyDlg->SetRequiredPermission(kDemoDesignPoliciesPermission);
+  PolicyDlg->SetShowFindBoxes(true);
   PolicyDlg->IgnoreList()->Add()->SetComponent(btFormPolicies);
   PolicyDlg->IgnoreList()->Add()->SetComponent(btClose);
   // Regions hold controls; a policy on them would hide or disable whole parts of the page.

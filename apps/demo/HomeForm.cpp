@@ -59,6 +59,9 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   SecurityDlg->SetName("zamIWSecurityDlg1");
   SecurityDlg->SetSecurityManager(sm);
   SecurityDlg->SetRequiredPermission(kDemoAdministerSecurityPermission);
+  // Nobody can lock the demo out of its own administration.
+  SecurityDlg->SetGuardedPermission(kDemoAdministerSecurityPermission);
+  SecurityDlg->SetShowFindBoxes(true);
   ChangePasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
   ChangePasswordDlg->SetName("zamIWChangePasswordDlg1");
   ChangePasswordDlg->SetSecurityManager(sm);

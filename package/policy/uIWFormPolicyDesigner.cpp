@@ -2,6 +2,7 @@
 
 #include "core/FormPolicy.h"
 #include "package/foundation/IconResources.h"
+#include "package/foundation/TreeFind.h"
 #include "package/policy/PolicyTreeItems.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/web/Html.h"
@@ -127,6 +128,7 @@ void TIWFormPolicyDesigner::BuildLayout() {
   TIWRegion* body = Row(this, "IWRegionBody", IWRegion1);
   TIWRegion* left = Row(this, "IWRegionPolicies", body, rlVertical);
   lbPolicies = Label(this, "lbPolicies", left, "Policies");
+  fdPolicies = new TTreeFind(*this, "fdPolicies", left);  // owned by the form
   tvPolicies = Tree(this, "tvPolicies", left, &D::tvPoliciesTreeItemClick);
   tvPolicies->SetHint("Policies");  // the tree's accessible name
 
@@ -144,8 +146,14 @@ void TIWFormPolicyDesigner::BuildLayout() {
 
   TIWRegion* right = Row(this, "IWRegionComponents", body, rlVertical);
   lbComponents = Label(this, "lbComponents", right, "Components");
+  fdComponents = new TTreeFind(*this, "fdComponents", right);  // owned by the form
   tvComponents = Tree(this, "tvComponents", right, &D::tvComponentsTreeItemClick);
   tvComponents->SetHint("Components");
+  for (const auto& [find, tree] :
+       {std::pair{fdPolicies, tvPolicies}, std::pair{fdComponents, tvComponents}}) {
+    find->Attach(*tree);
+    find->SetShown(false);
+  }
 
   TIWRegion* bottom = Row(this, "IWRegionButtons", IWRegion1);
   btOK = Button(this, "btOK", bottom, "OK", &D::btOKClick);
@@ -210,7 +218,14 @@ TIWTreeViewItem* TIWFormPolicyDesigner::HighlightedComponent() const {
   return FComponentsId ? tvComponents->Items().FindById(FComponentsId) : nullptr;
 }
 
+void TIWFormPolicyDesigner::SetShowFindBoxes(bool on) {
+  fdPolicies->SetShown(on);
+  fdComponents->SetShown(on);
+}
+
 void TIWFormPolicyDesigner::IWAppFormRender(TObject*) {
+  for (TTreeFind* find : {fdPolicies, fdComponents})
+    if (find->Shown()) find->Update();
   TIWTreeViewItem* policy = HighlightedPolicy();
   if (!policy) {
     btDelPolicy->SetEnabled(false);

@@ -36,6 +36,8 @@
 #include "platform/web/StdCtrls.h"
 #include "platform/web/TreeView.h"
 
+class TTreeFind;
+
 class TzamFormPolicy;
 class TzamPolicy;
 
@@ -71,6 +73,10 @@ class TIWFormPolicyDesigner : public TIWAppForm {
   TIWButton* btDelComp;
   TIWLabel* lbComponents;
   TIWTreeView* tvComponents;
+  // Find boxes above the two trees (hidden unless the launcher shows them).
+  TTreeFind* fdPolicies;
+  TTreeFind* fdComponents;
+  void SetShowFindBoxes(bool on);
   TIWButton* btOK;
   TIWButton* btCancel;
 

@@ -96,6 +96,7 @@ const TClassInfo& TzamIWFormPolicyDlg::StaticClassInfo() {
           .Component<TzamFormPolicy>("FormPolicy", &C::FormPolicy, &C::SetFormPolicy)
           .String("FormName", &C::FormName, &C::SetFormName)
           .String("RequiredPermission", &C::RequiredPermission, &C::SetRequiredPermission)
+          .Boolean("ShowFindBoxes", &C::ShowFindBoxes, &C::SetShowFindBoxes)
           .Object<TControlCollection>("IgnoreList", [](C& c) { return c.IgnoreList(); })
           .Event("OnFilterComponent", &C::OnFilterComponent, &C::SetOnFilterComponent)
           .Build();
@@ -143,6 +144,7 @@ void TzamIWFormPolicyDlg::Execute() {
   std::exception_ptr failure;
   try {
     designer->SetFormPolicy(FZamFormPolicy);
+    designer->SetShowFindBoxes(FShowFindBoxes);
     // Through the designer's own reference: it outlives this component when the host form
     // goes first.
     InstallPermissionCheck(

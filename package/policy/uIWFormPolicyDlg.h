@@ -114,6 +114,9 @@ class TzamIWFormPolicyDlg : public TComponent {
   // The permission the designer needs (see the class comment); "" for none.
   const std::string& RequiredPermission() const { return FRequiredPermission; }
   void SetRequiredPermission(const std::string& v) { FRequiredPermission = v; }
+  // A find box above each of the designer's trees (off by default: its classic layout).
+  bool ShowFindBoxes() const { return FShowFindBoxes; }
+  void SetShowFindBoxes(bool v) { FShowFindBoxes = v; }
   // Kept with the host form; Execute does not use it.
   const std::string& FormName() const { return FFormName; }
   void SetFormName(const std::string& name) { FFormName = name; }
@@ -151,5 +154,6 @@ class TzamIWFormPolicyDlg : public TComponent {
   std::unique_ptr<TControlCollection> FIgnoreList;
   std::string FFormName;
   std::string FRequiredPermission;
+  bool FShowFindBoxes = false;
   TzamFilterComponentEvent FZamFilterComponent;
 };

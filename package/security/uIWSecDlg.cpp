@@ -22,7 +22,9 @@ const TClassInfo& TzamIWSecurityDlg::StaticClassInfo() {
           .String("GroupsCaption", &C::GroupsCaption, &C::SetGroupsCaption)
           .String("MembershipCaption", &C::MembershipCaption, &C::SetMembershipCaption)
           .Boolean("ShowGroups", &C::ShowGroups, &C::SetShowGroups, true)
+          .Boolean("ShowFindBoxes", &C::ShowFindBoxes, &C::SetShowFindBoxes)
           .String("RequiredPermission", &C::RequiredPermission, &C::SetRequiredPermission)
+          .String("GuardedPermission", &C::GuardedPermission, &C::SetGuardedPermission)
           .Component<TzamSecurityManager>("SecurityManager", &C::SecurityManager,
                                           &C::SetSecurityManager)
           .Event("OnUserAdded", &C::OnUserAdded, &C::SetOnUserAdded)
@@ -75,6 +77,7 @@ bool TzamIWSecurityDlg::Execute() {
     form->SetOnGroupEdited([this](TObject* s, std::string n) { TriggerGroupEdited(s, n); });
     form->IWTabControl1Page1->SetVisible(FShowGroups);
     form->IWTabControl1Page2->SetVisible(FShowGroups);
+    form->SetShowFindBoxes(FShowFindBoxes);
     form->IWTabControl1Page0->SetTitle(FUsersCaption);
     form->IWTabControl1Page1->SetTitle(FGroupsCaption);
     form->IWTabControl1Page2->SetTitle(FMembershipCaption);
@@ -85,6 +88,7 @@ bool TzamIWSecurityDlg::Execute() {
     form->SetCanAddGroup(FCanAddGroup);
     form->SetCanEditGroup(FCanEditGroup);
     form->SetCanDeleteGroup(FCanDeleteGroup);
+    form->SetGuardedPermission(FGuardedPermission);
     // The form's own reference: it outlives this component when the host form goes first.
     InstallPermissionCheck(
         *form, [form] { return form->SecurityManager(); }, FRequiredPermission);

@@ -68,6 +68,16 @@ class TzamIWSecurityDlg : public TComponent {
   // Visibility of the Groups and Membership pages.
   bool ShowGroups() const { return FShowGroups; }
   void SetShowGroups(bool v) { FShowGroups = v; }
+  // A find box above each of the form's trees, for long lists (off by default: the form's
+  // classic layout).
+  bool ShowFindBoxes() const { return FShowFindBoxes; }
+  void SetShowFindBoxes(bool v) { FShowFindBoxes = v; }
+  // The permission the form's commands must leave with at least one enabled user (directly
+  // or through a group): a command that would take it from the last one is refused with
+  // `This would leave nobody with the permission "P".` and changes nothing. "" (the
+  // default): nothing is guarded.
+  const std::string& GuardedPermission() const { return FGuardedPermission; }
+  void SetGuardedPermission(const std::string& v) { FGuardedPermission = v; }
   // The permission the form needs (see the class comment); "" for none.
   const std::string& RequiredPermission() const { return FRequiredPermission; }
   void SetRequiredPermission(const std::string& v) { FRequiredPermission = v; }
@@ -111,7 +121,9 @@ class TzamIWSecurityDlg : public TComponent {
   std::string FGroupsCaption = "Groups";
   std::string FMembershipCaption = "Membership";
   bool FShowGroups = true;
+  bool FShowFindBoxes = false;
   std::string FRequiredPermission;
+  std::string FGuardedPermission;
   TzamSecurityManager* FSecurityManager = nullptr;
   TzamUserEvent FOnUserAdded;
   TzamUserEvent FOnUserDeleted;

@@ -6,6 +6,7 @@
 #include "core/SecurityManager.h"
 #include "package/foundation/IconRegistration.h"
 #include "package/foundation/IconResources.h"
+#include "package/foundation/TreeFind.h"
 #include "package/security/TreeViewSink.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/Html.h"
@@ -127,12 +128,14 @@ void TIWSecDlgForm::BuildLayout() {
 
   const TPage users = page(IWTabControl1Page0, "IWTabControl1Page0", "Users", "rgUsers");
   Caption(this, "lbUsers", users.Left, "Users");
+  fdUsers = new TTreeFind(*this, "fdUsers", users.Left);  // owned by the form
   tvUsers = Tree(this, "tvUsers", users.Left, true);
   btAddPermisson = Button(this, "btAddPermisson", users.Middle, "Add Permisson",
                           &TIWSecDlgForm::btAddPermissonClick);
   btRemovePermission = Button(this, "btRemovePermission", users.Middle, "Remove Permission",
                               &TIWSecDlgForm::btRemovePermissionClick, kConfirmRemovePermission);
   Caption(this, "lbPermissions", users.Right, "Permissions");
+  fdPermissions = new TTreeFind(*this, "fdPermissions", users.Right);  // owned by the form
   tvPermissions = Tree(this, "tvPermissions", users.Right, true);
   btAddUser = Button(this, "btAddUser", users.Commands, "Add User", &TIWSecDlgForm::btAddUserClick);
   btEditUser =
@@ -143,12 +146,14 @@ void TIWSecDlgForm::BuildLayout() {
 
   const TPage groups = page(IWTabControl1Page1, "IWTabControl1Page1", "Groups", "rgGroups");
   Caption(this, "lbGroups", groups.Left, "Groups");
+  fdGroups = new TTreeFind(*this, "fdGroups", groups.Left);  // owned by the form
   tvGroups = Tree(this, "tvGroups", groups.Left, true);
   btAddPermGroup = Button(this, "btAddPermGroup", groups.Middle, "Add Permisson",
                           &TIWSecDlgForm::btAddPermGroupClick);
   btRemovePermGroup = Button(this, "btRemovePermGroup", groups.Middle, "Remove Permission",
                              &TIWSecDlgForm::btRemovePermGroupClick, kConfirmRemovePermission);
   Caption(this, "lbPermGroups", groups.Right, "Permissions");
+  fdPermGroups = new TTreeFind(*this, "fdPermGroups", groups.Right);  // owned by the form
   tvPermGroups = Tree(this, "tvPermGroups", groups.Right, false);
   btAddGroup =
       Button(this, "btAddGroup", groups.Commands, "Add Group ...", &TIWSecDlgForm::btAddGroupClick);
@@ -162,17 +167,24 @@ void TIWSecDlgForm::BuildLayout() {
   const TPage members =
       page(IWTabControl1Page2, "IWTabControl1Page2", "Membership", "rgMembership");
   Caption(this, "lbGroupMembers", members.Left, "Groups");
+  fdGroupMembers = new TTreeFind(*this, "fdGroupMembers", members.Left);  // owned by the form
   tvGroupMembers = Tree(this, "tvGroupMembers", members.Left, true);
   btAddPermMembers = Button(this, "btAddPermMembers", members.Middle, "Add User",
                             &TIWSecDlgForm::btAddPermMembersClick);
   btRemovePermMembers = Button(this, "btRemovePermMembers", members.Middle, "Remove User",
                                &TIWSecDlgForm::btRemovePermMembersClick, kConfirmRemoveUser);
   Caption(this, "lbUserMembers", members.Right, "Users");
+  fdUserMembers = new TTreeFind(*this, "fdUserMembers", members.Right);  // owned by the form
   tvUserMembers = Tree(this, "tvUserMembers", members.Right, true);
   btRemoveMembers = Button(this, "btRemoveMembers", members.Commands, "Remove",
                            &TIWSecDlgForm::btRemoveMembersClick, kConfirmRemoveUser);
   btCloseMembers =
       Button(this, "btCloseMembers", members.Commands, "Close", &TIWSecDlgForm::btCloseClick);
+
+  for (const auto& [find, tree] : FindBoxes()) {
+    find->Attach(*tree, [](const TIWTreeViewItem& item) { return SecItemName(item); });
+    find->SetShown(false);
+  }
 
   struct TTreeClick {
     TIWTreeView* Tree;
@@ -190,6 +202,23 @@ void TIWSecDlgForm::BuildLayout() {
       (this->*handler)(sender, item);
     });
   }
+}
+
+std::array<std::pair<TTreeFind*, TIWTreeView*>, 6> TIWSecDlgForm::FindBoxes() const {
+  return {{{fdUsers, tvUsers},
+           {fdPermissions, tvPermissions},
+           {fdGroups, tvGroups},
+           {fdPermGroups, tvPermGroups},
+           {fdGroupMembers, tvGroupMembers},
+           {fdUserMembers, tvUserMembers}}};
+}
+
+void TIWSecDlgForm::SetShowFindBoxes(bool on) {
+  for (const auto& [find, tree] : FindBoxes()) find->SetShown(on);
+}
+
+bool TIWSecDlgForm::ShowFindBoxes() const {
+  return fdUsers->Shown();
 }
 
 void TIWSecDlgForm::SetSecurityManager(TzamSecurityManager* manager) {
@@ -272,6 +301,8 @@ void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
     RefreshMembership();
     IsPostBack = true;
   }
+  for (const auto& [find, tree] : FindBoxes())
+    if (find->Shown()) find->Update();
 
   // One page's rule: the left tree's highlight decides between removing the record (a
   // top-level item) and removing the grant (a child); editing needs either.

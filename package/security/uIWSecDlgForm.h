@@ -22,9 +22,12 @@
 // outlive it or tell it of their destruction (free notification clears the references).
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "package/foundation/TreeFind.h"
 #include "package/security/SecurityTrees.h"
 #include "package/security/TreeViewSink.h"
 #include "package/security/uIWEditGroupForm.h"
@@ -72,6 +75,13 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWTreeView* tvPermGroups;
   TIWTreeView* tvGroupMembers;
   TIWTreeView* tvUserMembers;
+  // A find box above each tree (hidden unless the launcher shows them).
+  TTreeFind* fdUsers;
+  TTreeFind* fdPermissions;
+  TTreeFind* fdGroups;
+  TTreeFind* fdPermGroups;
+  TTreeFind* fdGroupMembers;
+  TTreeFind* fdUserMembers;
   TIWButton* btAddPermisson;
   TIWButton* btRemovePermission;
   TIWButton* btAddUser;
@@ -111,6 +121,14 @@ class TIWSecDlgForm : public TIWAppForm {
   void SetCanAddGroup(bool on);
   void SetCanEditGroup(bool on);
   void SetCanDeleteGroup(bool on);
+  // The permission the commands must leave with somebody: a removal or revocation after which
+  // no enabled user would hold it, directly or through a group, is refused ("This would leave
+  // nobody with the permission "P".") and changes nothing. Empty (the default): none.
+  const std::string& GuardedPermission() const { return FGuardedPermission; }
+  void SetGuardedPermission(const std::string& permission) { FGuardedPermission = permission; }
+  // Shows the find boxes above the six trees (hidden by default).
+  void SetShowFindBoxes(bool on);
+  bool ShowFindBoxes() const;
 
   // --- Events (raised with this form as Sender) ---------------------------------------------
   const TzamUserEvent& OnUserAdded() const { return FOnUserAdded; }
@@ -164,6 +182,8 @@ class TIWSecDlgForm : public TIWAppForm {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  // Each find box with its tree.
+  std::array<std::pair<TTreeFind*, TIWTreeView*>, 6> FindBoxes() const;
   void BuildLayout();
   // The manager, or Exception "You must specify a Security Controller" without one.
   TzamSecurityManager& Manager() const;
@@ -177,10 +197,6 @@ class TIWSecDlgForm : public TIWAppForm {
   // Opens an editor on the users (groups) dataset, bound as the commands prepare it.
   TIWEditUserForm* CreateUserEditor();
   TIWEditGroupForm* CreateGroupEditor();
-  // Removes every grant of `subject` whose permission an item of `tree` names, in
-  // collection order (the grant removal of Remove User and Remove Group).
-  void RemoveGrantsShownIn(const TIWTreeView& tree, TzamAccessBindary& grants,
-                           const std::string& subject);
 
   TUserState FUserState = userEdit;
   TGroupState FGroupState = groupEdit;
@@ -192,6 +208,7 @@ class TIWSecDlgForm : public TIWAppForm {
   bool FCanAddGroup = true;
   bool FCanEditGroup = true;
   bool FCanDeleteGroup = true;
+  std::string FGuardedPermission;
   TzamUserEvent FOnUserAdded;
   TzamUserEvent FOnUserDeleted;
   TzamUserEvent FOnUserEdited;

@@ -1,6 +1,4 @@
 // The security form's buttons: record commands, grants, memberships and Close.
-#include <unordered_set>
-
 #include "core/SecurityManager.h"
 #include "package/security/TreeViewSink.h"
 #include "package/security/uIWSecDlgForm.h"
@@ -48,6 +46,18 @@ void WriteNewUserDefaults(TDataSet& users, const TzamUserBindary& binding) {
         break;
     }
   }
+}
+
+using TAccessChange = TzamSecurityManager::TzamAccessChange;
+
+// Refuses a change after which nobody enabled would hold the guarded permission any more,
+// read from the current tables. When nobody holds it already, there is nothing to keep.
+void KeepHolder(TzamSecurityManager& manager, const std::string& guarded,
+                const TAccessChange& change) {
+  if (guarded.empty()) return;
+  if (manager.HoldersOf(guarded).empty()) return;
+  if (manager.HoldersOf(guarded, change).empty())
+    throw Exception("This would leave nobody with the permission \"" + guarded + "\".");
 }
 
 }  // namespace
@@ -107,66 +117,25 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
   });
 }
 
-void TIWSecDlgForm::RemoveGrantsShownIn(const TIWTreeView& tree, TzamAccessBindary& grants,
-                                        const std::string& subject) {
-  const TIWTreeViewItems& items = tree.Items();
-  // A removal of a pair that is no grant answers false and touches nothing, so only the
-  // calls for permissions the subject holds need to be made; they are made in the same
-  // order, as often. Which permissions it holds is read from the grants dataset's rows in
-  // memory (not re-read, as the removals' look-ups see them), comparing as a look-up of the
-  // pair does: text columns, exact, NULL matching nothing. The cursor is put back before the
-  // first removal.
-  TDataSet* ds = grants.FindDataSet();
-  TField* subjectField = ds && ds->Active() ? ds->FindField(grants.SubjectField()) : nullptr;
-  TField* permissionField =
-      ds && ds->Active() ? ds->FindField(grants.GetPermissionField()) : nullptr;
-  const bool indexed = subjectField && permissionField && ds->State() == dsBrowse &&
-                       IsTextFieldType(subjectField->DataType()) &&
-                       IsTextFieldType(permissionField->DataType());
-  if (!indexed) {
-    for (int i = 0; i < items.Count(); ++i) grants.RemoveAccess(subject, SecItemName(*items[i]));
-    return;
-  }
-  std::unordered_set<std::string> held;
-  if (ds->RecordCount() > 0) {
-    const int recNo = ds->RecNo();
-    const bool eof = ds->Eof(), bof = ds->Bof();
-    ds->DisableControls();
-    for (ds->SetRecNo(1); !ds->Eof(); ds->Next())
-      if (!subjectField->IsNull() && subjectField->AsString() == subject &&
-          !permissionField->IsNull())
-        held.insert(permissionField->AsString());
-    ds->SetRecNo(recNo);
-    if (eof)
-      ds->Next();
-    else if (bof)
-      ds->Prior();
-    ds->EnableControls();
-  }
-  for (int i = 0; i < items.Count() && !held.empty(); ++i) {
-    const std::string& permission = SecItemName(*items[i]);
-    if (held.count(permission)) grants.RemoveAccess(subject, permission);
-  }
-}
-
 void TIWSecDlgForm::btRemoveClick(TObject*) {
   if (!FCanDeleteUser) return;
   TIWTreeViewItem* selected = tvUsers->Selected();
   if (!selected || selected->Parent()) return;
   const std::string name = SecItemName(*selected);
-  TzamUserBindary& binding = *Manager().UserBindary();
-  RemoveGrantsShownIn(*tvUsers, *binding.UserPermissions(), name);
-  if (binding.LocateKey(name)) {
-    TDataSet& users = binding.RequireDataSet();
-    users.Edit();
-    users.Delete();
-    if (FOnUserDeleted) {
-      TzamUserEvent event = FOnUserDeleted;
-      event(this, name);
-    }
+  TzamSecurityManager& manager = Manager();
+  TAccessChange change;
+  change.Users.push_back(name);
+  KeepHolder(manager, FGuardedPermission, change);
+  // Grants and memberships go with the record: a user made later under the name starts
+  // with none of them.
+  if (manager.RemoveUser(name) && FOnUserDeleted) {
+    TzamUserEvent event = FOnUserDeleted;
+    event(this, name);
   }
   tvUsersIndex = -1;
   RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
 }
 
 void TIWSecDlgForm::btAddPermissonClick(TObject*) {
@@ -186,6 +155,9 @@ void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
   TIWTreeViewItem* user = selected->Parent();
   TzamUserBindary& binding = *Manager().UserBindary();
   if (!binding.LocateKey(SecItemName(*user))) return;
+  TAccessChange change;
+  change.UserGrants.emplace_back(SecItemName(*user), SecItemName(*selected));
+  KeepHolder(Manager(), FGuardedPermission, change);
   if (!binding.UserPermissions()->RemoveAccess(SecItemName(*user), SecItemName(*selected))) return;
   selected->Free();
   tvUsers->SetSelected(nullptr);
@@ -238,15 +210,13 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
   if (!selected->Parent()) {
     if (!FCanDeleteGroup) return;
     const std::string name = SecItemName(*selected);
-    RemoveGrantsShownIn(*tvGroups, *binding.GroupPermissions(), name);
-    if (binding.LocateKey(name)) {
-      TDataSet& groups = binding.RequireDataSet();
-      groups.Edit();
-      groups.Delete();
-      if (FOnGroupDeleted) {
-        TzamGroupEvent event = FOnGroupDeleted;
-        event(this, name);
-      }
+    TAccessChange change;
+    change.Groups.push_back(name);
+    KeepHolder(Manager(), FGuardedPermission, change);
+    // With its grants and memberships, so that a group made later under the name is empty.
+    if (Manager().RemoveGroup(name) && FOnGroupDeleted) {
+      TzamGroupEvent event = FOnGroupDeleted;
+      event(this, name);
     }
     tvGroupsIndex = -1;
     RefreshGroups();
@@ -255,6 +225,9 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
   }
   TIWTreeViewItem* group = selected->Parent();
   if (!binding.LocateKey(SecItemName(*group))) return;
+  TAccessChange change;
+  change.GroupGrants.emplace_back(SecItemName(*group), SecItemName(*selected));
+  KeepHolder(Manager(), FGuardedPermission, change);
   if (!binding.GroupPermissions()->RemoveAccess(SecItemName(*group), SecItemName(*selected)))
     return;
   selected->Free();
@@ -289,6 +262,9 @@ void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
 void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
   TIWTreeViewItem* selected = tvGroupMembers->Selected();
   if (!selected || !selected->Parent()) return;
+  TAccessChange change;
+  change.Memberships.emplace_back(SecItemName(*selected), SecItemName(*selected->Parent()));
+  KeepHolder(Manager(), FGuardedPermission, change);
   Manager().GroupBindary()->GroupMembershipBindary()->RemoveMember(
       SecItemName(*selected), SecItemName(*selected->Parent()));
   RefreshGroups();
@@ -299,12 +275,15 @@ void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   if (!FCanDeleteUser) return;
   TIWTreeViewItem* selected = tvUserMembers->Selected();
   if (!selected) return;
-  TzamUserBindary& binding = *Manager().UserBindary();
-  if (!binding.LocateKey(SecItemName(*selected))) return;
-  TDataSet& users = binding.RequireDataSet();
-  users.Edit();
-  users.Delete();
+  const std::string name = SecItemName(*selected);
+  TAccessChange change;
+  change.Users.push_back(name);
+  KeepHolder(Manager(), FGuardedPermission, change);
+  // As Remove User, grants and memberships included, but without its event.
+  if (!Manager().RemoveUser(name)) return;
   RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
 }
 
 void TIWSecDlgForm::btCloseClick(TObject*) {

@@ -119,6 +119,8 @@ const TClassInfo& TIWEdit::StaticClassInfo() {
           .Boolean("ReadOnly", &TIWEdit::ReadOnly, &TIWEdit::SetReadOnly)
           .Boolean("SubmitOnAsyncEvent", &TIWEdit::SubmitOnAsyncEvent,
                    &TIWEdit::SetSubmitOnAsyncEvent, true)
+          .String("Placeholder", &TIWEdit::Placeholder, &TIWEdit::SetPlaceholder)
+          .Boolean("ClearOnEscape", &TIWEdit::ClearOnEscape, &TIWEdit::SetClearOnEscape)
           .Event("OnAsyncKeyUp", &TIWEdit::OnAsyncKeyUp, &TIWEdit::SetOnAsyncKeyUp)
           .Event("OnSubmit", &TIWEdit::OnSubmit, &TIWEdit::SetOnSubmit)
           .Build();
@@ -151,6 +153,8 @@ void TIWEdit::RenderHtml(TIWRenderContext& ctx) const {
   if (FPasswordPrompt && FClears) h.Attr("data-zam-cleared", static_cast<long long>(FClears));
   if (FMaxLength > 0) h.Attr("maxlength", FMaxLength);
   if (!Hint().empty()) h.Attr("aria-label", Hint());
+  if (!FPlaceholder.empty()) h.Attr("placeholder", FPlaceholder);
+  if (FClearOnEscape) h.Attr("data-zam-escape", "1");
   h.Flag("readonly", !Editable()).Flag("disabled", !Enabled());
   if (FOnAsyncKeyUp) h.Attr("data-zam-keyup", FSubmitOnAsyncEvent ? "1" : "0");
   if (FOnSubmit) h.Attr("data-zam-submit", "1");

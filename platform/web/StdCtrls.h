@@ -118,6 +118,12 @@ class TIWEdit : public TIWControl {
   void SetSubmitOnAsyncEvent(bool on) { FSubmitOnAsyncEvent = on; }
   const TIWAsyncEvent& OnAsyncKeyUp() const { return FOnAsyncKeyUp; }
   void SetOnAsyncKeyUp(TIWAsyncEvent handler) { FOnAsyncKeyUp = std::move(handler); }
+  // Grey text shown while the entry is empty.
+  const std::string& Placeholder() const { return FPlaceholder; }
+  void SetPlaceholder(const std::string& text) { FPlaceholder = text; }
+  // Escape empties the entry in the browser and sends that as a key-up at once.
+  bool ClearOnEscape() const { return FClearOnEscape; }
+  void SetClearOnEscape(bool on) { FClearOnEscape = on; }
   // Raised when Enter is pressed in the entry.
   const TNotifyEvent& OnSubmit() const { return FOnSubmit; }
   void SetOnSubmit(TNotifyEvent handler) { FOnSubmit = std::move(handler); }
@@ -141,6 +147,8 @@ class TIWEdit : public TIWControl {
   bool FPasswordPrompt = false;
   bool FReadOnly = false;
   bool FSubmitOnAsyncEvent = true;
+  bool FClearOnEscape = false;
+  std::string FPlaceholder;
 };
 
 class TIWCheckBox : public TIWControl {

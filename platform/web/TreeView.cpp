@@ -214,8 +214,9 @@ int TIWTreeView::TopsWanted() const {
   // A disabled tree cannot ask for more rows: it has them all.
   if (FWindowRows == 0 || !EffectiveEnabled()) return INT_MAX;
   int want = std::max(FWindowRows, FAskedTops);
-  if (FSelected) {
-    // The highlight must be in the page, whatever the position it was given at.
+  if (FSelected && FRevealSelected) {
+    // A highlight just given must be in the page, whatever its position. (One the browser
+    // scrolled away from, or that a filter hid, is not worth sending every row before it.)
     const TIWTreeViewItem* top = FSelected;
     while (top->FParent) top = top->FParent;
     int at = 0;
@@ -249,6 +250,7 @@ void TIWTreeView::SetSelected(TIWTreeViewItem* item) {
   if (FSelected) Mark(FSelected, kRow);
   FSelected = item;
   if (FSelected) Mark(FSelected, kRow);
+  FRevealSelected = FSelected != nullptr;
 }
 
 void TIWTreeView::Mark(TIWTreeViewItem* item, std::uint8_t change) {
@@ -575,4 +577,5 @@ void TIWTreeView::Sent() {
   FRemoved.clear();
   FCleared = false;
   FMoreAsked = false;
+  FRevealSelected = false;
 }

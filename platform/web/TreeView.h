@@ -231,6 +231,7 @@ class TIWTreeView : public TIWControl {
   int FWindowRows = 100;
   int FAskedTops = 0;                 // shown top-level rows the browser asked for
   bool FMoreAsked = false;            // since the last answer
+  bool FRevealSelected = false;       // the selection changed since the last answer
   mutable bool FAllTopsSent = false;  // the browser has every shown top-level row
   mutable int FSentRemaining = -1;    // the count the browser's block stands for
   bool FUseItemImages = true;

@@ -91,6 +91,39 @@ describe("long lists in chromium", () => {
     assert.equal(await activeCaption(), "u99");
   });
 
+  test("a user found by part of the name is highlighted and granted a permission", async () => {
+    answerBytes = 0;
+    await page.locator("#FDUSERSFIND input").pressSequentially("U999", { delay: 20 });
+    await page.waitForFunction(() => document.getElementById("FDUSERSFOUND")?.textContent === "11 of 10,001");
+    await settled(page);
+    assert.ok(answerBytes < 20 * 1024, `typing took ${answerBytes} bytes`);
+    const shown = await page.evaluate(() =>
+      [...document.querySelectorAll("#TVUSERS-c > li > .zam-item .zam-cap")].map((c) => c.textContent),
+    );
+    assert.deepEqual(shown, ["u999", ...Array.from({ length: 10 }, (_, i) => `u999${i}`)]);
+    await page.locator("#TVUSERS .zam-cap").getByText("u9995", { exact: true }).click();
+    await settled(page);
+    await page.locator("#TVPERMISSIONS .zam-cap").getByText("Approve orders", { exact: true }).click();
+    await settled(page);
+    await page.getByRole("button", { name: "Add Permisson", exact: true }).click();
+    await settled(page);
+    const row = page.locator("#TVUSERS li").filter({
+      has: page.locator(":scope > .zam-item .zam-cap").getByText("u9995", { exact: true }),
+    });
+    if ((await row.locator(":scope > .zam-item").getAttribute("aria-expanded")) === "false") {
+      await row.locator(":scope > .zam-item .zam-exp").click();
+      await settled(page);
+    }
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll("#TVUSERS ul[role=group] .zam-cap")].some((c) => c.textContent === "Approve orders"),
+    );
+    await page.locator("#FDUSERSFIND input").press("Escape");
+    await page.waitForFunction(() => document.getElementById("FDUSERSFOUND")?.textContent === "");
+    await settled(page);
+    assert.equal(await topRows(), 100);
+    assert.equal(await page.locator("#TVUSERS-more").getAttribute("data-zam-more"), "9901");
+  });
+
   test("a user highlighted far down works with the commands", async () => {
     await page.locator("#TVUSERS").focus();
     await page.keyboard.press("End");
@@ -112,8 +145,11 @@ describe("long lists in chromium", () => {
       page.getByRole("button", { name: "Cancel", exact: true }).click(),
     ]);
     await page.waitForSelector("body[data-zam-ready]");
-    // Back on the form, the highlight is in the page although it lies far past the first rows.
+    // Back on the form, the highlight stays on u9999, far past the first rows.
+    await page.locator("#TVUSERS").focus();
+    await page.keyboard.press("End");
     await page.waitForFunction(() => !!document.querySelector("#TVUSERS .zam-sel"));
     assert.equal(await page.locator("#TVUSERS .zam-sel .zam-cap").textContent(), "u9999");
+    assert.equal(await page.getByRole("button", { name: "Edit User", exact: true }).isEnabled(), true);
   });
 });

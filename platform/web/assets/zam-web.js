@@ -429,6 +429,15 @@
       e.preventDefault();
       return;
     }
+    if (t instanceof HTMLInputElement && e.key === "Escape" && t.hasAttribute("data-zam-escape")) {
+      if (t.value === "") return;
+      e.preventDefault();
+      t.value = "";
+      clearTimeout(timers.get(t));
+      lastValue.set(t, "");
+      if (t.hasAttribute("data-zam-keyup")) post(t.name, "keyup", "Escape", true);
+      return;
+    }
     if (t instanceof HTMLInputElement && e.key === "Enter") {
       e.preventDefault();  // a page never submits itself
       if (t.hasAttribute("data-zam-submit")) post(t.name, "submit", "", false);

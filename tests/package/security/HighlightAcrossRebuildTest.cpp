@@ -93,7 +93,7 @@ TEST_F(HighlightAcrossRebuild, AGrantHighlightFollowsItsItemWhenAUserBeforeItGoe
   ClickItem(Form->tvUsers, "Approve orders");
   Click(Form->btRemovePermission);
   EXPECT_EQ(Column("SELECT UserName || '/' || Permission FROM zam_user_permissions ORDER BY rowid"),
-            (Lines{"u1/Ship orders", "u4/Ship orders"}));  // Remove there keeps grants
+            (Lines{"u4/Ship orders"}));  // u1's grant went with u1
   EXPECT_EQ(Shape(Form->tvUsers), (Lines{"u2", "u3", "u4", "  Ship orders"}));
 }
 
@@ -128,13 +128,17 @@ TEST_P(HighlightDropped, CountsAsNoHighlight) {
     EXPECT_FALSE(button->Enabled()) << name;
   }
   const Lines before = Stored();
-  for (auto handler :
-       {&TIWSecDlgForm::btEditUserClick, &TIWSecDlgForm::btRemoveClick,
-        &TIWSecDlgForm::btRemovePermissionClick, &TIWSecDlgForm::btEditGroupClick,
-        &TIWSecDlgForm::btRemovePermGroupClick, &TIWSecDlgForm::btRemovePermMembersClick,
-        &TIWSecDlgForm::btRemoveMembersClick, &TIWSecDlgForm::btAddPermissonClick,
-        &TIWSecDlgForm::btAddPermGroupClick, &TIWSecDlgForm::btAddPermMembersClick})
-    (Form->*handler)(nullptr);
+  TIWSecDlgForm& form = *Form;
+  form.btEditUserClick(nullptr);
+  form.btRemoveClick(nullptr);
+  form.btRemovePermissionClick(nullptr);
+  form.btEditGroupClick(nullptr);
+  form.btRemovePermGroupClick(nullptr);
+  form.btRemovePermMembersClick(nullptr);
+  form.btRemoveMembersClick(nullptr);
+  form.btAddPermissonClick(nullptr);
+  form.btAddPermGroupClick(nullptr);
+  form.btAddPermMembersClick(nullptr);
   EXPECT_EQ(Session.ActiveForm(), Form);  // no editor opened
   EXPECT_EQ(Stored(), before);
 }

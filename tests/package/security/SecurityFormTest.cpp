@@ -231,7 +231,7 @@ TEST_F(SecurityForm, RemovePermissionRevokesTheHighlightedGrantOnly) {
   EXPECT_EQ(Grants(), (Lines{"ann:read", "ann:write"}));
 }
 
-TEST_F(SecurityForm, RemoveUserRevokesShownGrantsDeletesRecordAndRaisesEvent) {
+TEST_F(SecurityForm, RemoveUserTakesGrantsAndMembershipsDeletesRecordAndRaisesEvent) {
   SeedSmall();
   Open();
   ClickItem(Form->tvUsers, "ann");
@@ -242,31 +242,31 @@ TEST_F(SecurityForm, RemoveUserRevokesShownGrantsDeletesRecordAndRaisesEvent) {
   EXPECT_EQ(Form->tvUsersIndex, -1);
   EXPECT_EQ(Shape(Form->tvUsers), (Lines{"bob", "  read", "cy"}));
   EXPECT_EQ(Shape(Form->tvUserMembers), (Lines{"bob", "cy"}));
-  // Memberships are untouched: ann still stands under admins.
-  EXPECT_EQ(Shape(Form->tvGroupMembers), (Lines{"admins", "staff", "  ann", "  bob", "  bob"}));
+  // The memberships go with the record: ann stands under no group any more.
+  EXPECT_EQ(Shape(Form->tvGroupMembers), (Lines{"admins", "staff", "  bob", "  bob"}));
   EXPECT_EQ(Column("SELECT UserName FROM zam_group_members WHERE GroupName = 'admins'"),
-            (Lines{"ann", "bob"}));
+            (Lines{"bob"}));
 }
 
-TEST_F(SecurityForm, RemoveUserLeavesGrantsNotShownInTheTree) {
+TEST_F(SecurityForm, RemoveUserAlsoTakesGrantsNotShownInTheTree) {
   SeedSmall();
   Open();
   // Granted by another session after the tree was built, of a permission no item names.
   Db->Manager().UserBindary()->UserPermissions()->AddAccess("ann", "audit");
   ClickItem(Form->tvUsers, "ann");
   Click(Form->btRemove);
-  EXPECT_EQ(Grants(), (Lines{"bob:read", "ann:audit"}));
+  EXPECT_EQ(Grants(), (Lines{"bob:read"}));
   EXPECT_EQ(Users(), (Lines{"bob", "cy"}));
 }
 
-TEST_F(SecurityForm, MembershipRemoveDeletesTheUserRecordOnly) {
+TEST_F(SecurityForm, MembershipRemoveDeletesTheUserWithGrantsAndMembershipsSilently) {
   SeedSmall();
   Open();
   ClickItem(Form->tvUserMembers, "bob");
   Click(Form->btRemoveMembers);
   EXPECT_EQ(Users(), (Lines{"ann", "cy"}));
-  EXPECT_EQ(Grants(), (Lines{"ann:read", "ann:write", "bob:read"}));
-  EXPECT_EQ(Column("SELECT COUNT(*) FROM zam_group_members WHERE UserName = 'bob'"), (Lines{"2"}));
+  EXPECT_EQ(Grants(), (Lines{"ann:read", "ann:write"}));
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM zam_group_members WHERE UserName = 'bob'"), (Lines{"0"}));
   EXPECT_TRUE(Events.empty());
   EXPECT_EQ(Shape(Form->tvUserMembers), (Lines{"ann", "cy"}));
 }
@@ -310,7 +310,7 @@ TEST_F(SecurityForm, StaleHighlightBeyondARebuiltTreeCountsAsNone) {
   EXPECT_EQ(Column("SELECT COUNT(*) FROM zam_group_members"), (Lines{"2"}));
 }
 
-TEST_F(SecurityForm, GroupRemovalRevokesShownGrantsAndDeletesTheGroup) {
+TEST_F(SecurityForm, GroupRemovalTakesGrantsAndMembershipsAndDeletesTheGroup) {
   SeedSmall();
   Open();
   ClickItem(Form->tvGroups, "write");
@@ -329,9 +329,9 @@ TEST_F(SecurityForm, GroupRemovalRevokesShownGrantsAndDeletesTheGroup) {
   EXPECT_EQ(Column("SELECT COUNT(*) FROM zam_group_permissions"), (Lines{"0"}));
   EXPECT_EQ(Events, (Lines{"GroupDeleted:dlg:admins"}));
   EXPECT_EQ(Shape(Form->tvGroups), (Lines{"staff"}));
-  // Memberships stay, so ann and bob are no longer shown under any group, but stay stored.
+  // Its memberships go with it; staff's stays.
   EXPECT_EQ(Shape(Form->tvGroupMembers), (Lines{"staff", "  bob"}));
-  EXPECT_EQ(Column("SELECT COUNT(*) FROM zam_group_members"), (Lines{"3"}));
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM zam_group_members"), (Lines{"1"}));
 }
 
 TEST_F(SecurityForm, EditUserWithAGrantHighlightedEditsItsUser) {

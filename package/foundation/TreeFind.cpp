@@ -1,0 +1,143 @@
+#include "package/foundation/TreeFind.h"
+
+#include <string_view>
+#include <utility>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+std::string Folded(std::string s) {
+  for (char& c : s) c = AsciiLower(c);
+  return s;
+}
+
+std::string Grouped(int n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+TTreeFind::TTreeFind(TIWAppForm& form, const std::string& name, TIWControl* parent)
+    : TComponent(&form) {
+  SetName(name);
+  FRow = new TIWRegion(&form);  // owned by the form
+  FRow->SetName(name + "Row");
+  FRow->SetLayout(rlHorizontal);
+  if (parent) FRow->SetParent(parent);
+  FBox = new TIWEdit(&form);  // owned by the form
+  FBox->SetName(name + "Find");
+  FBox->SetParent(FRow);
+  FBox->SetPlaceholder("Find");
+  FBox->SetHint("Find");
+  FBox->SetClearOnEscape(true);
+  FBox->SetMaxLength(200);
+  FBox->SetOnAsyncKeyUp([this](TObject*, TStringList*) { SetText(FBox->Text()); });
+  FBox->FreeNotification(this);
+  FCount = new TIWLabel(&form);  // owned by the form
+  FCount->SetName(name + "Found");
+  FCount->SetParent(FRow);
+  FCount->Font().SetColor(clGray);
+  FCount->FreeNotification(this);
+}
+
+TTreeFind::~TTreeFind() {
+  if (FTree) FTree->RemoveFreeNotification(this);
+  if (FBox) FBox->RemoveFreeNotification(this);
+  if (FCount) FCount->RemoveFreeNotification(this);
+}
+
+void TTreeFind::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == FTree) FTree = nullptr;
+  if (component == FBox) FBox = nullptr;
+  if (component == FCount) FCount = nullptr;
+}
+
+void TTreeFind::Attach(TIWTreeView& tree, TItemText text) {
+  if (FTree) FTree->RemoveFreeNotification(this);
+  FTree = &tree;
+  FTree->FreeNotification(this);
+  FItemText = std::move(text);
+  SetText(FBox ? FBox->Text() : std::string());
+}
+
+void TTreeFind::SetShown(bool shown) {
+  FShown = shown;
+  FRow->SetVisible(shown);
+  if (!shown) SetText("");
+}
+
+void TTreeFind::SetText(const std::string& text) {
+  if (FBox && FBox->Text() != text) FBox->SetText(text);
+  const std::string folded = Folded(text);
+  if (!FTree) {
+    FText = folded;
+    return;
+  }
+  if (folded != FText || FTree->Filtered() != !folded.empty()) {
+    FText = folded;
+    if (FText.empty()) {
+      FTree->SetItemFilter({});
+    } else {
+      FTree->SetItemFilter([this](const TIWTreeViewItem& item) {
+        return Folded(FItemText ? FItemText(item) : CaptionText(item.Caption())).find(FText) !=
+               std::string::npos;
+      });
+    }
+  }
+  Update();
+}
+
+void TTreeFind::Update() {
+  if (!FCount) return;
+  if (!FTree || FText.empty()) {
+    FCount->SetCaption("");
+    return;
+  }
+  FCount->SetCaption(CountText(FTree->ShownTopCount(), FTree->TopCount()));
+}
+
+std::string TTreeFind::CaptionText(const std::string& caption) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'},  {"&lt;", '<'},   {"&gt;", '>'},
+      {"&quot;", '"'}, {"&#39;", '\''}, {"&#x27;", '\''}};
+  std::string out;
+  bool inTag = false;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    const char c = caption[i];
+    if (inTag) {
+      inTag = c != '>';
+      continue;
+    }
+    if (c == '<') {
+      inTag = true;
+      continue;
+    }
+    if (c == '&') {
+      const std::string_view rest = std::string_view(caption).substr(i);
+      bool read = false;
+      for (const auto& [entity, ch] : kEntities)
+        if (rest.substr(0, entity.size()) == entity) {
+          out += ch;
+          i += entity.size() - 1;
+          read = true;
+          break;
+        }
+      if (read) continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string TTreeFind::CountText(int shown, int all) {
+  return Grouped(shown) + " of " + Grouped(all);
+}
