@@ -2,6 +2,7 @@
 
 #include "core/Password.h"
 #include "core/Schema.h"
+#include "core/SecurityWording.h"
 #include "platform/data/StoreTable.h"
 
 const TClassInfo& TzamSecurityDatabase::StaticClassInfo() {
@@ -79,6 +80,13 @@ void TzamSecurityDatabase::Build() {
   FManager->GroupBindary()->GroupMembershipBindary()->SetDataSource(groupMembers);
   FManager->PermissionBindary()->SetDataSource(permissions);
   FManager->AuditBindary()->SetDataSource(audit);
+  using W = TzamSecurityTable;
+  ZamApplySecurityWording(*FUsers, W::Users, *FManager);
+  ZamApplySecurityWording(*FUserPermissions, W::UserPermissions, *FManager);
+  ZamApplySecurityWording(*FGroups, W::Groups, *FManager);
+  ZamApplySecurityWording(*FGroupPermissions, W::GroupPermissions, *FManager);
+  ZamApplySecurityWording(*FGroupMembers, W::GroupMembers, *FManager);
+  ZamApplySecurityWording(*FPermissions, W::Permissions, *FManager);
   for (TDataSet* t :
        {FUsers, FUserPermissions, FGroups, FGroupPermissions, FGroupMembers, FPermissions, FAudit})
     t->Open();

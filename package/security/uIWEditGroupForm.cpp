@@ -20,8 +20,10 @@ TIWEditGroupForm::TIWEditGroupForm(TComponent* owner) : TIWAppForm(owner) {
                               IWImageFile1, lbFormPolicy);
   edGroupName =
       MakeLabelledEntry(this, "lbGroupName", "edGroupName", IWRegion1, "Group Name", lbGroupName);
+  lbGroupNameError = MakeEntryNote(this, "lbGroupNameError", IWRegion1);
   edGroupDescription = MakeLabelledEntry(this, "lbGroupDescription", "edGroupDescription",
                                          IWRegion1, "Group Description", lbGroupDescription);
+  lbGroupDescriptionError = MakeEntryNote(this, "lbGroupDescriptionError", IWRegion1);
 
   MakeOkCancelRow(
       this, IWRegion1, cbOK, btCancel, [this](TObject* s) { cbOKClick(s); },
@@ -39,7 +41,15 @@ TIWEditGroupForm::~TIWEditGroupForm() {
 void TIWEditGroupForm::cbOKClick(TObject* Sender) {
   TDataSet* groups = dsGroups->DataSet();
   if (!groups) throw EDatabaseError("dsGroups has no DataSet");
-  groups->Post();
+  const std::initializer_list<TEntryNote> notes = {{edGroupName, lbGroupNameError},
+                                                   {edGroupDescription, lbGroupDescriptionError}};
+  HideEntryNotes(notes);
+  try {
+    groups->Post();
+  } catch (const EDatabaseConstraint& e) {
+    if (ShowBesideEntry(e, notes)) return;
+    throw;
+  }
   if (FOnChange) {
     TzamGroupEvent onChange = FOnChange;
     onChange(this, edGroupName->Text());

@@ -3,8 +3,9 @@
 // Opened by the security form's Add Group and Edit Group commands on a record in insert or
 // edit mode. OK posts it and reports the Group Name entry's text through OnChange; Cancel
 // drops the change; both release the editor. A post the database refuses leaves the editor
-// open and the record in its mode. An editor freed otherwise (the security form's rights
-// check closed it, the session ended) drops the change as Cancel does.
+// open and the record in its mode; a group name that is taken or missing is told beside its
+// entry, other refusals on the form's error line. An editor freed otherwise (the security form's
+// rights check closed it, the session ended) drops the change as Cancel does.
 #pragma once
 
 #include <functional>
@@ -33,8 +34,10 @@ class TIWEditGroupForm : public TIWAppForm {
   TIWRegion* IWRegion1;
   TIWLabel* lbGroupName;
   TIWDBEdit* edGroupName;
+  TIWLabel* lbGroupNameError;  // hidden until the database refuses what was typed above it
   TIWLabel* lbGroupDescription;
   TIWDBEdit* edGroupDescription;
+  TIWLabel* lbGroupDescriptionError;
   TIWButton* cbOK;
   TIWButton* btCancel;
   TDataSource* dsGroups;

@@ -21,8 +21,10 @@ TIWEditUserForm::TIWEditUserForm(TComponent* owner) : TIWAppForm(owner) {
                               IWImageFile1, lbFormPolicy);
   edUserName =
       MakeLabelledEntry(this, "lbUserName", "edUserName", IWRegion1, "User Name", lbUserName);
+  lbUserNameError = MakeEntryNote(this, "lbUserNameError", IWRegion1);
   edFullName =
       MakeLabelledEntry(this, "lbFullName", "edFullName", IWRegion1, "Full Name", lbFullName);
+  lbFullNameError = MakeEntryNote(this, "lbFullNameError", IWRegion1);
   lbPassword = MakeLabel(this, "lbPassword", IWRegion1, "Password");
   edPassword = MakeControl<TIWEdit>(this, "edPassword", IWRegion1);
   edPassword->SetPasswordPrompt(true);
@@ -76,6 +78,9 @@ void TIWEditUserForm::Notification(TComponent* component, TOperation operation) 
 }
 
 void TIWEditUserForm::cbOKClick(TObject* Sender) {
+  const std::initializer_list<TEntryNote> notes = {{edUserName, lbUserNameError},
+                                                   {edFullName, lbFullNameError}};
+  HideEntryNotes(notes);
   const std::string password = edPassword->Text();
   if (password != edVerify->Text()) {
     lbPasswordMismatch->SetVisible(true);
@@ -91,7 +96,12 @@ void TIWEditUserForm::cbOKClick(TObject* Sender) {
     users->FieldByName(FSecurityManager->UserBindary()->PasswordField())
         ->SetAsString(HashPassword(password));
   }
-  users->Post();
+  try {
+    users->Post();
+  } catch (const EDatabaseConstraint& e) {
+    if (ShowBesideEntry(e, notes)) return;
+    throw;
+  }
   if (FOnChange) {
     TzamUserEvent onChange = FOnChange;
     onChange(this, edUserName->Text());

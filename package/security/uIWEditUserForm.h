@@ -8,8 +8,10 @@
 //
 // A refused OK (passwords that differ, a post the database refuses, a row another session
 // changed) leaves the editor open with the record still in insert or edit mode, so the
-// administrator can correct it or cancel. An editor freed otherwise (the security form's
-// rights check closed it, the session ended) drops the change as Cancel does.
+// administrator can correct it or cancel. A name that is taken or missing is told beside its
+// entry ("A user named ann already exists."); other refusals go to the form's error line. An editor
+// freed otherwise (the security form's rights check closed it, the session ended) drops the change
+// as Cancel does.
 #pragma once
 
 #include <functional>
@@ -43,8 +45,10 @@ class TIWEditUserForm : public TIWAppForm {
   TIWRegion* IWRegion1;
   TIWLabel* lbUserName;
   TIWDBEdit* edUserName;
+  TIWLabel* lbUserNameError;  // hidden until the database refuses what was typed above it
   TIWLabel* lbFullName;
   TIWDBEdit* edFullName;
+  TIWLabel* lbFullNameError;
   TIWLabel* lbPassword;
   TIWEdit* edPassword;
   TIWLabel* lbVerify;

@@ -11,8 +11,9 @@
 // mode, Post writes it (one transaction) and Cancel drops the change. A refused Post (a
 // constraint of the database, or another session changed the row: "Record changed by
 // another user") raises EDatabaseError and leaves the record in its mode with the entered
-// values. Moving the cursor, Refresh or Close while editing first posts a modified record or
-// cancels an unmodified one.
+// values; a broken rule of the table raises EDatabaseConstraint in plain words (see
+// SetDisplayLabel), a database that takes no writes EDatabaseNotWritable. Moving the cursor,
+// Refresh or Close while editing first posts a modified record or cancels an unmodified one.
 //
 // Errors: navigation or field access by name on a closed dataset raises EDatabaseError
 // "Cannot perform this operation on a closed dataset"; Post outside edit or insert mode
@@ -28,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/data/Field.h"
@@ -36,6 +38,7 @@
 #include "platform/data/TableDriver.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
@@ -153,6 +156,22 @@ class TDataSet : public TComponent {
   // raises "Field 'X' not found". Posts or cancels a pending edit first.
   bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options = {});
 
+  // --- How refused writes are worded ------------------------------------------------------
+  // A write the database refuses for one of the table's rules raises EDatabaseConstraint
+  // naming the fields by their display labels: "A record with this User Name already
+  // exists.", "Enter a value for User Name.". A label set here lasts across Close and Open;
+  // unset, a field is called by its name. ASCII case of the field name ignored.
+  void SetDisplayLabel(std::string_view fieldName, const std::string& label);
+  std::string DisplayLabel(std::string_view fieldName) const;
+  // The owner of a table may know better words ("A user named ann already exists."): the
+  // handler gets the refusal, already worded as above, while the record is still in its mode
+  // with the entered values, and returns the message to raise instead ("" keeps it). It is
+  // also asked for a refused Delete (the record still current).
+  using TConstraintMessageEvent =
+      std::function<std::string(TDataSet& DataSet, const EDatabaseConstraint& E)>;
+  const TConstraintMessageEvent& OnConstraintMessage() const { return FOnConstraintMessage; }
+  void SetOnConstraintMessage(TConstraintMessageEvent h) { FOnConstraintMessage = std::move(h); }
+
   // --- Data-aware controls ---------------------------------------------------------------
   // Nested: controls hear nothing until as many EnableControls; then they are told that the
   // dataset changed (if anything happened meanwhile).
@@ -256,6 +275,9 @@ class TDataSet : public TComponent {
   uint64_t FReadCount = 0;
   TVariant FOutdatedKey;
   void MarkOutdated();
+  [[noreturn]] void RaiseWorded(const EDatabaseConstraint& e, bool deleting);
+  std::vector<std::pair<std::string, std::string>> FDisplayLabels;  // field name, label
+  TConstraintMessageEvent FOnConstraintMessage;
   int FInsertAt = 0;     // where a record in insert mode goes in FRows
   int FSavedCursor = 0;  // cursor before Append/Insert, restored by Cancel
   std::unique_ptr<detail::TLocateIndex> FLocateIndex;

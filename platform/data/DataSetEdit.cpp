@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "platform/data/DataSet.h"
+#include "platform/data/RefusedWrite.h"
 #include "platform/data/detail/LocateIndex.h"
+#include "platform/rtl/Log.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -106,38 +108,42 @@ void TDataSet::Post() {
   UpdateRecord();
   Fire(FBeforePost, this);
   // The driver raises for a refused row; the record then stays in its mode, values intact.
-  if (FState == dsEdit) {
-    if (FModified && FSharedDriver) {
-      const uint64_t seq = FShared->SeqAt(FCursor);
-      const TVariant key = RowAt(FCursor).Key;
-      try {
-        FSharedDriver->UpdateShared(seq, RowAt(FCursor), FEditRow.Values, FEditChanged);
-      } catch (const EDatabaseError& e) {
-        if (std::string_view(e.what()) == "Record changed by another user") MarkOutdated();
-        throw;
+  try {
+    if (FState == dsEdit) {
+      if (FModified && FSharedDriver) {
+        const uint64_t seq = FShared->SeqAt(FCursor);
+        const TVariant key = RowAt(FCursor).Key;
+        try {
+          FSharedDriver->UpdateShared(seq, RowAt(FCursor), FEditRow.Values, FEditChanged);
+        } catch (const EDatabaseError& e) {
+          if (std::string_view(e.what()) == "Record changed by another user") MarkOutdated();
+          throw;
+        }
+        TakeSharedRows(seq, key);
+      } else if (FModified) {
+        TDbRow& row = FRows[static_cast<size_t>(FCursor)];
+        TDbRow stored;
+        try {
+          stored = FDriver->Update(row, FEditRow.Values, FEditChanged);
+        } catch (const EDatabaseError& e) {
+          if (std::string_view(e.what()) == "Record changed by another user") MarkOutdated();
+          throw;
+        }
+        FLocateIndex->RowChanged(FCursor, row, stored);
+        row = std::move(stored);
       }
-      TakeSharedRows(seq, key);
-    } else if (FModified) {
-      TDbRow& row = FRows[static_cast<size_t>(FCursor)];
-      TDbRow stored;
-      try {
-        stored = FDriver->Update(row, FEditRow.Values, FEditChanged);
-      } catch (const EDatabaseError& e) {
-        if (std::string_view(e.what()) == "Record changed by another user") MarkOutdated();
-        throw;
-      }
-      FLocateIndex->RowChanged(FCursor, row, stored);
-      row = std::move(stored);
+    } else if (FSharedDriver) {
+      const uint64_t seq = FSharedDriver->InsertShared(FEditRow.Values, FEditChanged);
+      TakeSharedRows(seq, TVariant());
+    } else {
+      TDbRow stored = FDriver->Insert(FEditRow.Values, FEditChanged);
+      FInsertAt = std::min(FInsertAt, RowTotal());
+      FRows.insert(FRows.begin() + FInsertAt, std::move(stored));
+      FCursor = FInsertAt;
+      FLocateIndex->RowInserted(FRows, FInsertAt);
     }
-  } else if (FSharedDriver) {
-    const uint64_t seq = FSharedDriver->InsertShared(FEditRow.Values, FEditChanged);
-    TakeSharedRows(seq, TVariant());
-  } else {
-    TDbRow stored = FDriver->Insert(FEditRow.Values, FEditChanged);
-    FInsertAt = std::min(FInsertAt, RowTotal());
-    FRows.insert(FRows.begin() + FInsertAt, std::move(stored));
-    FCursor = FInsertAt;
-    FLocateIndex->RowInserted(FRows, FInsertAt);
+  } catch (const EDatabaseConstraint& e) {
+    RaiseWorded(e, false);
   }
   FEditRow = TDbRow();
   FEditChanged.clear();
@@ -181,6 +187,8 @@ void TDataSet::Delete() {
       FSharedDriver->DeleteShared(FShared->SeqAt(FCursor), RowAt(FCursor));
     else
       FDriver->Delete(RowAt(FCursor));
+  } catch (const EDatabaseConstraint& e) {
+    RaiseWorded(e, true);
   } catch (const EDatabaseError& e) {
     if (std::string_view(e.what()) == "Record changed by another user") MarkOutdated();
     throw;
@@ -214,4 +222,42 @@ void TDataSet::TakeSharedRows(uint64_t seq, const TVariant& key) {
     for (int i = 0; i < FShared->Count() && at < 0; ++i)
       if ((*FShared)[i].Key == key) at = i;
   FCursor = at >= 0 ? at : std::max(0, std::min(FCursor, FShared->Count() - 1));
+}
+
+// --- Refused writes ----------------------------------------------------------------------
+
+void TDataSet::SetDisplayLabel(std::string_view fieldName, const std::string& label) {
+  for (auto& [name, text] : FDisplayLabels)
+    if (SameText(name, fieldName)) {
+      text = label;
+      return;
+    }
+  FDisplayLabels.emplace_back(std::string(fieldName), label);
+}
+
+std::string TDataSet::DisplayLabel(std::string_view fieldName) const {
+  for (const auto& [name, text] : FDisplayLabels)
+    if (SameText(name, fieldName) && !text.empty()) return text;
+  // The dataset's own spelling of the name, when the database reported it otherwise.
+  if (const TField* f = FindField(fieldName)) return f->FieldName();
+  return std::string(fieldName);
+}
+
+void TDataSet::RaiseWorded(const EDatabaseConstraint& e, bool deleting) {
+  std::vector<std::string> labels;
+  labels.reserve(e.Fields.size());
+  for (const std::string& f : e.Fields) labels.push_back(DisplayLabel(f));
+  EDatabaseConstraint worded(ConstraintMessage(e.Kind, labels, deleting), e.Kind, e.Table, e.Fields,
+                             e.Detail);
+  if (FOnConstraintMessage) {
+    std::string own;
+    try {
+      own = FOnConstraintMessage(*this, worded);
+    } catch (const std::exception& failed) {
+      // The refusal is what the user must hear about; a failing wording loses only words.
+      LogLine("database: wording a refused write failed: " + std::string(failed.what()));
+    }
+    if (!own.empty()) throw EDatabaseConstraint(own, e.Kind, e.Table, e.Fields, e.Detail);
+  }
+  throw worded;
 }

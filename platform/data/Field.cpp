@@ -245,3 +245,11 @@ void TField::SetAsDateTime(TDateTime value) {
   }
   SetAsVariant(TVariant(value));
 }
+
+std::string TField::DisplayLabel() const {
+  return FDataSet->DisplayLabel(FFieldName);
+}
+
+void TField::SetDisplayLabel(const std::string& label) {
+  FDataSet->SetDisplayLabel(FFieldName, label);
+}

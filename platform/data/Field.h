@@ -35,6 +35,10 @@ class TField : public TObject {
   // Position among the dataset's fields (0-based).
   int Index() const { return FIndex; }
   TDataSet* DataSet() const { return FDataSet; }
+  // How the field is called on a page ("User Name"); its name unless one is set. Kept by the
+  // dataset, so it outlives the field (see TDataSet::SetDisplayLabel).
+  std::string DisplayLabel() const;
+  void SetDisplayLabel(const std::string& label);
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value) { FReadOnly = value; }
 

@@ -133,7 +133,7 @@ int64_t TPgConnection::ExecSQL(const std::string& sql, const std::vector<TVarian
     }
   } catch (const detail::EPgError& e) {
     if (guard) db.RollbackQuietly("zam_stmt");
-    throw EDatabaseError(db.DescribeError(e));
+    db.Raise(e);
   }
   if (guard && db.InTransaction()) db.Exec("RELEASE SAVEPOINT zam_stmt");
   const char* tuples = r ? PQcmdTuples(r.get()) : "";
@@ -152,7 +152,7 @@ std::vector<std::vector<TVariant>> TPgConnection::Query(const std::string& sql,
     r = db.Exec(params.empty() ? sql : detail::PgPlaceholders(sql), p);
   } catch (const detail::EPgError& e) {
     if (guard) db.RollbackQuietly("zam_stmt");
-    throw EDatabaseError(db.DescribeError(e));
+    db.Raise(e);
   }
   if (guard && db.InTransaction()) db.Exec("RELEASE SAVEPOINT zam_stmt");
   std::vector<std::vector<TVariant>> rows;
@@ -182,7 +182,7 @@ void TPgConnection::Commit() {
   } catch (const detail::EPgError& e) {
     // A deferred constraint refuses at commit; the transaction is gone either way.
     ++FEpoch;
-    throw EDatabaseError(FDb->DescribeError(e));
+    FDb->Raise(e);
   }
 }
 
@@ -209,7 +209,7 @@ TPgChangeStamp TPgConnection::ChangeStamp(const std::string& schema, const std::
                     ".zam_change_counter WHERE table_name = $1",
                 p);
   } catch (const detail::EPgError& e) {
-    throw EDatabaseError(db.DescribeError(e));
+    db.Raise(e);
   }
   TPgChangeStamp stamp;
   stamp.Epoch = FEpoch;

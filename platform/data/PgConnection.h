@@ -68,7 +68,7 @@ class TPgConnection : public TDbConnection {
   // Runs statements (schema set-up). Without params several statements may be given; with
   // params exactly one, whose placeholders ($1.. or SQLite-style ?) take the values in
   // order. Returns the rows changed by the last statement. Raises EDatabaseError with the
-  // server's message (constraint violations in the layer's wording, see TPgTable). Inside a
+  // server's message (constraint violations as EDatabaseConstraint, see TPgTable). Inside a
   // transaction a failed statement is undone alone and the transaction stays usable, as with
   // SQLite. Opens the connection when needed.
   int64_t ExecSQL(const std::string& sql, const std::vector<TVariant>& params = {}) override;

@@ -15,10 +15,12 @@
 //
 // Writes: one transaction each (a savepoint inside the connection's transaction). Update and
 // delete match the key and every column's original value (IS NOT DISTINCT FROM), else
-// EDatabaseError "Record changed by another user". A refused row raises the constraint in the
-// layer's wording: "UNIQUE constraint failed: users.username (users_username_key)", "NOT NULL
+// EDatabaseError "Record changed by another user". A refused row raises EDatabaseConstraint in
+// the same plain words as SQLite (RefusedWrite.h), with the constraint in the layer's wording
+// as its Detail: "UNIQUE constraint failed: users.username (users_username_key)", "NOT NULL
 // constraint failed: users.username", "CHECK constraint failed: users_logins_check",
-// "FOREIGN KEY constraint failed: users.group_id (users_group_id_fkey)".
+// "FOREIGN KEY constraint failed: users.group_id (users_group_id_fkey)". A read-only
+// transaction or a full disk raises EDatabaseNotWritable.
 //
 // Each write holds the table's change-counter row until its transaction ends, so writers of
 // one table take turns across all server processes (and two transactions that write two

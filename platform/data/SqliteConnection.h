@@ -56,7 +56,9 @@ class TSqliteConnection : public TDbConnection {
 
   // Runs one or more statements (schema set-up). With params, exactly one statement whose
   // ? placeholders take the values in order. Returns the rows changed by the last statement.
-  // Raises EDatabaseError with SQLite's message. Opens the connection when needed.
+  // Raises EDatabaseError with SQLite's message (a broken rule of a table as
+  // EDatabaseConstraint, a database that takes no writes as EDatabaseNotWritable, both in
+  // plain words with SQLite's message as Detail). Opens the connection when needed.
   int64_t ExecSQL(const std::string& sql, const std::vector<TVariant>& params = {}) override;
   // Runs one query and returns its rows (values as stored: Null, Integer, Float, String).
   std::vector<std::vector<TVariant>> Query(const std::string& sql,

@@ -52,8 +52,9 @@ class TTableDriver {
 
   // Inserts a row. `assigned[i]` tells whether values[i] was given; columns not given get the
   // database's default. Returns the row as stored (its key and every column, defaults
-  // included). Raises EDatabaseError with the database's own text for a refused row
-  // (e.g. "UNIQUE constraint failed: users.username"); nothing is written then.
+  // included). A row that breaks a rule of the table raises EDatabaseConstraint (its Detail the
+  // database's own text, e.g. "UNIQUE constraint failed: users.username"), a database that
+  // takes no writes EDatabaseNotWritable (RefusedWrite.h); nothing is written then.
   virtual TDbRow Insert(const std::vector<TVariant>& values, const std::vector<bool>& assigned) = 0;
 
   // Writes the columns with changed[i] set, provided the row still holds `original`'s values

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The general exception class. Every error the library raises derives from it, so a host
 // can report any of them with one handler; Message() is what the user is shown.
@@ -43,6 +45,37 @@ class EDatabaseError : public Exception {
 // for whoever clicked, so it never says where the database is; the detail goes to the log.
 class EDatabaseUnavailable : public EDatabaseError {
   using EDatabaseError::EDatabaseError;
+};
+
+// What kind of rule of the database a refused row broke.
+enum class TConstraintKind { Unique, NotNull, Check, ForeignKey };
+
+// The database refused a row because it broke one of the table's rules. Message() is for
+// whoever typed the row and names the fields in plain words; Detail is the database's own
+// description (table, constraint, columns), which belongs in the server's log, never on a
+// page. Fields are the columns as the database names them, in key order (empty when the
+// database does not say, as for most check and foreign-key rules).
+class EDatabaseConstraint : public EDatabaseError {
+ public:
+  EDatabaseConstraint(const std::string& message, TConstraintKind kind, std::string table,
+                      std::vector<std::string> fields, std::string detail)
+      : EDatabaseError(message),
+        Kind(kind),
+        Table(std::move(table)),
+        Fields(std::move(fields)),
+        Detail(std::move(detail)) {}
+  TConstraintKind Kind;
+  std::string Table;
+  std::vector<std::string> Fields;
+  std::string Detail;
+};
+// The database takes no writes right now (a read-only file or server, a full disk, a failing
+// device): nothing was written. The message says only that; Detail is the database's text.
+class EDatabaseNotWritable : public EDatabaseError {
+ public:
+  EDatabaseNotWritable(const std::string& message, std::string detail)
+      : EDatabaseError(message), Detail(std::move(detail)) {}
+  std::string Detail;
 };
 class EStreamError : public Exception {  // a form file that cannot be read or written
   using Exception::Exception;

@@ -1,10 +1,12 @@
 // Layout helpers shared by the user and group editors.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "platform/data/DataSource.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/web/AppForm.h"
 #include "platform/web/Application.h"
 #include "platform/web/DBCtrls.h"
@@ -59,6 +61,37 @@ inline void MakeOkCancelRow(TIWAppForm* form, TIWControl* parent, TIWButton*& ok
   cancel = MakeControl<TIWButton>(form, "btCancel", buttons);
   cancel->SetCaption("Cancel");
   cancel->SetOnClick(std::move(onCancel));
+}
+
+// A red note under an entry, hidden until OK has something to say about what was typed there.
+inline TIWLabel* MakeEntryNote(TIWAppForm* form, const char* name, TIWControl* parent) {
+  TIWLabel* note = MakeLabel(form, name, parent, "");
+  note->Font().SetColor(clRed);
+  note->SetVisible(false);
+  return note;
+}
+
+struct TEntryNote {
+  const TIWDBEdit* Entry;
+  TIWLabel* Note;
+};
+
+inline void HideEntryNotes(std::initializer_list<TEntryNote> notes) {
+  for (const TEntryNote& n : notes) n.Note->SetVisible(false);
+}
+
+// A rule of the table that the typed record broke is told beside the entry of the field it
+// names, where the administrator corrects it; false when no entry edits one of its fields
+// (the caller lets it go to the form's error line then).
+inline bool ShowBesideEntry(const EDatabaseConstraint& e, std::initializer_list<TEntryNote> notes) {
+  for (const TEntryNote& n : notes)
+    for (const std::string& field : e.Fields)
+      if (!n.Entry->DataField().empty() && SameText(n.Entry->DataField(), field)) {
+        n.Note->SetCaption(e.Message());
+        n.Note->SetVisible(true);
+        return true;
+      }
+  return false;
 }
 
 inline TDataSource* MakeDataSource(TIWAppForm* form, const char* name) {

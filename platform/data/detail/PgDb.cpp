@@ -1,5 +1,7 @@
 #include "platform/data/detail/PgDb.h"
 
+#include "platform/data/RefusedWrite.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -187,48 +189,86 @@ void TPgDb::RollbackQuietly(const std::string& savepoint) {
   PQclear(r);
 }
 
-std::string TPgDb::DescribeError(const EPgError& e) {
-  const std::string& state = e.SqlState;
-  const std::string table = e.Table.empty() ? "?" : e.Table;
-  if (state == "23502") return "NOT NULL constraint failed: " + table + "." + e.Column;
-  const char* kind = state == "23505"   ? "UNIQUE"
-                     : state == "23503" ? "FOREIGN KEY"
-                     : state == "23514" ? "CHECK"
-                     : state == "23P01" ? "EXCLUSION"
-                                        : nullptr;
-  if (!kind) return e.Message();
-  std::string columns;
-  if ((state == "23505" || state == "23503") && !e.Constraint.empty() &&
-      PQtransactionStatus(FConn) != PQTRANS_INERROR) {
-    // A unique constraint or a unique index (both show under the index's name), in key order.
-    TPgParams p;
-    p.Add(TVariant(e.Constraint));
-    p.Add(TVariant(e.Schema));
-    p.Add(TVariant(e.Table));
-    try {
-      TPgResult r = Exec(
-          "SELECT a.attname FROM pg_constraint c JOIN pg_class t ON t.oid = c.conrelid "
-          "JOIN pg_namespace n ON n.oid = t.relnamespace "
-          "CROSS JOIN LATERAL unnest(c.conkey) WITH ORDINALITY k(attnum, ord) "
-          "JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = k.attnum "
-          "WHERE c.conname = $1 AND n.nspname = $2 AND t.relname = $3 ORDER BY k.ord",
-          p);
-      if (PQntuples(r.get()) == 0)
-        r = Exec(
-            "SELECT a.attname FROM pg_class ic JOIN pg_namespace n ON n.oid = ic.relnamespace "
-            "JOIN pg_index i ON i.indexrelid = ic.oid "
-            "CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY k(attnum, ord) "
-            "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
-            "WHERE ic.relname = $1 AND n.nspname = $2 AND $3 <> '' ORDER BY k.ord",
-            p);
-      for (int i = 0; i < PQntuples(r.get()); ++i)
-        columns += (i ? ", " : "") + table + "." + PQgetvalue(r.get(), i, 0);
-    } catch (const EDatabaseError&) {
-      columns.clear();  // the constraint's name alone still says what was refused
-    }
+std::vector<std::string> TPgDb::ConstraintColumns(const EPgError& e) {
+  std::vector<std::string> columns;
+  if (e.SqlState == "23502") {
+    if (!e.Column.empty()) columns.push_back(e.Column);
+    return columns;
   }
-  if (columns.empty()) return std::string(kind) + " constraint failed: " + e.Constraint;
-  return std::string(kind) + " constraint failed: " + columns + " (" + e.Constraint + ")";
+  if ((e.SqlState != "23505" && e.SqlState != "23503") || e.Constraint.empty() ||
+      PQtransactionStatus(FConn) == PQTRANS_INERROR)
+    return columns;
+  // A unique constraint or a unique index (both show under the index's name), in key order.
+  TPgParams p;
+  p.Add(TVariant(e.Constraint));
+  p.Add(TVariant(e.Schema));
+  p.Add(TVariant(e.Table));
+  try {
+    TPgResult r = Exec(
+        "SELECT a.attname FROM pg_constraint c JOIN pg_class t ON t.oid = c.conrelid "
+        "JOIN pg_namespace n ON n.oid = t.relnamespace "
+        "CROSS JOIN LATERAL unnest(c.conkey) WITH ORDINALITY k(attnum, ord) "
+        "JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = k.attnum "
+        "WHERE c.conname = $1 AND n.nspname = $2 AND t.relname = $3 ORDER BY k.ord",
+        p);
+    if (PQntuples(r.get()) == 0)
+      r = Exec(
+          "SELECT a.attname FROM pg_class ic JOIN pg_namespace n ON n.oid = ic.relnamespace "
+          "JOIN pg_index i ON i.indexrelid = ic.oid "
+          "CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY k(attnum, ord) "
+          "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
+          "WHERE ic.relname = $1 AND n.nspname = $2 AND $3 <> '' ORDER BY k.ord",
+          p);
+    for (int i = 0; i < PQntuples(r.get()); ++i) columns.emplace_back(PQgetvalue(r.get(), i, 0));
+  } catch (const EDatabaseError&) {
+    columns.clear();  // the constraint's name alone still says what was refused
+  }
+  return columns;
+}
+
+namespace {
+
+const char* ConstraintKindText(const std::string& state) {
+  return state == "23502"   ? "NOT NULL"
+         : state == "23505" ? "UNIQUE"
+         : state == "23503" ? "FOREIGN KEY"
+         : state == "23514" ? "CHECK"
+         : state == "23P01" ? "EXCLUSION"
+                            : nullptr;
+}
+
+std::string Describe(const EPgError& e, const std::vector<std::string>& columns) {
+  const char* kind = ConstraintKindText(e.SqlState);
+  if (!kind) return e.Message();
+  const std::string table = e.Table.empty() ? "?" : e.Table;
+  if (e.SqlState == "23502") return "NOT NULL constraint failed: " + table + "." + e.Column;
+  std::string names;
+  for (const std::string& c : columns) names += (names.empty() ? "" : ", ") + table + "." + c;
+  if (names.empty()) return std::string(kind) + " constraint failed: " + e.Constraint;
+  return std::string(kind) + " constraint failed: " + names + " (" + e.Constraint + ")";
+}
+
+}  // namespace
+
+std::string TPgDb::DescribeError(const EPgError& e) {
+  return Describe(e, ConstraintColumns(e));
+}
+
+void TPgDb::Raise(const EPgError& e) {
+  const std::string& state = e.SqlState;
+  // Read-only transaction (a standby, default_transaction_read_only), disk full, I/O error.
+  if (state == "25006" || state == "53100" || state == "58030") RaiseNotWritable(e.Message());
+  if (!ConstraintKindText(state)) throw EDatabaseError(e.Message());
+  std::vector<std::string> columns = ConstraintColumns(e);
+  const std::string detail = Describe(e, columns);
+  const TConstraintKind kind = state == "23502"   ? TConstraintKind::NotNull
+                               : state == "23505" ? TConstraintKind::Unique
+                               : state == "23503" ? TConstraintKind::ForeignKey
+                                                  : TConstraintKind::Check;
+  // SQLite cannot name the columns of a foreign key; neither does this driver, so both say
+  // the same.
+  if (kind == TConstraintKind::ForeignKey) columns.clear();
+  RaiseConstraint(kind, e.Table, std::move(columns), detail);
 }
 
 std::string PgQuoteIdent(const std::string& name) {
@@ -303,7 +343,8 @@ std::string PgPlaceholders(const std::string& sql) {
         ++i;
       }
     } else if (c == '?') {
-      out += "$" + std::to_string(++next);
+      out += '$';
+      out += std::to_string(++next);
       ++i;
     } else {
       out += c;

@@ -87,9 +87,17 @@ class TPgDb {
   // Looks the constraint's columns up when the connection can still query; the server's own
   // message for any other error.
   std::string DescribeError(const EPgError& e);
+  // Raises what the refusal means to the layer above: EDatabaseConstraint (worded by
+  // RefusedWrite.h, DescribeError's text as its detail, logged), EDatabaseNotWritable for a
+  // read-only transaction or a full or failing disk, else EDatabaseError with the server's
+  // message. Call after the rollback, so the constraint's columns can still be looked up.
+  [[noreturn]] void Raise(const EPgError& e);
 
  private:
   [[noreturn]] void Fail(PGresult* result);
+  // The violated constraint's columns in key order (unique and foreign keys: looked up while
+  // the connection can query; not null: the server's column), else none.
+  std::vector<std::string> ConstraintColumns(const EPgError& e);
   PGconn* FConn = nullptr;
 };
 

@@ -170,7 +170,7 @@ void TPgTableDriver::ReadAll(std::vector<TDbRow>& rows) {
   try {
     r = db.Exec("SELECT " + FSelectList + " FROM " + FQuotedTable + " ORDER BY " + FOrderBy);
   } catch (const EPgError& e) {
-    throw EDatabaseError(db.DescribeError(e));
+    db.Raise(e);
   }
   const int n = PQntuples(r.get());
   rows.resize(static_cast<size_t>(n));
@@ -200,7 +200,7 @@ auto TPgTableDriver::Write(Body&& body) {
     return result;
   } catch (const EPgError& e) {
     db.RollbackQuietly(nested ? "zam_write" : "");
-    throw EDatabaseError(db.DescribeError(e));
+    db.Raise(e);
   } catch (...) {
     db.RollbackQuietly(nested ? "zam_write" : "");
     throw;

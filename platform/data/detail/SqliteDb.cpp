@@ -1,9 +1,70 @@
 #include "platform/data/detail/SqliteDb.h"
 
+#include "platform/data/RefusedWrite.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace detail {
+
+namespace {
+
+// The columns SQLite names after "...constraint failed: ": "t.a, t.b" gives t and {a, b}.
+// An index on expressions is named as "index 'x'" and gives no columns.
+void ParseColumns(const std::string& message, std::string& table,
+                  std::vector<std::string>& columns) {
+  const std::string::size_type colon = message.find(": ");
+  if (colon == std::string::npos) return;
+  std::string_view rest(message);
+  rest.remove_prefix(colon + 2);
+  while (!rest.empty()) {
+    const std::string::size_type comma = rest.find(", ");
+    const std::string_view item = rest.substr(0, comma);
+    const std::string::size_type dot = item.find('.');
+    if (dot == std::string_view::npos || item.starts_with("index '")) {
+      columns.clear();
+      return;
+    }
+    table = std::string(item.substr(0, dot));
+    columns.emplace_back(item.substr(dot + 1));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 2);
+  }
+}
+
+}  // namespace
+
+void RaiseSqliteError(int rc, const std::string& message, bool writing) {
+  std::string table;
+  std::vector<std::string> columns;
+  switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      ParseColumns(message, table, columns);
+      RaiseConstraint(TConstraintKind::Unique, table, columns, message);
+    case SQLITE_CONSTRAINT_NOTNULL:
+      ParseColumns(message, table, columns);
+      RaiseConstraint(TConstraintKind::NotNull, table, columns, message);
+    case SQLITE_CONSTRAINT_CHECK:
+      RaiseConstraint(TConstraintKind::Check, "", {}, message);
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      RaiseConstraint(TConstraintKind::ForeignKey, "", {}, message);
+    default:
+      break;
+  }
+  switch (rc & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+      RaiseNotWritable(message);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      // A device that fails a read is not a refused write; one that fails a write is.
+      if (writing) RaiseNotWritable(message);
+      break;
+    default:
+      break;
+  }
+  throw EDatabaseError(message);
+}
 
 TSqliteStmt::~TSqliteStmt() {
   if (FOwned) {
@@ -57,10 +118,11 @@ bool TSqliteStmt::Step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  // The extended message names the constraint ("UNIQUE constraint failed: users.username").
   const std::string message = sqlite3_errmsg(FDb);
+  // A statement that changes nothing itself (COMMIT) still writes when it ends a transaction.
+  const bool writing = !sqlite3_stmt_readonly(FStmt) || !sqlite3_get_autocommit(FDb);
   sqlite3_reset(FStmt);
-  throw EDatabaseError(message);
+  RaiseSqliteError(rc, message, writing);
 }
 
 TVariant TSqliteStmt::Column(int index) const {
@@ -135,10 +197,11 @@ TSqliteStmt TSqliteDb::Prepare(const std::string& sql) {
 
 void TSqliteDb::Exec(const std::string& sql) {
   char* err = nullptr;
-  if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  const int rc = sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
     const std::string message = err ? err : sqlite3_errmsg(FDb);
     sqlite3_free(err);
-    throw EDatabaseError(message);
+    RaiseSqliteError(sqlite3_extended_errcode(FDb), message, true);
   }
 }
 

@@ -88,6 +88,12 @@ class TSqliteDb {
   static void UpdateHook(void* self, int op, const char* db, const char* table, sqlite3_int64);
 };
 
+// Raises what SQLite's result code `rc` (extended) means: EDatabaseConstraint for a broken
+// unique, not-null, check or foreign-key rule, EDatabaseNotWritable for a database that takes
+// no writes (read only, full; a failing device while `writing`), else EDatabaseError with
+// SQLite's message. The database's text of the first two goes to the log.
+[[noreturn]] void RaiseSqliteError(int rc, const std::string& message, bool writing);
+
 // `"name"`, with inner quotes doubled.
 std::string QuoteIdent(const std::string& name);
 

@@ -138,14 +138,22 @@ TEST_F(Editors, CancelAfterAddLeavesNoRecordAndNoRebuild) {
   EXPECT_EQ(Form->UserState(), userAdd);  // kept after a cancel
 }
 
-TEST_F(Editors, ADuplicateNameIsShownAndTheEditorStaysInInsertMode) {
+TEST_F(Editors, ADuplicateNameIsShownBesideItAndTheEditorStaysInInsertMode) {
   Seed({"ann"}, {}, {});
   Open();
   TIWEditUserForm* editor = AddUser();
   Type(editor->edUserName, "ann");
-  Click(editor->cbOK);
+  ::testing::internal::CaptureStderr();
+  const std::string page = Click(editor->cbOK).Body;
+  const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Session.ActiveForm(), editor);
-  EXPECT_NE(editor->ErrorMessage().find("UNIQUE"), std::string::npos) << editor->ErrorMessage();
+  EXPECT_TRUE(editor->lbUserNameError->Visible());
+  EXPECT_EQ(editor->lbUserNameError->Caption(), "A user named ann already exists.");
+  EXPECT_EQ(editor->ErrorMessage(), "");
+  EXPECT_NE(page.find("A user named ann already exists."), std::string::npos);
+  EXPECT_EQ(page.find("UNIQUE"), std::string::npos);
+  EXPECT_EQ(page.find("zam_users"), std::string::npos);
+  EXPECT_NE(log.find("UNIQUE constraint failed: zam_users.UserName"), std::string::npos) << log;
   EXPECT_EQ(Db->Users().State(), dsInsert);
   EXPECT_TRUE(Events.empty());
   // Corrected, it goes through.

@@ -1,5 +1,6 @@
-// A write the database refuses raises the database's own reason and leaves the record in its
-// mode with the entered values, so the user can correct it and post again, or cancel.
+// A write the database refuses raises its reason in plain words naming the field (the
+// database's own text kept as the detail) and leaves the record in its mode with the entered
+// values, so the user can correct it and post again, or cancel.
 #include "DataHarness.h"
 
 using namespace testdata;
@@ -22,13 +23,18 @@ TEST_P(Constraints, RefusedInsertKeepsTheRecordForCorrection) {
     int64_t id;
     const char* username;  // nullptr: left unset
     int64_t logins;
-    const char* reason;  // part of the message
+    const char* message;  // the whole message, the same on every driver
+    const char* detail;   // found in the database's own description
   };
   const Case cases[] = {
-      {"duplicate name", 10, "alice", 0, "UNIQUE constraint failed: users.username"},
-      {"missing name", 11, nullptr, 0, "NOT NULL constraint failed: users.username"},
-      {"check", 12, "dave", -1, "CHECK constraint failed"},
-      {"duplicate key", 1, "erin", 0, "UNIQUE constraint failed: users.id"},
+      {"duplicate name", 10, "alice", 0, "A record with this username already exists.",
+       "UNIQUE constraint failed: users.username"},
+      {"missing name", 11, nullptr, 0, "Enter a value for username.",
+       "NOT NULL constraint failed: users.username"},
+      {"check", 12, "dave", -1, "A value of this record is not allowed.",
+       "CHECK constraint failed"},
+      {"duplicate key", 1, "erin", 0, "A record with this id already exists.",
+       "UNIQUE constraint failed: users.id"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -36,8 +42,13 @@ TEST_P(Constraints, RefusedInsertKeepsTheRecordForCorrection) {
     Users->FieldByName("id")->SetAsInteger(c.id);
     if (c.username) Users->FieldByName("username")->SetAsString(c.username);
     Users->FieldByName("logins")->SetAsInteger(c.logins);
-    const std::string message = DatabaseErrorOf([&] { Users->Post(); });
-    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    try {
+      Users->Post();
+      ADD_FAILURE() << "posted";
+    } catch (const EDatabaseConstraint& e) {
+      EXPECT_EQ(e.Message(), c.message);
+      EXPECT_NE(e.Detail.find(c.detail), std::string::npos) << e.Detail;
+    }
     EXPECT_EQ(Users->State(), dsInsert);
     EXPECT_EQ(Users->FieldByName("id")->AsInteger(), c.id);
     EXPECT_EQ(Users->FieldByName("username")->AsString(), c.username ? c.username : "");
@@ -62,8 +73,7 @@ TEST_P(Constraints, RefusedEditKeepsTheEditAndTheStoredRowIntact) {
   Users->Edit();
   Users->FieldByName("username")->SetAsString("carol");
   Users->FieldByName("fullname")->SetAsString("Not Carol");
-  const std::string message = DatabaseErrorOf([&] { Users->Post(); });
-  EXPECT_NE(message.find("UNIQUE constraint failed: users.username"), std::string::npos);
+  EXPECT_EQ(DatabaseErrorOf([&] { Users->Post(); }), "A record with this username already exists.");
   EXPECT_EQ(Users->State(), dsEdit);
   EXPECT_EQ(Row(Users, {"username", "fullname"}), "carol,Not Carol");
   EXPECT_EQ(H->Scalar("SELECT fullname FROM users WHERE id = 2").AsString(), "Bob Baker");

@@ -218,7 +218,7 @@ TEST_F(PgTable, NamesAreQuotedAndLookedUpAsTheCatalogHoldsThem) {
   EXPECT_EQ(Text("SELECT count(*) FROM plain"), "0");
 }
 
-TEST_F(PgTable, ConstraintMessagesNameTheConstraint) {
+TEST_F(PgTable, ConstraintDetailNamesTheConstraintAndTheMessageTheFields) {
   Db->ExecSQL(
       "CREATE TABLE groups (id int PRIMARY KEY); INSERT INTO groups VALUES (1); "
       "CREATE TABLE members (id int PRIMARY KEY, grp int REFERENCES groups, a int, b int, "
@@ -229,13 +229,17 @@ TEST_F(PgTable, ConstraintMessagesNameTheConstraint) {
   t->Open();
   struct Case {
     int grp, a, b;
-    const char* message;
+    const char* detail;   // the driver's own description, for the log
+    const char* message;  // what a page shows
   };
   const Case cases[] = {
-      {9, 5, 5, "FOREIGN KEY constraint failed: members.grp (members_grp_fkey)"},
-      {1, 1, 1, "UNIQUE constraint failed: members.a, members.b (pair)"},
-      {1, 0, 5, "CHECK constraint failed: positive"},
-      {1, 7, 200, "UNIQUE constraint failed: members.b (members_b_only)"},
+      {9, 5, 5, "FOREIGN KEY constraint failed: members.grp (members_grp_fkey)",
+       "A value of this record refers to a record that does not exist."},
+      {1, 1, 1, "UNIQUE constraint failed: members.a, members.b (pair)",
+       "A record with the same a and b already exists."},
+      {1, 0, 5, "CHECK constraint failed: positive", "A value of this record is not allowed."},
+      {1, 7, 200, "UNIQUE constraint failed: members.b (members_b_only)",
+       "A record with this b already exists."},
   };
   for (const Case& c : cases) {
     t->Append();
@@ -245,20 +249,24 @@ TEST_F(PgTable, ConstraintMessagesNameTheConstraint) {
     t->FieldByName("b")->SetAsInteger(c.b);
     try {
       t->Post();
-      ADD_FAILURE() << c.message << ": posted";
-    } catch (const EDatabaseError& e) {
+      ADD_FAILURE() << c.detail << ": posted";
+    } catch (const EDatabaseConstraint& e) {
+      EXPECT_EQ(e.Detail, c.detail);
       EXPECT_EQ(e.Message(), c.message);
     }
     t->Cancel();
   }
-  // The same wording from set-up SQL, and inside a transaction, which stays usable.
+  // The same from set-up SQL (column names for want of labels), and inside a transaction,
+  // which stays usable.
   Db->StartTransaction();
   EXPECT_THROW(
       {
         try {
           Db->ExecSQL("INSERT INTO members VALUES (3, 1, 1, 1)");
-        } catch (const EDatabaseError& e) {
-          EXPECT_EQ(e.Message(), "UNIQUE constraint failed: members.a, members.b (pair)");
+        } catch (const EDatabaseConstraint& e) {
+          EXPECT_EQ(e.Detail, "UNIQUE constraint failed: members.a, members.b (pair)");
+          EXPECT_EQ(e.Message(), "A record with the same a and b already exists.");
+          EXPECT_EQ(e.Fields, (std::vector<std::string>{"a", "b"}));
           throw;
         }
       },
