@@ -7,6 +7,7 @@
 #include "core/detail/DataSetScope.h"
 #include "platform/data/PgTable.h"
 #include "platform/data/SqliteTable.h"
+#include "platform/data/StoreTable.h"
 #include "platform/rtl/Log.h"
 
 // Every row of DataSet whose Fields (";"-separated) hold Values goes.
@@ -62,6 +63,19 @@ TVariant KeyValues(const Row& row, const std::string& keyFields) {
     default:
       throw EDatabaseError("Key fields '" + keyFields + "' do not match the row");
   }
+}
+
+// The store every dataset (and the audit one, when there is one) is a view of, or nullptr.
+TTableStore* CommonStore(const std::vector<TDataSet*>& sets, TDataSet* audit) {
+  TTableStore* store = nullptr;
+  std::vector<TDataSet*> all = sets;
+  if (audit) all.push_back(audit);
+  for (TDataSet* ds : all) {
+    auto* view = dynamic_cast<TStoreTable*>(ds);
+    if (!view || (store && view->Store() != store)) return nullptr;
+    store = view->Store();
+  }
+  return store;
 }
 
 TDbConnection* ConnectionOf(TDataSet* ds) {
@@ -154,10 +168,14 @@ void TzamSecurityManager::RunRemoval(const std::vector<RemovalStep>& steps) {
   TDataSet* audit = FAuditBindary->FindDataSet();
   if (audit && ConnectionOf(audit) != connection) connection = nullptr;
   if (connection && connection->InTransaction()) connection = nullptr;
+  TTableStore* store = connection ? nullptr : CommonStore(sets, audit);
 
-  if (connection) {
+  if (connection || store) {
     try {
-      connection->Transaction([&] { deleteAll(nullptr); });
+      if (store)
+        store->Transaction([&] { deleteAll(nullptr); });
+      else
+        connection->Transaction([&] { deleteAll(nullptr); });
     } catch (...) {
       // The database has every row back; the datasets still show them deleted.
       std::vector<TDataSet*> shown = sets;

@@ -45,6 +45,8 @@ TTableStore::TTableStore(std::unique_ptr<TDbConnection> connection)
 }
 
 std::unique_lock<std::timed_mutex> TTableStore::LockIo() {
+  // The transaction's own thread holds the connection already.
+  if (InOwnTransaction()) return {};
   std::unique_lock lock(FIoMutex, std::defer_lock);
   if (!lock.try_lock_for(FBusyWait)) throw EDatabaseUnavailable(kDatabaseBusy);
   return lock;
@@ -53,6 +55,45 @@ std::unique_lock<std::timed_mutex> TTableStore::LockIo() {
 TTableStore::~TTableStore() {
   // The drivers use the connection: they go first.
   FTables.clear();
+}
+
+void TTableStore::Transaction(const std::function<void()>& body) {
+  if (InOwnTransaction()) {
+    body();
+    return;
+  }
+  const auto io = LockIo();
+  FConnection->StartTransaction();
+  FTxTables.clear();
+  FTxThread.store(std::this_thread::get_id());
+  try {
+    body();
+    FConnection->Commit();
+  } catch (...) {
+    FTxThread.store(std::thread::id());
+    try {
+      if (FConnection->InTransaction()) FConnection->Rollback();
+    } catch (const std::exception&) {
+      // The error body raised is the one worth reporting; the tables are read again below.
+    }
+    // The versions published inside it show rows the database no longer has.
+    for (Table* t : FTxTables) {
+      try {
+        ReloadLocked(*t);
+      } catch (const std::exception&) {
+        // Read again at the next Sync, which sees the rollback as a change.
+      }
+    }
+    FTxTables.clear();
+    throw;
+  }
+  FTxThread.store(std::thread::id());
+  FTxTables.clear();
+}
+
+void TTableStore::Touched(Table& t) {
+  if (InOwnTransaction() && std::find(FTxTables.begin(), FTxTables.end(), &t) == FTxTables.end())
+    FTxTables.push_back(&t);
 }
 
 void TTableStore::WithConnection(const std::function<void(TDbConnection&)>& body) {
@@ -150,6 +191,7 @@ uint64_t TTableStore::Insert(const std::string& table, const std::vector<TVarian
   Table& t = LoadLocked(table);
   // Numbers and indexes must describe what the database holds before this row joins it.
   if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  Touched(t);
   TDbRow stored = t.Driver->Insert(values, assigned);
   const uint64_t seq = t.NextSeq++;
   std::unique_lock state(FStateMutex);
@@ -163,6 +205,7 @@ void TTableStore::Update(const std::string& table, uint64_t seq, const TDbRow& o
   const auto io = LockIo();
   Table& t = LoadLocked(table);
   if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  Touched(t);
   TDbRow stored = t.Driver->Update(original, values, changed);
   std::unique_lock state(FStateMutex);
   int at = t.Rows->IndexOfSeq(seq);
@@ -183,6 +226,7 @@ void TTableStore::Delete(const std::string& table, uint64_t seq, const TDbRow& o
   const auto io = LockIo();
   Table& t = LoadLocked(table);
   if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  Touched(t);
   t.Driver->Delete(original);
   std::unique_lock state(FStateMutex);
   int at = t.Rows->IndexOfSeq(seq);

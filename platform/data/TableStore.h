@@ -27,6 +27,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/data/DbConnection.h"
@@ -60,6 +61,13 @@ class TTableStore {
               const std::vector<TVariant>& values, const std::vector<bool>& changed);
   void Delete(const std::string& table, uint64_t seq, const TDbRow& original);
 
+  // Runs body as one database transaction: the store's writes it makes from this thread
+  // (TStoreTable posts and deletes) join it, so they are committed together or not at all.
+  // Other threads wait for the connection meanwhile (up to the busy wait). What the writes
+  // published is taken back when the transaction fails: the tables they wrote are read
+  // again, and what body raised passes on. Called inside a transaction, body joins it.
+  void Transaction(const std::function<void()>& body);
+
   // Reads again every loaded table that others changed. True when any was. Raises
   // EDatabaseError when the database cannot be asked.
   bool Sync();
@@ -91,6 +99,8 @@ class TTableStore {
   Table& Get(const std::string& table);
   // The connection, alone; raises EDatabaseUnavailable after the busy wait.
   std::unique_lock<std::timed_mutex> LockIo();
+  bool InOwnTransaction() const { return FTxThread.load() == std::this_thread::get_id(); }
+  void Touched(Table& t);                       // REQUIRES: FIoMutex held
   Table& LoadLocked(const std::string& table);  // REQUIRES: FIoMutex held
   void ReloadLocked(Table& t);                  // REQUIRES: FIoMutex held
   // A new version of t's rows (REQUIRES: FStateMutex held exclusively).
@@ -110,5 +120,8 @@ class TTableStore {
   std::atomic<uint64_t> FGeneration{0};
   std::chrono::milliseconds FSyncInterval{0};
   std::chrono::milliseconds FBusyWait{5000};
+  // The thread running Transaction (it holds FIoMutex throughout), and the tables it wrote.
+  std::atomic<std::thread::id> FTxThread{};
+  std::vector<Table*> FTxTables;
   std::atomic<int64_t> FLastSync{0};  // steady clock, nanoseconds
 };

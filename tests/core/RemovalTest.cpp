@@ -176,9 +176,7 @@ TEST_P(RemovalTest, ARefusedRowLeavesEveryRowOfTheRemoval) {
     }
     EXPECT_EQ(AllCounts(), before);
     EXPECT_EQ(Sm().EffectivePermissions("alice"), alice);
-    if (GetParam() == TKind::Connection) {  // one transaction: not even an audit row
-      EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_audit"), audit);
-    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_audit"), audit);  // one transaction: no trace
     FOther.ExecSQL("DROP TRIGGER refuse");
   }
   // Afterwards the same removal goes through.
