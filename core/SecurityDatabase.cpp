@@ -158,6 +158,9 @@ TzamSecurityStore::TzamSecurityStore(TComponent* owner, TDbConnection* connectio
   owned->Open();
   FTables = std::make_unique<TTableStore>(std::move(owned));
   FTables->WithConnection([](TDbConnection& c) { UpgradeSecuritySchema(c); });
+  // The trail only grows: held in memory and read again at every change elsewhere, it would
+  // cost every process more with each change made anywhere. It is written, never read here.
+  FTables->SetAppendOnly(TzamTableNames::Audit);
   FDatabase = new TzamSecurityDatabase(this, *FTables);
   FDatabase->Manager().ShareThrottles(&FSignInThrottle, &FPasswordThrottle);
 }

@@ -83,7 +83,8 @@ class TzamSecurityDatabase : public TComponent {
 // The security tables of one database for a whole process: the connection, the rows held
 // once (TTableStore) with their indexes, and the sign-in throttle every session shares.
 // Sessions take a database of their own from NewDatabase(); Database() is the store's own
-// (seeding, tests, single-session hosts).
+// (seeding, tests, single-session hosts). The audit table is only written through a store:
+// its datasets show no rows (read the trail with SQL).
 //
 // Thread safety: NewDatabase, Tables and SignInThrottle may be called from any thread; each
 // database it hands out belongs to one thread at a time.

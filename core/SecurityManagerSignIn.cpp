@@ -5,6 +5,7 @@
 #include "core/Password.h"
 #include "core/SecurityManager.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/StoreTable.h"
 #include "platform/rtl/Log.h"
 
 namespace {
@@ -110,6 +111,10 @@ TzamLoginResult TzamSecurityManager::Login(const std::string& userName,
   }
   TDataSet& users = FUserBindary->RequireDataSet();
   if (!users.Active()) users.Open();
+  // Over a shared store, what other processes committed (a new user, a reset password) is
+  // picked up by the store, not by each dataset.
+  if (auto* view = dynamic_cast<TStoreTable*>(&users); view && view->Store())
+    view->Store()->Sync();
   TField* pwField = users.FieldByName(FUserBindary->PasswordField());
   // The credential must be the stored one, not what this dataset read before another
   // session changed it: a move to the first record re-reads a changed table.

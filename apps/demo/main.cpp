@@ -1,6 +1,7 @@
 // demo: the web application that hosts the package's three launchers on an embedded SQLite
 // database, with a sign-in, sample users, groups and permissions, and a business form whose
 // components obey their form policies. `demo --help` lists the flags.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +115,10 @@ int main(int argc, char** argv) {
       SetDemoDatabasePassword({o.DatabasePasswordFile, "ZAM_DB_PASSWORD"});
       if (!PrepareDatabase(o)) return 1;
       store = OpenSecurityStore(nullptr, o.DatabasePath, DemoDatabasePassword());
+      // Each signed-in request starts from what every instance has committed (one check,
+      // shared by the requests that arrive meanwhile); the permission checks it makes then
+      // need not ask the database again.
+      store->Tables().SetSyncInterval(std::chrono::milliseconds(250));
       SetDemoStore(store.get());
       TIWAppForm::SetAsMainForm<TDemoSignInForm>();
     }
@@ -127,7 +132,7 @@ int main(int argc, char** argv) {
         // What another instance committed (a revoked right, a reset password) counts from
         // this request on.
         try {
-          store->Tables().SyncIfDue();
+          store->Tables().Sync();
         } catch (const EDatabaseUnavailable&) {
           // The rows as last read vouch for the session; whatever it asks of the database
           // is refused with the message until the database is back.

@@ -64,6 +64,11 @@ class TDbConnection : public TComponent {
   // table store). REQUIRES: the connection outlives the driver.
   virtual std::unique_ptr<TTableDriver> CreateTableDriver(const std::string& table) = 0;
 
+  // Brackets a run of change checks of several tables (a store's Sync): a driver may answer
+  // them all from one read of the database instead of one each.
+  virtual void BeginChangeChecks() {}
+  virtual void EndChangeChecks() {}
+
   void Loaded() override;
 
  protected:

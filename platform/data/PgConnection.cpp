@@ -199,8 +199,39 @@ bool TPgConnection::InTransaction() const {
   return FDb && (FDb->InTransaction() || (FTransactionOpen && FDb->Lost()));
 }
 
+void TPgConnection::BeginChangeChecks() {
+  FBatchingStamps = true;
+  FStamps.clear();
+}
+
+void TPgConnection::EndChangeChecks() {
+  FBatchingStamps = false;
+  FStamps.clear();
+}
+
 TPgChangeStamp TPgConnection::ChangeStamp(const std::string& schema, const std::string& table) {
   detail::TPgDb& db = Db();
+  if (FBatchingStamps) {
+    auto it = FStamps.find(schema);
+    if (it == FStamps.end()) {
+      // Every counter of the schema in one round trip: a store checks all its tables at once.
+      detail::TPgResult all;
+      try {
+        all = db.Exec("SELECT table_name, version FROM " + detail::PgQuoteIdent(schema) +
+                      ".zam_change_counter");
+      } catch (const detail::EPgError& e) {
+        db.Raise(e);
+      }
+      auto& versions = FStamps[schema];
+      for (int i = 0; i < PQntuples(all.get()); ++i)
+        versions[PQgetvalue(all.get(), i, 0)] = std::atoll(PQgetvalue(all.get(), i, 1));
+      it = FStamps.find(schema);
+    }
+    TPgChangeStamp stamp;
+    stamp.Epoch = FEpoch;
+    if (auto v = it->second.find(table); v != it->second.end()) stamp.Version = v->second;
+    return stamp;
+  }
   detail::TPgParams p;
   p.Add(TVariant(table));
   detail::TPgResult r;

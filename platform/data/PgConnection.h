@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,9 @@ class TPgConnection : public TDbConnection {
   // The change stamp of one table (the name as a TPgTable resolved it: schema and table).
   // One query; a table whose trigger is not installed yet reads as version 0.
   TPgChangeStamp ChangeStamp(const std::string& schema, const std::string& table);
+  // Between these, ChangeStamp answers from one read of each schema's counters.
+  void BeginChangeChecks() override;
+  void EndChangeChecks() override;
   // Installs the change-counter table, its trigger function and the table's trigger when
   // missing (safe while other processes do the same).
   void TrackChanges(const std::string& schema, const std::string& table);
@@ -108,6 +112,8 @@ class TPgConnection : public TDbConnection {
   std::string FPasswordFile;
   std::string FPasswordEnv;
   uint64_t FEpoch = 0;
+  bool FBatchingStamps = false;
+  std::map<std::string, std::map<std::string, int64_t>> FStamps;  // schema -> table -> version
   std::unique_ptr<detail::TPgDb> FDb;
   bool FEverConnected = false;
   // StartTransaction was called and neither Commit nor Rollback yet: a connection lost in

@@ -18,6 +18,7 @@ struct TTableStore::Table {
   std::vector<TColumnDef> Columns;              // fixed once loaded
   std::shared_ptr<const TRowSet> Rows;          // FStateMutex
   uint64_t NextSeq = 1;                         // FIoMutex
+  bool AppendOnly = false;                      // fixed once loaded
   std::vector<std::unique_ptr<Index>> Indexes;  // FStateMutex
 };
 
@@ -91,6 +92,16 @@ void TTableStore::Transaction(const std::function<void()>& body) {
   FTxTables.clear();
 }
 
+void TTableStore::SetAppendOnly(const std::string& table) {
+  const auto io = LockIo();
+  FAppendOnly.insert(LowerCase(table));
+}
+
+void TTableStore::RefuseIfAppendOnly(const Table& t) {
+  if (t.AppendOnly)
+    throw EDatabaseError("The rows of the table '" + t.Name + "' are only added, never changed.");
+}
+
 void TTableStore::Touched(Table& t) {
   if (InOwnTransaction() && std::find(FTxTables.begin(), FTxTables.end(), &t) == FTxTables.end())
     FTxTables.push_back(&t);
@@ -125,8 +136,9 @@ TTableStore::Table& TTableStore::LoadLocked(const std::string& table) {
   t->Name = table;
   t->Driver = FConnection->CreateTableDriver(table);
   t->Columns = t->Driver->Describe();
+  t->AppendOnly = FAppendOnly.count(key) > 0;
   std::vector<TDbRow> rows;
-  t->Driver->ReadAll(rows);
+  if (!t->AppendOnly) t->Driver->ReadAll(rows);
   const uint64_t n = rows.size();
   t->Rows = std::make_shared<const TRowSet>(std::move(rows), t->NextSeq);
   t->NextSeq += n;
@@ -138,6 +150,7 @@ TTableStore::Table& TTableStore::LoadLocked(const std::string& table) {
 }
 
 void TTableStore::ReloadLocked(Table& t) {
+  if (t.AppendOnly) return;
   std::vector<TDbRow> rows;
   t.Driver->ReadAll(rows);
   const uint64_t n = rows.size();
@@ -165,14 +178,28 @@ std::shared_ptr<const TRowSet> TTableStore::Rows(const std::string& table) {
 }
 
 bool TTableStore::Sync() {
+  const int64_t asked = SteadyNanos();
   const auto io = LockIo();
+  // A check that began after this call was made has seen every commit made before it: the
+  // callers that queued behind one check share it.
+  if (FLastSync.load(std::memory_order_relaxed) >= asked) return false;
   FLastSync.store(SteadyNanos(), std::memory_order_relaxed);
   bool changed = false;
-  for (auto& [name, t] : FTables)
-    if (t->Driver->ChangedSinceRead()) {
+  FConnection->BeginChangeChecks();
+  try {
+    for (auto& [name, t] : FTables) {
+      if (t->AppendOnly || !t->Driver->ChangedSinceRead()) continue;
+      // A re-read writes nothing but reads stamps afresh: outside the batch.
+      FConnection->EndChangeChecks();
       ReloadLocked(*t);
+      FConnection->BeginChangeChecks();
       changed = true;
     }
+  } catch (...) {
+    FConnection->EndChangeChecks();
+    throw;
+  }
+  FConnection->EndChangeChecks();
   return changed;
 }
 
@@ -190,10 +217,11 @@ uint64_t TTableStore::Insert(const std::string& table, const std::vector<TVarian
   const auto io = LockIo();
   Table& t = LoadLocked(table);
   // Numbers and indexes must describe what the database holds before this row joins it.
-  if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  if (!t.AppendOnly && t.Driver->ChangedSinceRead()) ReloadLocked(t);
   Touched(t);
   TDbRow stored = t.Driver->Insert(values, assigned);
   const uint64_t seq = t.NextSeq++;
+  if (t.AppendOnly) return seq;  // written, and nobody here reads it back
   std::unique_lock state(FStateMutex);
   RowAdded(t, seq, stored);
   Publish(t, t.Rows->Inserted(seq, std::move(stored)));
@@ -204,7 +232,8 @@ void TTableStore::Update(const std::string& table, uint64_t seq, const TDbRow& o
                          const std::vector<TVariant>& values, const std::vector<bool>& changed) {
   const auto io = LockIo();
   Table& t = LoadLocked(table);
-  if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  if (!t.AppendOnly && t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  RefuseIfAppendOnly(t);
   Touched(t);
   TDbRow stored = t.Driver->Update(original, values, changed);
   std::unique_lock state(FStateMutex);
@@ -225,7 +254,8 @@ void TTableStore::Update(const std::string& table, uint64_t seq, const TDbRow& o
 void TTableStore::Delete(const std::string& table, uint64_t seq, const TDbRow& original) {
   const auto io = LockIo();
   Table& t = LoadLocked(table);
-  if (t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  if (!t.AppendOnly && t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  RefuseIfAppendOnly(t);
   Touched(t);
   t.Driver->Delete(original);
   std::unique_lock state(FStateMutex);

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -60,6 +61,11 @@ class TTableStore {
   void Update(const std::string& table, uint64_t seq, const TDbRow& original,
               const std::vector<TVariant>& values, const std::vector<bool>& changed);
   void Delete(const std::string& table, uint64_t seq, const TDbRow& original);
+
+  // A table that is only ever added to (an audit trail): its rows are not read into memory
+  // nor read again when others add to it, inserts are written and not kept, and updates and
+  // deletes are refused. Views over it show no rows. Call it before the table's first use.
+  void SetAppendOnly(const std::string& table);
 
   // Runs body as one database transaction: the store's writes it makes from this thread
   // (TStoreTable posts and deletes) join it, so they are committed together or not at all.
@@ -100,7 +106,8 @@ class TTableStore {
   // The connection, alone; raises EDatabaseUnavailable after the busy wait.
   std::unique_lock<std::timed_mutex> LockIo();
   bool InOwnTransaction() const { return FTxThread.load() == std::this_thread::get_id(); }
-  void Touched(Table& t);                       // REQUIRES: FIoMutex held
+  void Touched(Table& t);  // REQUIRES: FIoMutex held
+  static void RefuseIfAppendOnly(const Table& t);
   Table& LoadLocked(const std::string& table);  // REQUIRES: FIoMutex held
   void ReloadLocked(Table& t);                  // REQUIRES: FIoMutex held
   // A new version of t's rows (REQUIRES: FStateMutex held exclusively).
@@ -123,5 +130,6 @@ class TTableStore {
   // The thread running Transaction (it holds FIoMutex throughout), and the tables it wrote.
   std::atomic<std::thread::id> FTxThread{};
   std::vector<Table*> FTxTables;
+  std::set<std::string> FAppendOnly;  // lower-case names (FIoMutex)
   std::atomic<int64_t> FLastSync{0};  // steady clock, nanoseconds
 };
