@@ -147,11 +147,29 @@ async function signIn(s, i) {
   return s.event("BTSECURITY", "click");
 }
 
+// The item's id; one not in the page (a tree sends its first rows, the rest as the box
+// scrolls) is fetched as the browser does when its user scrolls down to it.
+async function findItem(s, tree, caption) {
+  const id = s.itemId(tree, caption);
+  if (id) return id;
+  const more = new RegExp(`id="${tree}-more"[^>]*data-zam-more="(\\d+)"`).exec(s.page);
+  if (!more || more[1] === "0") return "";
+  const sent = (s.page.match(new RegExp(`<li id="${tree}-\\d+"`, "g")) || []).length;
+  const r = await s.request(
+    "/zam/event",
+    { _form: s.form, _csrf: s.csrf, _ctl: tree, _kind: "more", _arg: String(sent + Number(more[1])) },
+    true,
+  );
+  if (!r) return "";
+  s.page += r.text;  // the rows come as fragments to add to the list
+  return s.itemId(tree, caption);
+}
+
 // One round: highlight the user and the permission, grant, reload the page and find the
 // grant under the user, highlight it, revoke.
 async function round(s, user) {
-  const u = s.itemId("TVUSERS", user);
-  const p = s.itemId("TVPERMISSIONS", PERMISSION);
+  const u = await findItem(s, "TVUSERS", user);
+  const p = await findItem(s, "TVPERMISSIONS", PERMISSION);
   if (!u || !p) return fail("item not on the page");
   // The user's branch is open, as after a click on its arrow, so the grant shows under it.
   const open = { TVUSERS: u };

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The load run: SESSIONS administrator sessions clicking and granting for SECONDS, first on
-# two instances on PostgreSQL behind nginx (deploy/start-local), then on one instance on
-# SQLite. Everything on 127.0.0.1; each part stops by itself and leaves nothing behind.
+# PostgreSQL behind nginx (deploy/start-local) with one instance and then with two (each part
+# on a fresh cluster, so the ratio two/one is measured in the same run), then on one instance
+# on SQLite. Everything on 127.0.0.1; each part stops by itself and leaves nothing behind.
+# After each PostgreSQL part the most connections the demo held at once is printed.
 #
-#   bench/multi/run.sh [--sessions 200] [--seconds 60] [--only pg|sqlite]
+#   bench/multi/run.sh [--sessions 200] [--seconds 60] [--only pg|sqlite] [--instances "1 2"]
 #
 #   ZAM_DEMO   the demo binary (default build/release/apps/demo; a release build for figures)
 #
@@ -15,11 +17,13 @@ root=$(cd "$here/../.." && pwd)
 sessions=200
 seconds=60
 only=""
+instances="1 2"
 while (($#)); do
   case $1 in
     --sessions) sessions=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
+    --instances) instances=$2; shift 2 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -59,19 +63,36 @@ wait_for() {  # file pattern
 }
 
 if [[ "$only" != sqlite ]]; then
-  # Each signed-in session holds a connection of its own.
-  "$root/deploy/start-local" --instances 2 --max-connections $((sessions + 100)) >"$work/pg.out" 2>&1 &
-  child=$!
-  wait_for "$work/pg.out" '^ZAM_READY=1'
-  url=$(sed -n 's/^ZAM_URL=//p' "$work/pg.out")
-  pguri=$(sed -n 's/^ZAM_PG_URI=//p' "$work/pg.out")
-  PGPASSWORD=$(head -n 1 "$(sed -n 's/^ZAM_PG_PASSFILE=//p' "$work/pg.out")") \
+  for n in $instances; do
+    [[ "$n" =~ ^[1-9]$ ]] || { echo "run.sh: --instances takes numbers from 1 to 9" >&2; exit 2; }
+    "$root/deploy/start-local" --instances "$n" --max-connections $((sessions + 100)) >"$work/pg.out" 2>&1 &
+    child=$!
+    wait_for "$work/pg.out" '^ZAM_READY=1'
+    url=$(sed -n 's/^ZAM_URL=//p' "$work/pg.out")
+    pguri=$(sed -n 's/^ZAM_PG_URI=//p' "$work/pg.out")
+    export PGPASSWORD=$(head -n 1 "$(sed -n 's/^ZAM_PG_PASSFILE=//p' "$work/pg.out")")
     psql -q -v ON_ERROR_STOP=1 "$pguri" -f <(users_sql) >/dev/null
-  echo "postgresql-2-instances $(node "$here/load.mjs" --url "$url" --password-file "$work/admin-password" \
-    --sessions "$sessions" --seconds "$seconds")"
-  kill -TERM "$child"
-  wait "$child" || true
-  child=""
+    # The demo's connections, sampled while the load runs.
+    (
+      most=0
+      while sleep 1; do
+        c=$(psql -At "$pguri" -c "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'zam'" 2>/dev/null || echo 0)
+        ((c > most)) && most=$c && echo "$most" >"$work/most-connections"
+      done
+    ) &
+    sampler=$!
+    label="postgresql-$n-instance"; ((n > 1)) && label+="s"
+    echo "$label $(node "$here/load.mjs" --url "$url" --password-file "$work/admin-password" \
+      --sessions "$sessions" --seconds "$seconds")"
+    kill "$sampler" 2>/dev/null || true
+    wait "$sampler" 2>/dev/null || true
+    echo "$label-most-connections $(cat "$work/most-connections" 2>/dev/null || echo 0)"
+    rm -f "$work/most-connections"
+    unset PGPASSWORD
+    kill -TERM "$child"
+    wait "$child" || true
+    child=""
+  done
 fi
 
 if [[ "$only" != pg ]]; then
