@@ -127,7 +127,7 @@ class Session {
         .replace(/>/g, "&gt;")
         .replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
     const item = (cap, capture) =>
-      `<li id="${tree}-${capture ? "(\\d+)" : "\\d+"}"[^>]*><div[^>]*>(?:<[^>]*>)*?` +
+      `<li(?: [^>]*?)? id="${tree}-${capture ? "(\\d+)" : "\\d+"}"[^>]*><div[^>]*>(?:<[^>]*>)*?` +
       `<span class="zam-cap"[^>]*>(?:<span[^>]*>)?${esc(cap)}</span>`;
     const re = parent
       ? `${item(parent, false)}(?:</span>)*</div><ul[^>]*>${item(caption, true)}`
@@ -154,7 +154,7 @@ async function findItem(s, tree, caption) {
   if (id) return id;
   const more = new RegExp(`id="${tree}-more"[^>]*data-zam-more="(\\d+)"`).exec(s.page);
   if (!more || more[1] === "0") return "";
-  const sent = (s.page.match(new RegExp(`<li id="${tree}-\\d+"`, "g")) || []).length;
+  const sent = (s.page.match(new RegExp(`<li(?: [^>]*?)? id="${tree}-\\d+"`, "g")) || []).length;
   const r = await s.request(
     "/zam/event",
     { _form: s.form, _csrf: s.csrf, _ctl: tree, _kind: "more", _arg: String(sent + Number(more[1])) },
