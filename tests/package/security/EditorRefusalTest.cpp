@@ -47,8 +47,7 @@ TEST_F(EditorRefusals, ATakenGroupNameIsShownBesideItUntilOkGoesThrough) {
   EXPECT_TRUE(Events.empty());
 
   Session.SetValue(editor->edGroupName->HTMLName(), "operators");
-  Click(editor->cbOK);
-  EXPECT_FALSE(editor->lbGroupNameError->Visible());
+  Click(editor->cbOK);  // the editor closes, and is freed
   EXPECT_EQ(Session.ActiveForm(), Form);
   EXPECT_EQ(Column("SELECT GroupName FROM zam_groups ORDER BY rowid"),
             (Lines{"operators", "ops & <dev>"}));
