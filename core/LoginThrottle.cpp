@@ -13,10 +13,17 @@ seconds DelayAfter(int failures) {
   return seconds(25);
 }
 
-// Names are remembered only as long as they matter; beyond this many, entries whose delay
-// ran out long ago are dropped so that a stream of invented names cannot grow the table.
+// Pairs and names are remembered only as long as they matter; beyond this many, entries
+// whose delay ran out long ago are dropped so that a stream of invented names (or
+// addresses) cannot grow the tables.
 constexpr std::size_t kPruneAbove = 10000;
 constexpr seconds kForgetAfter{15 * 60};
+constexpr seconds kHour{60 * 60};
+
+int WholeSeconds(std::chrono::steady_clock::duration left) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left);
+  return static_cast<int>(std::max<long long>(1, (ms.count() + 999) / 1000));
+}
 
 }  // namespace
 
@@ -25,49 +32,84 @@ EzamThrottled::EzamThrottled(int seconds)
 
 TzamLoginThrottle::TzamLoginThrottle() = default;
 
+std::size_t TzamLoginThrottle::KeyHash::operator()(const Key& k) const {
+  const std::size_t a = std::hash<std::string>()(k.first);
+  const std::size_t b = std::hash<std::string>()(k.second);
+  return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+}
+
 void TzamLoginThrottle::SetClock(Clock clock) {
   std::lock_guard lock(FMutex);
   FClock = std::move(clock);
 }
 
-std::chrono::steady_clock::time_point TzamLoginThrottle::NowLocked() const {
+TzamLoginThrottle::TimePoint TzamLoginThrottle::NowLocked() const {
   return FClock ? FClock() : std::chrono::steady_clock::now();
 }
 
-int TzamLoginThrottle::SecondsToWait(const std::string& name) const {
-  std::lock_guard lock(FMutex);
-  auto it = FEntries.find(name);
-  if (it == FEntries.end()) return 0;
-  const auto now = NowLocked();
-  if (now >= it->second.Until) return 0;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(it->second.Until - now);
-  return static_cast<int>(std::max<long long>(1, (left.count() + 999) / 1000));
+TzamLoginThrottle::TimePoint TzamLoginThrottle::CapUntilLocked(const std::string& name,
+                                                               TimePoint now) const {
+  auto it = FHourly.find(name);
+  if (it == FHourly.end()) return now;
+  std::deque<TimePoint>& times = it->second;
+  while (!times.empty() && now - times.front() >= kHour) times.pop_front();
+  if (times.empty()) {
+    FHourly.erase(it);
+    return now;
+  }
+  if (static_cast<int>(times.size()) < kHourlyCap) return now;
+  return times.front() + kHour;
 }
 
-void TzamLoginThrottle::Failed(const std::string& name) {
+int TzamLoginThrottle::SecondsToWait(const std::string& name, const std::string& address) const {
   std::lock_guard lock(FMutex);
   const auto now = NowLocked();
-  if (FEntries.size() > kPruneAbove) PruneLocked(now);
-  Entry& e = FEntries[name];
+  TimePoint until = CapUntilLocked(name, now);
+  if (auto it = FEntries.find(Key(name, address)); it != FEntries.end())
+    until = std::max(until, it->second.Until);
+  return now >= until ? 0 : WholeSeconds(until - now);
+}
+
+void TzamLoginThrottle::Failed(const std::string& name, const std::string& address) {
+  std::lock_guard lock(FMutex);
+  const auto now = NowLocked();
+  if (FEntries.size() > kPruneAbove || FHourly.size() > kPruneAbove) PruneLocked(now);
+  Entry& e = FEntries[Key(name, address)];
   ++e.Failures;
   e.Until = now + DelayAfter(e.Failures);
+  std::deque<TimePoint>& times = FHourly[name];
+  times.push_back(now);
+  while (static_cast<int>(times.size()) > kHourlyCap) times.pop_front();
 }
 
-void TzamLoginThrottle::Succeeded(const std::string& name) {
+void TzamLoginThrottle::Succeeded(const std::string& name, const std::string& address) {
   std::lock_guard lock(FMutex);
-  FEntries.erase(name);
+  FEntries.erase(Key(name, address));
 }
 
-int TzamLoginThrottle::Failures(const std::string& name) const {
+int TzamLoginThrottle::Failures(const std::string& name, const std::string& address) const {
   std::lock_guard lock(FMutex);
-  auto it = FEntries.find(name);
+  auto it = FEntries.find(Key(name, address));
   return it == FEntries.end() ? 0 : it->second.Failures;
 }
 
-void TzamLoginThrottle::PruneLocked(std::chrono::steady_clock::time_point now) {
+int TzamLoginThrottle::FailuresInLastHour(const std::string& name) const {
+  std::lock_guard lock(FMutex);
+  const auto now = NowLocked();
+  CapUntilLocked(name, now);  // drops the failures that are more than an hour old
+  auto it = FHourly.find(name);
+  return it == FHourly.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+void TzamLoginThrottle::PruneLocked(TimePoint now) {
   for (auto it = FEntries.begin(); it != FEntries.end();)
     if (now - it->second.Until > kForgetAfter)
       it = FEntries.erase(it);
+    else
+      ++it;
+  for (auto it = FHourly.begin(); it != FHourly.end();)
+    if (it->second.empty() || now - it->second.back() >= kHour)
+      it = FHourly.erase(it);
     else
       ++it;
 }

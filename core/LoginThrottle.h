@@ -1,21 +1,33 @@
-// Throttling of password checks per user name.
+// Throttling of password checks per user name and client address.
 //
-// After a failed check for a name, further checks for that name are refused, without a hash
-// check, until a delay has passed: 1 s after the first failure, 5 s after the second, 10 s
-// after the third and 25 s after every later one. A successful check forgets the name.
+// After a failed check for a name from an address, further checks for that name from that
+// address are refused, without a hash check, until a delay has passed: 1 s after the first
+// failure, 5 s after the second, 10 s after the third and 25 s after every later one. A
+// successful check from the address forgets the pair. Someone failing from one address
+// therefore cannot keep the name's owner out elsewhere; the owner signs in from an address
+// that has not failed.
+//
+// Guessing from many addresses is bounded per name: once a name has collected kHourlyCap
+// failures within the last hour (from all addresses together), checks for it are refused
+// from every address until the oldest of those failures is an hour old. A success does not
+// lift that cap: it would hand whoever is guessing a fresh allowance.
+//
+// The address "" stands for "not known" and is a pair of its own; callers that never know
+// the address get one delay per name.
+//
 // Nothing waits: a refused attempt returns at once with the seconds left, so no server
-// thread is ever blocked.
-//
-// The clock is injectable so that tests can move time. Thread safety: every member may be
-// called from any thread (one mutex).
+// thread is ever blocked. The clock is injectable so that tests can move time. Thread
+// safety: every member may be called from any thread (one mutex).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -33,30 +45,48 @@ class TzamLoginThrottle {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
+  // Failed checks of one name within an hour, from all addresses, after which the name is
+  // refused everywhere.
+  static constexpr int kHourlyCap = 100;
+
   TzamLoginThrottle();
 
   // Replaces the clock (steady_clock::now by default); an empty clock restores it.
   void SetClock(Clock clock);
 
-  // 0 when a check for name may go ahead now, else the whole seconds left (at least 1).
-  int SecondsToWait(const std::string& name) const;
-  void Failed(const std::string& name);
-  void Succeeded(const std::string& name);
-  // Failures counted for name since its last success (0 when none are remembered).
-  int Failures(const std::string& name) const;
+  // 0 when a check for name from address may go ahead now, else the whole seconds left (at
+  // least 1).
+  int SecondsToWait(const std::string& name, const std::string& address = {}) const;
+  void Failed(const std::string& name, const std::string& address = {});
+  void Succeeded(const std::string& name, const std::string& address = {});
+  // Failures counted for the pair since its last success (0 when none are remembered).
+  int Failures(const std::string& name, const std::string& address = {}) const;
+  // Failures of name within the last hour, from every address.
+  int FailuresInLastHour(const std::string& name) const;
 
   // "Too many failed attempts. Try again in N seconds." ("in 1 second." for one).
   static std::string Message(int seconds);
 
  private:
+  using TimePoint = std::chrono::steady_clock::time_point;
   struct Entry {
     int Failures = 0;
-    std::chrono::steady_clock::time_point Until;
+    TimePoint Until;
   };
-  std::chrono::steady_clock::time_point NowLocked() const;
-  void PruneLocked(std::chrono::steady_clock::time_point now);
+  using Key = std::pair<std::string, std::string>;  // name, address
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const;
+  };
+
+  TimePoint NowLocked() const;
+  void PruneLocked(TimePoint now);
+  // When the name's hourly cap lifts, or a time not after now when it does not apply.
+  TimePoint CapUntilLocked(const std::string& name, TimePoint now) const;
 
   mutable std::mutex FMutex;
   Clock FClock;
-  std::unordered_map<std::string, Entry> FEntries;
+  std::unordered_map<Key, Entry, KeyHash> FEntries;
+  // Times of each name's failures within the last hour (at most kHourlyCap kept: the cap
+  // needs no more), oldest first.
+  mutable std::unordered_map<std::string, std::deque<TimePoint>> FHourly;
 };

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/rtl/SysUtils.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr std::string_view kArgon2idPrefix = "$argon2id$";
+
+std::atomic<std::uint64_t> gVerifications{0};
 
 void EnsureSodium() {
   static std::once_flag once;
@@ -41,7 +44,12 @@ bool VerifyPassword(std::string_view entry, std::string_view hash) {
   EnsureSodium();
   char buf[crypto_pwhash_STRBYTES];
   if (!CopyHash(hash, buf)) return false;
+  gVerifications.fetch_add(1, std::memory_order_relaxed);
   return crypto_pwhash_str_verify(buf, entry.data(), entry.size()) == 0;
+}
+
+std::uint64_t PasswordVerifications() {
+  return gVerifications.load(std::memory_order_relaxed);
 }
 
 bool IsPasswordHash(std::string_view stored) {

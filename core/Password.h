@@ -8,6 +8,7 @@
 // Thread safety: all functions may be called from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ std::string HashPassword(std::string_view password);
 
 // True when entry is the password behind hash. False for a hash that is not one.
 bool VerifyPassword(std::string_view entry, std::string_view hash);
+
+// How many hash checks VerifyPassword has run in this process (including those behind
+// CredentialMatches). Lets a test see that two ways through sign-in cost the same work.
+std::uint64_t PasswordVerifications();
 
 // True when stored is a well-formed argon2id hash string that this library can check.
 bool IsPasswordHash(std::string_view stored);

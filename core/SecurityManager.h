@@ -47,7 +47,7 @@ enum TzamLoginStatus {
   lsSignedIn,
   lsInvalidCredentials,  // unknown user, wrong or empty password, or no password set
   lsDisabled,            // right password, but the user's Enabled column says no
-  lsThrottled,           // refused without a check: too many recent failures for the name
+  lsThrottled,  // refused without a check: too many recent failures for the name (and address)
 };
 
 struct TzamLoginResult {
@@ -84,9 +84,18 @@ class TzamSecurityManager : public TComponent {
   // becomes the signed-in user, its access count goes up by one and its last access date
   // and time are stamped, through the configured field names (each skipped when its
   // property is empty). A disabled user is refused after its password checked out. Failed
-  // attempts are throttled per user name (core/LoginThrottle.h). Raises only for faults of
-  // the tables (missing binding, missing column).
+  // attempts are throttled per user name and client address (core/LoginThrottle.h). Every
+  // refusal for a wrong, empty or unset password or an unknown name costs the same one hash
+  // check and gives the same answer. Raises only for faults of the tables (missing binding,
+  // missing column).
+  //
+  // clientAddress is the browser's address as the server believes it (the peer, or what a
+  // trusted proxy forwarded); "" when unknown, in which case all such attempts share one
+  // delay per name. Without it, as from the first overload, someone failing for a name
+  // delays everyone else signing in as that name.
   TzamLoginResult Login(const std::string& userName, const std::string& password);
+  TzamLoginResult Login(const std::string& userName, const std::string& password,
+                        const std::string& clientAddress);
   // Nobody is signed in afterwards.
   void Logout();
   // Makes userName the signed-in user without a password check (for hosts that sign people

@@ -101,8 +101,13 @@ void TzamSecurityManager::StampAccess(TDataSet& users, const std::string& userNa
 
 TzamLoginResult TzamSecurityManager::Login(const std::string& userName,
                                            const std::string& password) {
+  return Login(userName, password, std::string());
+}
+
+TzamLoginResult TzamSecurityManager::Login(const std::string& userName, const std::string& password,
+                                           const std::string& clientAddress) {
   SyncWatches();
-  if (const int wait = FLogin->SecondsToWait(userName)) {
+  if (const int wait = FLogin->SecondsToWait(userName, clientAddress)) {
     TzamLoginResult r;
     r.Status = lsThrottled;
     r.RetryAfter = wait;
@@ -113,27 +118,29 @@ TzamLoginResult TzamSecurityManager::Login(const std::string& userName,
   if (!users.Active()) users.Open();
   // Over a shared store, what other processes committed (a new user, a reset password) is
   // picked up by the store, not by each dataset.
-  if (auto* view = dynamic_cast<TStoreTable*>(&users); view && view->Store())
-    view->Store()->Sync();
+  if (auto* view = dynamic_cast<TStoreTable*>(&users); view && view->Store()) view->Store()->Sync();
   TField* pwField = users.FieldByName(FUserBindary->PasswordField());
   // The credential must be the stored one, not what this dataset read before another
   // session changed it: a move to the first record re-reads a changed table.
   if (users.State() == dsBrowse) users.First();
 
-  if (!FUserBindary->LocateKey(TVariant(userName))) {
+  const bool known = FUserBindary->LocateKey(TVariant(userName));
+  const std::string stored = known ? pwField->AsString() : std::string();
+  // Every refusal costs one hash check, whatever made it one: an unknown name, an empty
+  // entry, a user without a password or with a legacy clear-text one (compared without
+  // hashing) is checked against the decoy, so the time taken tells nothing about the name.
+  bool ok = false;
+  if (known && !password.empty() && !stored.empty() && IsPasswordHash(stored)) {
+    ok = VerifyPassword(password, stored);
+  } else {
     VerifyPassword(password, DecoyHash());
-    FLogin->Failed(userName);
-    return Refused(lsInvalidCredentials, kInvalidCredentials);
+    ok = known && !password.empty() && !stored.empty() && CredentialMatches(password, stored);
   }
-  const std::string stored = pwField->AsString();
-  // No password set, or none given: nobody signs in without one.
-  const bool ok = !password.empty() && !stored.empty() && CredentialMatches(password, stored);
   if (!ok) {
-    if (stored.empty()) VerifyPassword(password, DecoyHash());
-    FLogin->Failed(userName);
+    FLogin->Failed(userName, clientAddress);
     return Refused(lsInvalidCredentials, kInvalidCredentials);
   }
-  FLogin->Succeeded(userName);
+  FLogin->Succeeded(userName, clientAddress);
   if (!Enabled(users)) return Refused(lsDisabled, kDisabled);
 
   FCurrentUser = userName;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/data/StoreTable.h"
+#include "platform/web/Application.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TDemoSession::~TDemoSession() {
 
 TzamLoginResult TDemoSession::SignIn(TIWApplication& app, const std::string& userName,
                                      const std::string& password) {
-  TzamLoginResult result = Manager().Login(userName, password);
+  TzamLoginResult result = Manager().Login(userName, password, app.ClientAddress());
   if (result.Status == lsSignedIn) {
     std::lock_guard lock(gRegistryMutex);
     if (FApp) gRegistry.erase(FApp);

@@ -89,7 +89,10 @@ class TExampleForm : public TIWAppForm {
   }
 
   void SignIn() {
-    const TzamLoginResult r = FDatabase->Manager().Login(edUser->Text(), edPassword->Text());
+    // The address makes the throttle count per user name and client: someone failing on
+    // purpose does not lock the user out everywhere.
+    const TzamLoginResult r = FDatabase->Manager().Login(edUser->Text(), edPassword->Text(),
+                                                         GetWebApplication()->ClientAddress());
     edPassword->SetText("");
     lbStatus->SetCaption(r ? "" : r.Message);
     if (!r) return;

@@ -82,6 +82,12 @@ class TIWApplication {
   // True once, after RenewSessionId was called: the server renews the id then.
   bool TakeRenewSessionId() { return std::exchange(FRenewId, false); }
 
+  // The browser's address for the request being answered: the peer's, or the one a trusted
+  // proxy forwarded (ClientAddress in platform/web/http/Csrf.h). Set by the server before
+  // each page load and event; "" when not known. Sign-in throttles by it.
+  const std::string& ClientAddress() const { return FClientAddress; }
+  void SetClientAddress(std::string address) { FClientAddress = std::move(address); }
+
   // The CSRF token that pages carry (set by the server).
   const std::string& CsrfToken() const { return FCsrfToken; }
   void SetCsrfToken(std::string token) { FCsrfToken = std::move(token); }
@@ -122,6 +128,7 @@ class TIWApplication {
   std::vector<TIWAppForm*> FStack;  // shown, bottom first
   std::string FUserName;
   std::string FCsrfToken;
+  std::string FClientAddress;
   unsigned FNextFormId = 1;
   bool FTerminated = false;
   bool FRenewId = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/web/WebAssets.h"
@@ -107,16 +108,31 @@ void TIWServer::AfterRequest(TWebSession& session, TIWApplication& app, const TH
     FSessions.ClearCookie(request, response);
     return;
   }
+  // Whether someone is signed in decides what the store may evict: a flood of anonymous
+  // page loads never pushes a signed-in user out.
+  FSessions.SetSignedIn(session, !app.UserName().empty());
   const bool renewed = app.TakeRenewSessionId() && FSessions.Renew(session);
   if (newSession || renewed) FSessions.SetCookie(session, request, response);
+  if (renewed) {
+    // The page on screen holds the old token: the browser loads it again with the new one.
+    app.SetCsrfToken(session.CsrfToken());
+    if (response.Headers().Get("HX-Refresh").empty()) response.SetHeader("HX-Refresh", "true");
+  }
 }
 
 void TIWServer::HandlePage(const THttpRequest& request, THttpResponse& response) {
   bool isNew = false;
   TWebSessionPtr session = FSessions.FindFromRequest(request);
   if (session && !Admit(*session)) session = nullptr;
+  const std::string address = ClientAddress(request, FHttp.Config().TrustedProxies);
   if (!session) {
-    session = FSessions.Create();
+    TNewSession created = FSessions.CreateFor(address);
+    if (created.Refusal == TSessionRefusal::TooManyFromAddress) {
+      SetErrorPage(response, 429, "Too many new sessions from your address; try again later.");
+      response.SetHeader("Retry-After", std::to_string(created.RetryAfter.count()));
+      return;
+    }
+    session = std::move(created.Session);
     if (!session) {
       SetErrorPage(response, 503, "Too many sessions; try again later.");
       return;
@@ -125,6 +141,7 @@ void TIWServer::HandlePage(const THttpRequest& request, THttpResponse& response)
   }
   std::lock_guard lock(session->RequestMutex());
   TIWApplication& app = AppOf(*session);
+  app.SetClientAddress(address);
   TIWAnswer answer = app.HandlePage();
   response.SetHtml(std::move(answer.Body), answer.Status);
   response.SetHeader("Content-Security-Policy", PageCsp(answer.Nonce));
@@ -162,6 +179,7 @@ void TIWServer::HandleEvent(const THttpRequest& request, THttpResponse& response
   }
   std::lock_guard lock(session->RequestMutex());
   TIWApplication& app = AppOf(*session);
+  app.SetClientAddress(ClientAddress(request, FHttp.Config().TrustedProxies));
   TIWAnswer answer = app.HandleEvent(event);
   if (answer.Kind == TIWAnswer::akReload || app.Terminated()) {
     Refresh(response);

@@ -5,7 +5,10 @@
 //
 // Requests of one session run one at a time (the session's request lock); sessions run in
 // parallel on the server's threads. A session ends when it expires, when the application
-// calls TIWApplication::Terminate, or when the store evicts it; its forms go with it.
+// calls TIWApplication::Terminate, or when the store evicts it; its forms go with it. After
+// each request the store is told whether the application has a user (UserName not empty):
+// only sessions without one are evicted to make room, and new sessions per client address
+// are limited (TWebSessionConfig), a page load past the limit being answered 429.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/rtl/SysUtils.h"
@@ -9,9 +10,10 @@
 bool TWebSession::CheckCsrf(const THttpRequest& request) const {
   std::optional<std::string> field = request.FormField("_csrf");
   std::string_view given = field ? std::string_view(*field) : request.Header("X-CSRF-Token");
+  const std::string token = CsrfToken();
   // The length of the token is no secret; only its bytes are compared in constant time.
-  if (given.size() != FCsrfToken.size() || FCsrfToken.empty()) return false;
-  return sodium_memcmp(given.data(), FCsrfToken.data(), FCsrfToken.size()) == 0;
+  if (given.size() != token.size() || token.empty()) return false;
+  return sodium_memcmp(given.data(), token.data(), token.size()) == 0;
 }
 
 namespace {
@@ -49,4 +51,45 @@ bool OriginAllowed(const THttpRequest& request) {
 bool RequestAllowed(const TWebSession& session, const THttpRequest& request) {
   if (request.IsSafeMethod()) return true;
   return OriginAllowed(request) && session.CheckCsrf(request);
+}
+
+namespace {
+
+// An IPv4 or IPv6 address in text form, as a proxy writes it (no port, no brackets).
+bool LooksLikeAddress(std::string_view a) {
+  if (a.empty() || a.size() > 45) return false;
+  return std::all_of(a.begin(), a.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' ||
+           c == ':';
+  });
+}
+
+}  // namespace
+
+std::string ClientAddress(const THttpRequest& request,
+                          const std::vector<std::string>& trustedProxies) {
+  const auto trusted = [&](std::string_view a) {
+    return std::find(trustedProxies.begin(), trustedProxies.end(), a) != trustedProxies.end();
+  };
+  std::string address = request.RemoteAddress();
+  if (!trusted(address)) return address;
+  // Repeated header lines are one list, in order.
+  std::vector<std::string_view> hops;
+  for (const auto& [name, value] : request.Headers().Items()) {
+    if (!SameText(name, "X-Forwarded-For")) continue;
+    std::string_view rest = value;
+    while (true) {
+      const std::size_t comma = rest.find(',');
+      hops.push_back(rest.substr(0, comma));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  for (auto it = hops.rbegin(); it != hops.rend(); ++it) {
+    std::string hop = Trim(std::string(*it));
+    if (!LooksLikeAddress(hop)) break;
+    address = std::move(hop);
+    if (!trusted(address)) break;
+  }
+  return address;
 }

@@ -3,6 +3,9 @@
 // that is not safe) must carry the session's CSRF token and, when the browser names its
 // origin, come from our own.
 
+#include <string>
+#include <vector>
+
 #include "platform/web/http/HttpTypes.h"
 #include "platform/web/http/SessionStore.h"
 
@@ -15,3 +18,11 @@ bool OriginAllowed(const THttpRequest& request);
 // (GET, HEAD, OPTIONS) pass; any other needs OriginAllowed and the session's CSRF token
 // (TWebSession::CheckCsrf). On false, answer 403 (SetErrorPage).
 bool RequestAllowed(const TWebSession& session, const THttpRequest& request);
+
+// The browser's address as far as it can be believed: the peer's, unless the peer is one of
+// trustedProxies (TWebServerConfig::TrustedProxies); then the nearest address in
+// X-Forwarded-For that is not one of them. Each proxy appends the address it was talking
+// to, so what lies left of that was written by the browser and is not believed. A missing
+// or malformed header leaves the proxy's own address.
+std::string ClientAddress(const THttpRequest& request,
+                          const std::vector<std::string>& trustedProxies);

@@ -56,6 +56,20 @@ constexpr std::size_t kMinLingerBytes = 256 * 1024;
 // Read buffer a connection may keep between requests; a big upload's buffer is given back.
 constexpr std::size_t kIdleBufferBytes = 8 * 1024;
 
+// The key a peer's connections are counted under for MaxConnectionsPerAddress: an IPv4
+// address, or an IPv6 address's /64 (one subscriber usually holds a whole /64 and could
+// spread its connections over it).
+std::string ShareKey(const net::ip::address& address) {
+  if (address.is_v6()) {
+    const auto v6 = address.to_v6();
+    if (v6.is_v4_mapped()) return net::ip::make_address_v4(net::ip::v4_mapped, v6).to_string();
+    auto bytes = v6.to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return net::ip::address_v6(bytes).to_string() + "/64";
+  }
+  return address.to_string();
+}
+
 }  // namespace
 
 class TConnection;
@@ -94,6 +108,20 @@ class THttpServerImpl {
     if (Connections.empty()) ConnGone.notify_all();
   }
 
+  // Takes a place in the address's share; false when it has none left.
+  bool TakeShare(const std::string& key) {
+    std::lock_guard lock(ShareMutex);
+    std::size_t& n = Shares[key];
+    if (n >= Config.MaxConnectionsPerAddress) return false;
+    ++n;
+    return true;
+  }
+  void GiveShare(const std::string& key) {
+    std::lock_guard lock(ShareMutex);
+    auto it = Shares.find(key);
+    if (it != Shares.end() && --it->second == 0) Shares.erase(it);
+  }
+
   const TWebServerConfig Config;
   const THttpHandler Handler;
   std::function<void(const std::string&)> OnError;
@@ -105,6 +133,11 @@ class THttpServerImpl {
   mutable std::mutex ConnMutex;
   std::condition_variable ConnGone;
   std::unordered_map<TConnection*, std::weak_ptr<TConnection>> Connections;  // ConnMutex
+
+  // Open connections per client address (ShareKey), for MaxConnectionsPerAddress; taken on
+  // the acceptor's loop, given back on whichever loop a connection ends.
+  std::mutex ShareMutex;
+  std::unordered_map<std::string, std::size_t> Shares;  // ShareMutex
 
  private:
   void DoAccept();
@@ -141,17 +174,20 @@ class THttpServerImpl {
 // in every completion handler); all its steps run on its loop's one thread.
 class TConnection : public std::enable_shared_from_this<TConnection> {
  public:
-  TConnection(THttpServerImpl& server, TSocket&& socket, bool refuse)
-      : FServer(server), FStream(std::move(socket)), FRefuse(refuse) {
-    beast::error_code ec;
-    auto peer = FStream.socket().remote_endpoint(ec);
-    if (!ec) FRemote = peer.address().to_string();
-    for (const auto& p : FServer.Config.TrustedProxies)
-      if (p == FRemote) FTrustedPeer = true;
-  }
+  // shareKey: the place this connection holds in its address's share, "" when it holds
+  // none (a trusted proxy, no share configured).
+  TConnection(THttpServerImpl& server, TSocket&& socket, bool refuse, std::string remote,
+              bool trustedPeer, std::string shareKey)
+      : FServer(server),
+        FStream(std::move(socket)),
+        FRemote(std::move(remote)),
+        FShareKey(std::move(shareKey)),
+        FTrustedPeer(trustedPeer),
+        FRefuse(refuse) {}
 
   ~TConnection() {
     (FRefuse ? FServer.Refusing : FServer.Served)--;
+    if (!FShareKey.empty()) FServer.GiveShare(FShareKey);
     FServer.Unregister(this);
   }
 
@@ -189,19 +225,51 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     FParser.emplace();
     FParser->header_limit(static_cast<std::uint32_t>(FServer.Config.MaxHeaderBytes));
     FParser->body_limit(FServer.Config.MaxBodyBytes);
-    FStream.expires_after(FRequests == 0 ? FServer.Config.RequestTimeout
-                                         : FServer.Config.IdleTimeout);
+    if (FRequests == 0 || FBuffer.size() > 0) return StartHeader();
+    // Keep-alive: the next request may be a long time coming (IdleTimeout), but once it has
+    // begun, its header must arrive as quickly as the first one's.
+    FStream.expires_after(FServer.Config.IdleTimeout);
+    FStream.async_read_some(FBuffer.prepare(kIdleBufferBytes),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->OnReadError(ec);
+                              self->FBuffer.commit(n);
+                              self->StartHeader();
+                            });
+  }
+
+  void StartHeader() {
+    const auto& c = FServer.Config;
+    FRequestStart = std::chrono::steady_clock::now();
+    // A slow-loris client sends its header a byte at a time to hold the connection; it
+    // gets HeaderTimeout for the whole header, however steadily it trickles.
+    FStream.expires_at(FRequestStart + std::min(c.HeaderTimeout, c.RequestTimeout));
     http::async_read_header(
         FStream, FBuffer, *FParser,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
   }
 
+  // The deadline for the next piece of the body: the body has HeaderTimeout to begin, then
+  // must keep up MinBodyBytesPerSecond on average; never past RequestTimeout in all.
+  void SetBodyDeadline() {
+    const auto& c = FServer.Config;
+    auto deadline = FRequestStart + c.RequestTimeout;
+    if (c.MinBodyBytesPerSecond > 0) {
+      const auto earned = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(FBodyBytes) /
+                                        static_cast<double>(c.MinBodyBytesPerSecond)));
+      deadline = std::min(deadline, FBodyStart + c.HeaderTimeout + earned);
+    }
+    FStream.expires_at(deadline);
+  }
+
   void OnHeader(beast::error_code ec) {
     if (ec) return OnReadError(ec);
     auto& req = FParser->get();
-    FStream.expires_after(FServer.Config.RequestTimeout);
     if (FParser->is_done()) return Handle();
     FState = TState::ReadingBody;
+    FBodyStart = std::chrono::steady_clock::now();
+    FBodyBytes = 0;
+    SetBodyDeadline();
     // A client that asks before sending its body is told to go on (the limit was already
     // checked against Content-Length by the parser).
     auto expect = req[http::field::expect];
@@ -218,16 +286,20 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     DoReadBody();
   }
 
+  // In pieces, so that each piece moves the deadline on by what it earned.
   void DoReadBody() {
-    http::async_read(FStream, FBuffer, *FParser,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                       if (ec) return self->OnReadError(ec);
-                       self->Handle();
-                     });
+    SetBodyDeadline();
+    http::async_read_some(FStream, FBuffer, *FParser,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            if (ec) return self->OnReadError(ec);
+                            self->FBodyBytes += n;
+                            if (self->FParser->is_done()) return self->Handle();
+                            self->DoReadBody();
+                          });
   }
 
   void OnReadError(beast::error_code ec) {
-    if (ec == http::error::end_of_stream) return CloseSend();
+    if (ec == http::error::end_of_stream || ec == net::error::eof) return CloseSend();
     if (ec == net::error::operation_aborted || (FServer.Stopping && !FParser->got_some()))
       return Abort();
     // The stream has closed the socket on its deadline already: a slow client gets nothing.
@@ -379,13 +451,17 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::optional<http::request_parser<http::string_body>> FParser;
   std::string FHead;  // status line and fields of the answer being written
   std::string FBody;
-  std::string FRemote;
-  bool FTrustedPeer = false;
+  const std::string FRemote;
+  const std::string FShareKey;
+  const bool FTrustedPeer;
   const bool FRefuse;
   bool FClose = false;
   TState FState = TState::ReadingHeader;
   std::size_t FRequests = 0;
   std::size_t FDrained = 0;
+  std::chrono::steady_clock::time_point FRequestStart{};  // the request's header began
+  std::chrono::steady_clock::time_point FBodyStart{};     // its header was complete
+  std::size_t FBodyBytes = 0;                             // of its body, received so far
   std::array<char, 4096> FDrain;
 };
 
@@ -446,13 +522,34 @@ void THttpServerImpl::OnAccept(beast::error_code ec, TSocket socket) {
     return;
   }
   socket.set_option(tcp::no_delay(true), ec);
+  std::string remote, shareKey;
+  bool trusted = false;
+  const auto peer = socket.remote_endpoint(ec);
+  if (!ec) {
+    remote = peer.address().to_string();
+    trusted = std::find(Config.TrustedProxies.begin(), Config.TrustedProxies.end(), remote) !=
+              Config.TrustedProxies.end();
+    // One client may not hold more than its share, so that it cannot fill MaxConnections
+    // with slow connections and shut out the others. Past it the connection is closed
+    // without an answer: writing one would cost more than the client spent asking.
+    if (!trusted && Config.MaxConnectionsPerAddress > 0) {
+      shareKey = ShareKey(peer.address());
+      if (!TakeShare(shareKey)) {
+        socket.close(ec);
+        return DoAccept();
+      }
+    }
+  }
   bool refuse = Served >= Config.MaxConnections;
   if (refuse && Refusing >= Config.MaxConnections) {
     // Even the refusals are bounded: past that, drop without a word.
+    if (!shareKey.empty()) GiveShare(shareKey);
     socket.close(ec);
   } else {
     (refuse ? Refusing : Served)++;
-    std::make_shared<TConnection>(*this, std::move(socket), refuse)->Run();
+    std::make_shared<TConnection>(*this, std::move(socket), refuse, std::move(remote), trusted,
+                                  std::move(shareKey))
+        ->Run();
   }
   DoAccept();
 }

@@ -7,6 +7,9 @@
 // What it refuses, it answers with a small HTML page and closes the connection:
 //   431 header too large, 413 body too large, 400 malformed HTTP or a bad target,
 //   503 past the connection bound, 500 when the handler throws (no details leak).
+// What it drops without a word: a connection past its address's share
+// (MaxConnectionsPerAddress), a client whose header takes longer than HeaderTimeout or whose
+// body falls below MinBodyBytesPerSecond, anything past RequestTimeout.
 // Every answer carries the security headers (CSP, nosniff, Referrer-Policy, X-Frame-Options)
 // unless the handler set a header of that name itself.
 //

@@ -2,6 +2,11 @@
 // Browser sessions: unguessable ids carried in a cookie, a CSRF token each, idle and absolute
 // expiry, and a bound on how many live at once.
 //
+// Sessions are anonymous until the upper layer says someone signed in (SetSignedIn). The
+// anonymous ones have a bound of their own and are the only ones evicted to make room, and
+// each client address may start only so many per time window: a flood of page loads cannot
+// push out the sessions of people who are signed in.
+//
 // Thread safety: TWebSessionStore may be used from any thread. A TWebSession is shared
 // (std::shared_ptr): the store drops its reference when the session expires, is evicted or
 // removed, and a request that still holds it finishes safely. The upper layer locks
@@ -10,6 +15,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -40,8 +46,9 @@ class TWebSession {
 
   // The current id (22 characters, base64url of 128 random bits). Changes on Renew.
   std::string Id() const;
-  // The CSRF token (22 characters, base64url of 128 random bits); stays for the session's life.
-  const std::string& CsrfToken() const { return FCsrfToken; }
+  // The CSRF token (22 characters, base64url of 128 random bits). Changes on Renew with the
+  // id: a token read before a sign-in is worth nothing after it.
+  std::string CsrfToken() const;
   // True when the request carries this session's CSRF token, in the form field "_csrf" or the
   // header "X-CSRF-Token". Compared in constant time.
   bool CheckCsrf(const THttpRequest& request) const;
@@ -69,16 +76,34 @@ class TWebSession {
               std::chrono::steady_clock::time_point now);
 
  private:
-  mutable std::mutex FIdMutex;  // guards FId against Renew
+  mutable std::mutex FIdMutex;  // guards FId and FCsrfToken against Renew
   std::string FId;
-  const std::string FCsrfToken;
+  std::string FCsrfToken;
   const std::chrono::steady_clock::time_point FCreatedAt;
   std::chrono::steady_clock::time_point FLastUsed;  // guarded by the store's mutex
+  bool FSignedIn = false;                           // guarded by the store's mutex
   std::mutex FRequestMutex;
   std::unique_ptr<TSessionState> FState;
 };
 
 using TWebSessionPtr = std::shared_ptr<TWebSession>;
+
+// Why TWebSessionStore::CreateFor made no session.
+enum class TSessionRefusal {
+  None,
+  // The bound is reached and no anonymous session may be evicted: answer 503.
+  Full,
+  // The client address started NewSessionsPerAddress sessions already in the window:
+  // answer 429 with Retry-After.
+  TooManyFromAddress,
+};
+
+struct TNewSession {
+  TWebSessionPtr Session;  // null when refused
+  TSessionRefusal Refusal = TSessionRefusal::None;
+  // TooManyFromAddress: when the address may try again (at least one second).
+  std::chrono::seconds RetryAfter{0};
+};
 
 class TWebSessionStore {
  public:
@@ -91,8 +116,18 @@ class TWebSessionStore {
   // Replaces the clock (tests move time with it). Call before the store is shared.
   void SetClock(TWebClock clock);
 
-  // A new session, or null when the bound is reached and every session is in use.
+  // A new (anonymous) session for a browser at clientAddress (see ClientAddress in Csrf.h),
+  // or why there is none. At the bound it evicts the least recently used anonymous session
+  // that no request holds; a signed-in one is never evicted for it. An empty address is not
+  // limited per address.
+  TNewSession CreateFor(std::string_view clientAddress);
+  // CreateFor without an address: a new session, or null when the bound is reached and no
+  // anonymous session may be evicted.
   TWebSessionPtr Create();
+  // Says whether someone is signed in on the session; the framework calls it after every
+  // request with whether the application has a user. Returns false when the session is no
+  // longer in the store.
+  bool SetSignedIn(TWebSession& session, bool signedIn);
   // The live session of that id, or null (unknown, expired). Counts as a use of it.
   TWebSessionPtr Find(std::string_view id);
   // The session named by the request's session cookie, or null.
@@ -106,6 +141,8 @@ class TWebSessionStore {
   // time, so this is only for an application that wants memory back on a timer.
   void Sweep();
   std::size_t Count() const;
+  // Live sessions nobody is signed in on.
+  std::size_t AnonymousCount() const;
 
   // Sets the session cookie: HttpOnly, SameSite=Strict, Path=/, Secure when the request came
   // over https.
@@ -116,17 +153,30 @@ class TWebSessionStore {
 
  private:
   using TLru = std::list<TWebSessionPtr>;  // least recently used first
+  using TClockPoint = std::chrono::steady_clock::time_point;
+  using TAddressCounts = std::unordered_map<std::string, std::uint32_t>;
 
-  std::chrono::steady_clock::time_point Now() const;
-  bool ExpiredLocked(const TWebSession& s, std::chrono::steady_clock::time_point now) const;
+  TClockPoint Now() const;
+  TLru& ListOf(const TWebSession& s) { return s.FSignedIn ? FSigned : FAnonymous; }
+  bool ExpiredLocked(const TWebSession& s, TClockPoint now) const;
   void EraseLocked(TLru::iterator it, std::vector<TWebSessionPtr>& dropped);
-  void SweepLocked(std::chrono::steady_clock::time_point now, std::size_t budget,
-                   std::vector<TWebSessionPtr>& dropped);
+  void SweepLocked(TClockPoint now, std::size_t budget, std::vector<TWebSessionPtr>& dropped);
   std::string NewIdLocked() const;
+  // Moves the address windows on to `now`; a map that leaves goes to `old`, to be freed
+  // outside the lock. Then how long the address has to wait, or 0 when it may start one.
+  std::chrono::seconds AddressWaitLocked(const std::string& key, TClockPoint now,
+                                         TAddressCounts& old);
 
   const TWebSessionConfig FConfig;
   TWebClock FClock;
   mutable std::mutex FMutex;
-  TLru FLru;                                              // guarded by FMutex
+  TLru FAnonymous;                                        // guarded by FMutex
+  TLru FSigned;                                           // guarded by FMutex
   std::unordered_map<std::string, TLru::iterator> FById;  // guarded by FMutex
+  // Sessions started per address in the current and in the previous window; the count that
+  // decides is the current one plus the previous one weighted by how much of it still lies
+  // within NewSessionWindow of now (a sliding window at two counters per address).
+  TAddressCounts FStartedNow;     // guarded by FMutex
+  TAddressCounts FStartedBefore;  // guarded by FMutex
+  TClockPoint FWindowStart{};     // guarded by FMutex
 };

@@ -18,8 +18,20 @@ struct TWebSessionConfig {
   // At most this many live sessions. Past it, creating one evicts the least recently used
   // session that no request is using at that moment; when every session is in use, Create
   // refuses (returns null) and the application answers 503. Eviction keeps active users
-  // working during a flood of new sessions, at the price of the longest-idle ones.
+  // working during a flood of new sessions, at the price of the longest-idle ones. Only
+  // anonymous sessions (nobody signed in) are evicted for a new one, which is always
+  // anonymous: a signed-in session leaves by its own expiry, sign-out or removal.
   std::size_t MaxSessions = 100000;
+  // At most this many of them anonymous (the lesser of this and MaxSessions counts). A flood
+  // of page loads from many addresses churns through this part only, so the room of the
+  // signed-in sessions stays theirs.
+  std::size_t MaxAnonymousSessions = 25000;
+  // New sessions one client address may start per NewSessionWindow (an IPv6 address counts
+  // by its /64, which one subscriber usually holds whole). Past it the page load is answered
+  // 429 with Retry-After and no session is made. 0 turns the limit off. The address is the
+  // peer's, or the one a trusted proxy forwarded (TWebServerConfig::TrustedProxies).
+  std::size_t NewSessionsPerAddress = 30;
+  std::chrono::seconds NewSessionWindow = std::chrono::seconds(10);
 };
 
 struct TWebServerConfig {
@@ -41,8 +53,22 @@ struct TWebServerConfig {
   std::size_t MaxBodyBytes = 1024 * 1024;
   // Open connections; a connection past it gets 503 and is closed.
   std::size_t MaxConnections = 1024;
-  // Time to receive a whole request (header and body) once its first byte may arrive; a
-  // slow sender is cut off after it.
+  // Open connections from one client address (an IPv6 address counts by its /64); one past
+  // it is closed at once, without an answer, so that one client holding many connections
+  // cannot take the whole of MaxConnections from the others. Peers listed in
+  // TrustedProxies are exempt (a proxy carries everybody's connections) and count towards
+  // MaxConnections only. 0 turns the share off.
+  std::size_t MaxConnectionsPerAddress = 64;
+  // Time to receive a request's line and header fields: from the accept for the first
+  // request of a connection, from the first byte of the next one on a keep-alive
+  // connection. A client too slow to say what it wants is dropped without an answer.
+  std::chrono::milliseconds HeaderTimeout = std::chrono::seconds(10);
+  // Once the header is in, the body has HeaderTimeout to start and must then keep arriving
+  // at this average rate at least (bytes per second); a client that falls behind is
+  // dropped. 0: only RequestTimeout bounds the body.
+  std::size_t MinBodyBytesPerSecond = 1024;
+  // Time to receive a whole request (header and body); a slow sender is cut off after it,
+  // whatever the two settings above allow.
   std::chrono::milliseconds RequestTimeout = std::chrono::seconds(30);
   // How long a keep-alive connection may wait for its next request.
   std::chrono::milliseconds IdleTimeout = std::chrono::seconds(60);
@@ -51,7 +77,9 @@ struct TWebServerConfig {
   // Stop() lets requests in flight finish for up to this long, then cuts connections.
   std::chrono::milliseconds ShutdownTimeout = std::chrono::seconds(10);
   // Peers (IP addresses in text form) whose X-Forwarded-Proto header is believed, so a TLS
-  // proxy in front can say the browser used https (Secure cookies, Origin checks).
+  // proxy in front can say the browser used https (Secure cookies, Origin checks), and whose
+  // X-Forwarded-For names the client (the per-address limit on new sessions). Their own
+  // connections are exempt from MaxConnectionsPerAddress.
   std::vector<std::string> TrustedProxies;
   // Session settings, read by TWebSessionStore.
   TWebSessionConfig Session;

@@ -139,6 +139,10 @@ TEST_F(Server, TerminateEndsTheSessionAndRenewChangesItsId) {
   cookie = setCookie.substr(0, setCookie.find(';'));
   EXPECT_NE(cookie, before);
   EXPECT_EQ(server.Sessions().Find(before.substr(before.find('=') + 1)), nullptr);
+  EXPECT_EQ(renewed.Header("HX-Refresh"), "true");  // the page on screen has the old token
+  const std::string oldToken = csrf;
+  LoadPage();
+  EXPECT_NE(csrf, oldToken);
 
   form->btGo->SetOnClick([&](TObject*) { TIWApplication::Current()->Terminate(); });
   const TRawResponse ended = PostEvent(FormBody(csrf, formId, "BTGO"));

@@ -70,7 +70,7 @@ TEST_F(SessionStoreTest, FindRemoveAndUnknownIds) {
   store.Remove("nope");  // harmless
 }
 
-TEST_F(SessionStoreTest, RenewGivesANewIdAndKeepsTheState) {
+TEST_F(SessionStoreTest, RenewGivesANewIdAndTokenAndKeepsTheState) {
   auto& store = MakeStore();
   int alive = 0;
   auto s = store.Create();
@@ -83,7 +83,8 @@ TEST_F(SessionStoreTest, RenewGivesANewIdAndKeepsTheState) {
   auto again = store.Find(s->Id());
   ASSERT_EQ(again, s);
   EXPECT_EQ(again->StateAs<TCounterState>()->Value, 7);
-  EXPECT_EQ(again->CsrfToken(), token);
+  EXPECT_NE(again->CsrfToken(), token);
+  EXPECT_EQ(again->CsrfToken().size(), token.size());
   EXPECT_EQ(alive, 1);
 
   store.Remove(s->Id());
