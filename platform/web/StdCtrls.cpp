@@ -21,12 +21,23 @@ const char* AlignClass(TIWAlign a) {
   }
 }
 
-// Cuts text to at most `limit` bytes without splitting a UTF-8 sequence.
-std::string CutUtf8(std::string text, std::size_t limit) {
+// Cuts UTF-8 text to at most `limit` UTF-16 code units, the unit the browser's maxlength
+// counts, so that whatever the browser let through is kept whole: a character outside the
+// BMP (a four-byte sequence) is two units, every other character one. Never splits a
+// character; one that would go past the limit is dropped whole.
+std::string CutToUtf16Units(std::string text, std::size_t limit) {
+  // Each unit is at least one byte, so text of no more bytes than the limit fits.
   if (text.size() <= limit) return text;
-  std::size_t n = limit;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  text.resize(n);
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte: belongs to the character before
+    units += c >= 0xF0 ? 2 : 1;
+    if (units > limit) {
+      text.resize(i);
+      break;
+    }
+  }
   return text;
 }
 
@@ -166,7 +177,7 @@ void TIWEdit::RenderHtml(TIWRenderContext& ctx) const {
 void TIWEdit::ApplyValue(const std::vector<std::string>& values) {
   if (!Editable() || ShowsAsLabel()) return;
   std::string text = values.back();
-  if (FMaxLength > 0) text = CutUtf8(std::move(text), static_cast<std::size_t>(FMaxLength));
+  if (FMaxLength > 0) text = CutToUtf16Units(std::move(text), static_cast<std::size_t>(FMaxLength));
   if (text != Text()) SetText(text);
 }
 

@@ -109,7 +109,8 @@ class TIWEdit : public TIWControl {
   // the browser's entry with the next answer too.
   bool PasswordPrompt() const { return FPasswordPrompt; }
   void SetPasswordPrompt(bool on) { FPasswordPrompt = on; }
-  // Bytes; 0: no limit. Longer posted text is cut at a character boundary.
+  // In UTF-16 code units, as the browser's maxlength counts (a character outside the BMP is
+  // two); 0: no limit. Longer posted text is cut there, never inside a character.
   int MaxLength() const { return FMaxLength; }
   void SetMaxLength(int length) { FMaxLength = length; }
   bool ReadOnly() const { return FReadOnly; }

@@ -208,7 +208,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void Shutdown() {
     net::dispatch(FStream.get_executor(), [self = shared_from_this()] {
       // Waiting for a request that has not begun: nothing is in flight, close now.
-      if (self->FState == TState::ReadingHeader && self->FParser && !self->FParser->got_some()) {
+      if (self->FState == TState::ReadingHeader && self->FParser && !self->FParser->got_some() &&
+          self->FBuffer.size() == 0) {
         beast::error_code ec;
         self->FStream.socket().shutdown(tcp::socket::shutdown_both, ec);
         self->FStream.socket().close(ec);
@@ -243,9 +244,42 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     // A slow-loris client sends its header a byte at a time to hold the connection; it
     // gets HeaderTimeout for the whole header, however steadily it trickles.
     FStream.expires_at(FRequestStart + std::min(c.HeaderTimeout, c.RequestTimeout));
-    http::async_read_header(
-        FStream, FBuffer, *FParser,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    ReadWholeHead();
+  }
+
+  // The parser would unfold folded lines and read a request with an unknown final transfer
+  // coding as bodiless, so the raw head is checked before it parses: read until the empty
+  // line is in the buffer, then let it parse from there.
+  void ReadWholeHead() {
+    const std::string_view buffered(static_cast<const char*>(FBuffer.data().data()),
+                                    FBuffer.size());
+    const std::size_t end = buffered.find("\r\n\r\n");
+    if (end != std::string_view::npos) {
+      if (std::string_view fault = RequestHeadFault(buffered.substr(0, end + 4)); !fault.empty())
+        return Refuse(400, fault);
+      http::async_read_header(
+          FStream, FBuffer, *FParser,
+          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+      return;
+    }
+    if (buffered.size() > FServer.Config.MaxHeaderBytes)
+      return Refuse(431, "The request header is too large.");
+    FStream.async_read_some(FBuffer.prepare(kIdleBufferBytes),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->OnHeadReadError(ec);
+                              self->FBuffer.commit(n);
+                              self->ReadWholeHead();
+                            });
+  }
+
+  // A head cut short by the client's end: what the parser makes of the bytes that came is
+  // the answer, as when it read them itself.
+  void OnHeadReadError(beast::error_code ec) {
+    if (ec != net::error::eof) return OnReadError(ec);
+    if (FBuffer.size() == 0) return OnReadError(http::error::end_of_stream);
+    FParser->put(FBuffer.data(), ec);
+    if (ec == http::error::need_more) FParser->put_eof(ec);
+    OnReadError(ec ? ec : make_error_code(http::error::partial_message));
   }
 
   // The deadline for the next piece of the body: the body has HeaderTimeout to begin, then

@@ -41,16 +41,42 @@ TEST(Controls, RadioGroupRawTextIsAStreamedProperty) {
   EXPECT_FALSE(IsPublishedProp(TIWLabel(nullptr), "Items"));
 }
 
-TEST(Controls, EditCutsPostedTextAtMaxLengthOnACharacterBoundary) {
+// MaxLength counts what the browser's maxlength counts, UTF-16 code units, so that text the
+// browser let through is kept whole and only a forged longer post is cut.
+TEST(Controls, EditCutsPostedTextAtMaxLengthInUtf16UnitsOnACharacterBoundary) {
   TIWTestSession s([] { return CreateIWForm<TProbeForm>(); });
   s.Load();
   auto* form = static_cast<TProbeForm*>(s.ActiveForm());
+  const std::string e = "\xC3\xA9";             // U+00E9: two bytes, one unit
+  const std::string euro = "\xE2\x82\xAC";      // U+20AC: three bytes, one unit
+  const std::string face = "\xF0\x9F\x98\x80";  // U+1F600: four bytes, two units
+  const struct {
+    const char* Name;
+    int MaxLength;
+    std::string Posted, Kept;
+  } cases[] = {
+      {"four units in six bytes fit", 4, "ab" + e + e, "ab" + e + e},
+      {"the fifth unit is cut", 4, "ab" + e + e + e, "ab" + e + e},
+      {"three-byte characters", 2, euro + euro + euro, euro + euro},
+      {"outside the BMP fits in two", 4, "ab" + face, "ab" + face},
+      {"outside the BMP is not split", 3, "ab" + face, "ab"},
+      {"nothing left of a lone pair", 1, face, ""},
+      {"mixed", 5, "a" + face + "b" + face, "a" + face + "b"},
+      {"ASCII", 3, "abcd", "abc"},
+      {"exactly the limit", 3, "abc", "abc"},
+      {"no limit", 0, std::string(300, 'x') + face, std::string(300, 'x') + face},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.Name);
+    form->edText->SetMaxLength(tc.MaxLength);
+    s.KeyUp("edText", tc.Posted);
+    EXPECT_EQ(form->edText->Text(), tc.Kept);
+  }
   form->edText->SetMaxLength(4);
-  s.KeyUp("edText", "ab\xC3\xA9\xC3\xA9");  // "abéé": the second é does not fit
-  EXPECT_EQ(form->edText->Text(), "ab\xC3\xA9");
+  s.KeyUp("edText", "ab" + e + e);
   form->edText->SetReadOnly(true);
   s.KeyUp("edText", "zz");
-  EXPECT_EQ(form->edText->Text(), "ab\xC3\xA9");
+  EXPECT_EQ(form->edText->Text(), "ab" + e + e);
 }
 
 TEST(Controls, CheckBoxReadsTheLastPostedValue) {

@@ -66,7 +66,63 @@ std::string_view HttpDate() {
   return text;
 }
 
+// Splits a field value that is a list (RFC 9110 5.6.1) and calls `each` with every
+// non-empty element, spaces and tabs around it dropped.
+template <class F>
+void ForEachListElement(std::string_view value, F&& each) {
+  while (true) {
+    const std::size_t comma = value.find(',');
+    std::string_view element = TrimOws(value.substr(0, comma));
+    if (!element.empty()) each(element);
+    if (comma == std::string_view::npos) return;
+    value.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
+
+std::string_view RequestHeadFault(std::string_view head) {
+  // The request line is not a field line: its own parser judges it.
+  std::size_t eol = head.find('\n');
+  if (eol == std::string_view::npos) return {};
+  head.remove_prefix(eol + 1);
+  bool hasLength = false, hasCoding = false;
+  int chunkedCount = 0;
+  bool lastIsChunked = false;
+  while (!head.empty()) {
+    eol = head.find('\n');
+    std::string_view line = head.substr(0, eol);
+    head.remove_prefix(eol == std::string_view::npos ? head.size() : eol + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) break;  // the end of the head
+    if (line.front() == ' ' || line.front() == '\t')
+      return "A header line begins with white space (line folding is not accepted).";
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;  // malformed: the parser refuses it
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = line.substr(colon + 1);
+    if (IEquals(name, "Content-Length")) {
+      hasLength = true;
+    } else if (IEquals(name, "Transfer-Encoding")) {
+      // Field lines of one name are one list, in order: "gzip" then "chunked" on two lines
+      // is "gzip, chunked".
+      ForEachListElement(value, [&](std::string_view coding) {
+        hasCoding = true;
+        // A coding may carry parameters ("gzip;q=1"); its name is what precedes them.
+        const std::string_view codingName = TrimOws(coding.substr(0, coding.find(';')));
+        lastIsChunked = IEquals(codingName, "chunked");
+        if (lastIsChunked) ++chunkedCount;
+      });
+      // A Transfer-Encoding line with no coding at all frames nothing either.
+      if (TrimOws(value).empty()) hasCoding = true;
+    }
+  }
+  if (!hasCoding) return {};
+  if (hasLength) return "The request has both Transfer-Encoding and Content-Length.";
+  if (chunkedCount > 1) return "The request names the chunked coding more than once.";
+  if (!lastIsChunked) return "The request's final transfer coding is not chunked.";
+  return {};
+}
 
 bool IsSendable(const THttpResponse& response) {
   if (response.Status() < 100 || response.Status() > 599) return false;

@@ -1,12 +1,26 @@
 #pragma once
-// The answer in wire form. Apart from the server so that it needs no Beast, and so that
-// tests can look at the exact bytes.
+// The request's head and the answer in wire form. Apart from the server so that it needs no
+// Beast, and so that tests can look at the exact bytes.
 
 #include <string>
+#include <string_view>
 
 #include "platform/web/http/HttpTypes.h"
 
 namespace detail {
+
+// Why the request head `head` (the request line and field lines as received, with or without
+// the empty line that ends them) cannot be framed with confidence; empty when it can. A
+// fault is to be answered with 400 and the connection closed: where this request ends, and
+// so where the next one begins, is then a guess that a proxy in front may guess otherwise.
+// - a field line beginning with a space or tab (obs-fold, RFC 9112 5.2), which some peers
+//   join to the previous field and others read as a field of its own;
+// - a Transfer-Encoding whose final coding is not chunked (RFC 9112 6.3): a request has no
+//   other way to mark its end, and reading it as bodiless would answer its body as the
+//   next request;
+// - chunked named more than once (RFC 9112 6.1), over one field line or several;
+// - Transfer-Encoding together with Content-Length (RFC 9112 6.1).
+std::string_view RequestHeadFault(std::string_view head);
 
 // False when the response cannot go out as it is: a status outside 100..599, or a header
 // field whose name is not a token or whose value holds CR, LF or another control byte (a

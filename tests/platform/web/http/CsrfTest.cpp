@@ -6,7 +6,7 @@
 
 namespace {
 
-enum class TToken { None, Right, Wrong, Short, Long };
+enum class TToken { None, Right, Wrong, Short, Long, LastChanged };
 
 struct TCase {
   const char* Name;
@@ -30,6 +30,12 @@ THttpRequest MakeRequest(const TCase& tc, const std::string& token) {
         return token.substr(0, token.size() - 1);
       case TToken::Long:
         return token + "A";
+      case TToken::LastChanged: {
+        // Right up to the last character: a comparison that stopped early would let it by.
+        std::string t = token;
+        t.back() = t.back() == 'A' ? 'B' : 'A';
+        return t;
+      }
       case TToken::None:
         break;
     }
@@ -59,6 +65,10 @@ TEST(Csrf, PostNeedsTheSessionTokenAndOurOwnOrigin) {
       {"wrong token", "POST", T::Wrong, T::None, nullptr, "app:8080", false, false},
       {"token one short", "POST", T::Short, T::None, nullptr, "app:8080", false, false},
       {"token one long", "POST", T::None, T::Long, nullptr, "app:8080", false, false},
+      {"last character changed", "POST", T::LastChanged, T::None, nullptr, "app:8080", false,
+       false},
+      {"last character changed, header", "POST", T::None, T::LastChanged, nullptr, "app:8080",
+       false, false},
       {"wrong field beats right header", "POST", T::Wrong, T::Right, nullptr, "app", false, false},
       {"same origin", "POST", T::Right, T::None, "http://app:8080", "app:8080", false, true},
       {"origin case and default port", "POST", T::Right, T::None, "HTTPS://App:443", "app", true,
