@@ -20,12 +20,19 @@ bool IdLess(const TIWTreeViewItem* item, std::uint32_t id) {
   return item->Id() < id;
 }
 
+const std::string& NoImage() {
+  static const std::string none;
+  return none;
+}
+
 }  // namespace
 
 // ---- TIWTreeViewItem
 
 TIWTreeViewItem::TIWTreeViewItem(TIWTreeViewItems& owner, TIWTreeViewItem* parent, std::uint32_t id)
-    : FOwner(owner), FParent(parent), FFont(this), FId(id) {}
+    : FOwner(owner), FParent(parent), FId(id) {
+  for (const std::string*& image : FImages) image = &NoImage();
+}
 
 TIWTreeViewItem::~TIWTreeViewItem() {
   FDestroying = true;
@@ -50,6 +57,16 @@ TIWTreeView* TIWTreeViewItem::TreeView() const {
   return &FOwner.FTree;
 }
 
+TIWFont& TIWTreeViewItem::Font() {
+  if (!FFont) FFont = std::make_unique<TIWFont>(static_cast<detail::TChangeSink*>(this));
+  return *FFont;
+}
+
+const TIWFont& TIWTreeViewItem::Font() const {
+  static const TIWFont plain;
+  return FFont ? *FFont : plain;
+}
+
 void TIWTreeViewItem::Changed() {
   FOwner.FTree.Mark(this, TIWTreeView::kRow);
 }
@@ -61,8 +78,8 @@ void TIWTreeViewItem::SetCaption(const std::string& caption) {
 }
 
 void TIWTreeViewItem::SetImage(int which, const std::string& url) {
-  if (url == FImages[which]) return;
-  FImages[which] = url;
+  if (url == *FImages[which]) return;
+  FImages[which] = FOwner.FTree.InternImage(url);
   Changed();
 }
 
@@ -177,6 +194,11 @@ const TClassInfo& TIWTreeView::StaticClassInfo() {
           .Event("OnTreeItemClick", &TIWTreeView::OnTreeItemClick, &TIWTreeView::SetOnTreeItemClick)
           .Build();
   return info;
+}
+
+const std::string* TIWTreeView::InternImage(const std::string& url) {
+  if (url.empty()) return &NoImage();
+  return &*FImagePool.insert(url).first;
 }
 
 void TIWTreeView::SetItemFilter(TItemFilter filter) {
@@ -299,8 +321,8 @@ bool PlainUrl(const std::string& url) {
 
 const std::string& TIWTreeView::ShownImage(const TIWTreeViewItem& item) const {
   const bool open = IsExpanded(item.Id());
-  const std::string* img = item.HasChildren() ? &item.FImages[open ? 1 : 0] : &item.FImages[2];
-  for (int i = 0; i < 3 && img->empty(); ++i) img = &item.FImages[i];
+  const std::string* img = item.HasChildren() ? item.FImages[open ? 1 : 0] : item.FImages[2];
+  for (int i = 0; i < 3 && img->empty(); ++i) img = item.FImages[i];
   return *img;
 }
 
@@ -313,8 +335,8 @@ TIWTreeView::TCommonImages TIWTreeView::CommonImages() const {
   if (!FUseItemImages || FItems->FItems.empty()) return common;
   // Not the image the item shows now: expanding the first item must not change them.
   auto pick = [](const TIWTreeViewItem& item) {
-    const std::string* img = &item.FImages[2];
-    for (int i = 0; i < 2 && img->empty(); ++i) img = &item.FImages[i];
+    const std::string* img = item.FImages[2];
+    for (int i = 0; i < 2 && img->empty(); ++i) img = item.FImages[i];
     return PlainUrl(*img) ? img : &none;
   };
   const TIWTreeViewItem& first = *FItems->FItems.front();
@@ -337,8 +359,8 @@ void TIWTreeView::RenderRow(const TIWTreeViewItem& item, const TCommonImages& im
   const bool branch = item.HasChildren();
   const std::string* img = FUseItemImages ? &ShownImage(item) : nullptr;
   // Both images of a branch stand in the row when they differ, for the browser to switch.
-  const bool swaps = img && branch && !item.FImages[0].empty() && !item.FImages[1].empty() &&
-                     item.FImages[0] != item.FImages[1];
+  const bool swaps = img && branch && !item.FImages[0]->empty() && !item.FImages[1]->empty() &&
+                     *item.FImages[0] != *item.FImages[1];
   const bool own = img && !img->empty() && (swaps || *img != common);
   out += "<div class=\"zam-item";
   if (!branch) out += " zam-leaf";
@@ -356,7 +378,7 @@ void TIWTreeView::RenderRow(const TIWTreeViewItem& item, const TCommonImages& im
     if (FImageWidth != 16 || FImageHeight != 16)
       out += " width=\"" + std::to_string(FImageWidth) + "\" height=\"" +
              std::to_string(FImageHeight) + "\"";
-    if (swaps) THtml(out).Attr("data-closed", item.FImages[0]).Attr("data-open", item.FImages[1]);
+    if (swaps) THtml(out).Attr("data-closed", *item.FImages[0]).Attr("data-open", *item.FImages[1]);
     out += '>';
   }
   // The item's font is the caption's only: a highlight's white must not hide the expander.

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,14 @@ class TIWTreeViewItem : public TPersistent, private detail::TChangeSink {
   void SetName(const std::string& name) { FName = name; }
   TIWTreeViewItem* Parent() const { return FParent; }
   TIWTreeView* TreeView() const;
-  TIWFont& Font() { return FFont; }
-  const TIWFont& Font() const { return FFont; }
-  const std::string& ImageFileName() const { return FImages[0]; }
+  // Made on first change: most items keep the tree's font.
+  TIWFont& Font();
+  const TIWFont& Font() const;
+  const std::string& ImageFileName() const { return *FImages[0]; }
   void SetImageFileName(const std::string& url) { SetImage(0, url); }
-  const std::string& ExpandedImageFileName() const { return FImages[1]; }
+  const std::string& ExpandedImageFileName() const { return *FImages[1]; }
   void SetExpandedImageFileName(const std::string& url) { SetImage(1, url); }
-  const std::string& LeafImageFileName() const { return FImages[2]; }
+  const std::string& LeafImageFileName() const { return *FImages[2]; }
   void SetLeafImageFileName(const std::string& url) { SetImage(2, url); }
   // The attached object. SetData hands it to the item, which frees it with itself;
   // SetDataRef attaches an object the item does not own.
@@ -81,8 +83,9 @@ class TIWTreeViewItem : public TPersistent, private detail::TChangeSink {
   std::vector<TIWTreeViewItem*> FChildren;  // owned through the collection
   std::string FCaption;
   std::string FName;
-  std::string FImages[3];
-  TIWFont FFont;
+  // In the tree's pool of image URLs: a tree has a hundred thousand items and three images.
+  const std::string* FImages[3];
+  std::unique_ptr<TIWFont> FFont;
   TObject* FData = nullptr;
   bool FOwnsData = false;
   bool FDestroying = false;
@@ -219,6 +222,10 @@ class TIWTreeView : public TIWControl {
   // The block standing for the top-level rows not sent.
   void RenderMore(int remaining, bool withCount, std::string& out) const;
 
+  // The one copy of each image URL its items name (declared before the items: it outlives
+  // them). Nodes of a set never move, so items keep pointers into it.
+  std::set<std::string, std::less<>> FImagePool;
+  const std::string* InternImage(const std::string& url);
   std::unique_ptr<TIWTreeViewItems> FItems;
   TIWTreeViewItem* FSelected = nullptr;
   std::string FSelectedName;
