@@ -104,10 +104,10 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
     tvUsers->SetSelected(highlighted);
   TIWTreeViewItem* selected = tvUsers->Selected();
   if (!selected) return;
-  if (selected->Parent()) {  // a grant stands for its user; the highlight stays on it
-    selected = selected->Parent();
-    tvUsers->SetSelected(selected);
-  }
+  // A grant stands for its user. The highlight and the tree's selected item both stay on the
+  // grant: the commands read the selected item, the buttons the highlight, and after the
+  // editor they must still agree.
+  if (selected->Parent()) selected = selected->Parent();
   TzamUserBindary& binding = *Manager().UserBindary();
   if (!binding.LocateKey(SecItemName(*selected))) return;
   TIWEditUserForm* editor = CreateUserEditor();

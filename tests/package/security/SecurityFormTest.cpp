@@ -344,13 +344,15 @@ TEST_F(SecurityForm, EditUserWithAGrantHighlightedEditsItsUser) {
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->edUserName->Text(), "ann");
   EXPECT_EQ(Db->Users().State(), dsEdit);
-  EXPECT_EQ(Form->tvUsers->Selected(), Item(Form->tvUsers, "ann"));
+  // The highlight and the selected item stay on the grant, so the buttons the page shows
+  // and the commands agree after the editor.
+  EXPECT_EQ(SecItemName(*Form->tvUsers->Selected()), "write");
   EXPECT_EQ(Form->tvUsersIndex, highlight);
   Click(editor->btCancel);
   EXPECT_EQ(Session.ActiveForm(), Form);
-  // The selected item is the user now, so Remove Permission does nothing until a new click.
+  EXPECT_TRUE(Form->btRemovePermission->Enabled());
   Form->btRemovePermissionClick(nullptr);
-  EXPECT_EQ(Grants().size(), 3u);
+  EXPECT_EQ(Grants().size(), 2u);
 }
 
 TEST_F(SecurityForm, EditGroupWithAGrantHighlightedDoesNothing) {
