@@ -1,6 +1,7 @@
 #include "platform/web/ServerController.h"
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,7 +36,9 @@ TIWServer::TIWServer(TWebServerConfig config, TIWFormFactory mainForm)
     : FMainForm(std::move(mainForm)),
       FSessions(config.Session),
       FHttp(WithHandlerPool(std::move(config)),
-            [this](const THttpRequest& rq, THttpResponse& rs) { Handle(rq, rs); }) {
+            THttpAsyncHandler([this](THttpRequest rq, THttpResponder respond) {
+              HandleAsync(std::move(rq), std::move(respond));
+            })) {
   RegisterWebAssets();
 }
 
@@ -57,27 +60,58 @@ void TIWServer::RunUntilSignal() {
 }
 
 void TIWServer::Handle(const THttpRequest& request, THttpResponse& response) {
-  if (gInternalFiles.Serve(request, response)) return;
+  std::promise<THttpResponse> answer;
+  std::future<THttpResponse> answered = answer.get_future();
+  auto once = std::make_shared<std::once_flag>();
+  THttpResponder respond;
+  respond.Send = [&answer, once](THttpResponse r) {
+    std::call_once(*once, [&] { answer.set_value(std::move(r)); });
+  };
+  respond.Fail = [&answer, once](std::exception_ptr error) {
+    std::call_once(*once, [&] { answer.set_exception(error); });
+  };
+  HandleAsync(request, respond);
+  response = answered.get();
+}
+
+void TIWServer::HandleAsync(THttpRequest request, THttpResponder respond) {
+  THttpResponse response;
+  if (gInternalFiles.Serve(request, response)) return respond.Send(std::move(response));
   const std::string& path = request.Path();
   if (path == TIWApplication::EventPath) {
     if (request.Method() != "POST") {
       SetErrorPage(response, 405);
       response.SetHeader("Allow", "POST");
-      return;
+      return respond.Send(std::move(response));
     }
-    HandleEvent(request, response);
-    return;
+    return HandleEvent(std::make_shared<const THttpRequest>(std::move(request)), respond);
   }
   if (path == "/" || path == "/index.html") {
     if (request.Method() != "GET" && request.Method() != "HEAD") {
       SetErrorPage(response, 405);
       response.SetHeader("Allow", "GET, HEAD");
-      return;
+      return respond.Send(std::move(response));
     }
-    HandlePage(request, response);
-    return;
+    return HandlePage(std::make_shared<const THttpRequest>(std::move(request)), respond);
   }
   SetErrorPage(response, 404);
+  respond.Send(std::move(response));
+}
+
+void TIWServer::InOrder(const TWebSessionPtr& session, TWebSession::TWork work) {
+  if (TWebSession::TWork now = session->Enqueue(std::move(work))) RunTurns(session, std::move(now));
+}
+
+void TIWServer::RunTurns(const TWebSessionPtr& session, TWebSession::TWork work) {
+  for (;;) {
+    work();
+    TWebSession::TWork next = session->Next();
+    if (!next) return;
+    // The session's next request goes to the back of the pool's queue rather than running
+    // here at once, so that a session with a long queue takes its turn with the others.
+    if (FHttp.Post([this, session, next]() { RunTurns(session, next); })) return;
+    work = std::move(next);
+  }
 }
 
 TIWApplication& TIWServer::AppOf(TWebSession& session) {
@@ -90,15 +124,10 @@ TIWApplication& TIWServer::AppOf(TWebSession& session) {
   return result;
 }
 
-bool TIWServer::Admit(TWebSession& session) {
+bool TIWServer::AdmitLocked(TWebSession& session) {
   if (!FOnRequest) return true;
-  {
-    std::lock_guard lock(session.RequestMutex());
-    auto* state = session.StateAs<TIWSessionState>();
-    if (!state || FOnRequest(state->App())) return true;
-  }
-  FSessions.Remove(session.Id());
-  return false;
+  auto* state = session.StateAs<TIWSessionState>();
+  return !state || FOnRequest(state->App());
 }
 
 void TIWServer::AfterRequest(TWebSession& session, TIWApplication& app, const THttpRequest& request,
@@ -120,52 +149,92 @@ void TIWServer::AfterRequest(TWebSession& session, TIWApplication& app, const TH
   }
 }
 
-void TIWServer::HandlePage(const THttpRequest& request, THttpResponse& response) {
+void TIWServer::HandlePage(const TRequestPtr& request, const THttpResponder& respond, bool fresh) {
+  TWebSessionPtr session = fresh ? nullptr : FSessions.FindFromRequest(*request);
   bool isNew = false;
-  TWebSessionPtr session = FSessions.FindFromRequest(request);
-  if (session && !Admit(*session)) session = nullptr;
-  const std::string address = ClientAddress(request, FHttp.Config().TrustedProxies);
   if (!session) {
+    THttpResponse response;
+    const std::string address = ClientAddress(*request, FHttp.Config().TrustedProxies);
     TNewSession created = FSessions.CreateFor(address);
     if (created.Refusal == TSessionRefusal::TooManyFromAddress) {
       SetErrorPage(response, 429, "Too many new sessions from your address; try again later.");
       response.SetHeader("Retry-After", std::to_string(created.RetryAfter.count()));
-      return;
+      return respond.Send(std::move(response));
     }
     session = std::move(created.Session);
     if (!session) {
       SetErrorPage(response, 503, "Too many sessions; try again later.");
-      return;
+      return respond.Send(std::move(response));
     }
     isNew = true;
   }
-  std::lock_guard lock(session->RequestMutex());
+  InOrder(session, [this, session, isNew, request, respond] {
+    try {
+      PageTurn(session, isNew, request, respond);
+    } catch (...) {
+      respond.Fail(std::current_exception());
+    }
+  });
+}
+
+void TIWServer::PageTurn(const TWebSessionPtr& session, bool isNew, const TRequestPtr& request,
+                         const THttpResponder& respond) {
+  std::unique_lock lock(session->RequestMutex());
+  if (!isNew && !AdmitLocked(*session)) {
+    // The sign-in no longer holds: this page load starts a new session, which nothing else
+    // can hold yet, so its turn comes at once (on this thread).
+    lock.unlock();
+    FSessions.Remove(session->Id());
+    HandlePage(request, respond, true);
+    return;
+  }
+  THttpResponse response;
   TIWApplication& app = AppOf(*session);
-  app.SetClientAddress(address);
+  app.SetClientAddress(ClientAddress(*request, FHttp.Config().TrustedProxies));
   TIWAnswer answer = app.HandlePage();
   response.SetHtml(std::move(answer.Body), answer.Status);
   response.SetHeader("Content-Security-Policy", PageCsp(answer.Nonce));
-  AfterRequest(*session, app, request, response, isNew);
+  AfterRequest(*session, app, *request, response, isNew);
+  lock.unlock();
+  respond.Send(std::move(response));
 }
 
-void TIWServer::HandleEvent(const THttpRequest& request, THttpResponse& response) {
-  TWebSessionPtr session = FSessions.FindFromRequest(request);
+void TIWServer::HandleEvent(const TRequestPtr& request, const THttpResponder& respond) {
+  TWebSessionPtr session = FSessions.FindFromRequest(*request);
   if (!session) {
     // Expired or unknown: the page loads again and starts a new session.
+    THttpResponse response;
     Refresh(response, 403);
-    return;
+    return respond.Send(std::move(response));
   }
-  if (!RequestAllowed(*session, request)) {
+  InOrder(session, [this, session, request, respond] {
+    try {
+      EventTurn(session, request, respond);
+    } catch (...) {
+      respond.Fail(std::current_exception());
+    }
+  });
+}
+
+void TIWServer::EventTurn(const TWebSessionPtr& session, const TRequestPtr& request,
+                          const THttpResponder& respond) {
+  THttpResponse response;
+  // Checked in the request's turn: an earlier request of the session may have renewed the
+  // token (a sign-in), and the page that sent this one then holds a token worth nothing.
+  if (!RequestAllowed(*session, *request)) {
     SetErrorPage(response, 403, "The request did not come from this application's page.");
-    return;
+    return respond.Send(std::move(response));
   }
-  if (!Admit(*session)) {
-    FSessions.ClearCookie(request, response);
+  std::unique_lock lock(session->RequestMutex());
+  if (!AdmitLocked(*session)) {
+    lock.unlock();
+    FSessions.Remove(session->Id());
+    FSessions.ClearCookie(*request, response);
     Refresh(response);
-    return;
+    return respond.Send(std::move(response));
   }
   TIWEvent event;
-  for (const auto& [name, value] : request.FormFields()) {
+  for (const auto& [name, value] : request->FormFields()) {
     if (name == "_form")
       event.FormId = value;
     else if (name == "_ctl")
@@ -177,14 +246,15 @@ void TIWServer::HandleEvent(const THttpRequest& request, THttpResponse& response
     else if (name != "_csrf")
       event.Values.emplace_back(name, value);
   }
-  std::lock_guard lock(session->RequestMutex());
   TIWApplication& app = AppOf(*session);
-  app.SetClientAddress(ClientAddress(request, FHttp.Config().TrustedProxies));
+  app.SetClientAddress(ClientAddress(*request, FHttp.Config().TrustedProxies));
   TIWAnswer answer = app.HandleEvent(event);
   if (answer.Kind == TIWAnswer::akReload || app.Terminated()) {
     Refresh(response);
   } else {
     response.SetHtml(std::move(answer.Body), answer.Status);
   }
-  AfterRequest(*session, app, request, response, false);
+  AfterRequest(*session, app, *request, response, false);
+  lock.unlock();
+  respond.Send(std::move(response));
 }

@@ -3,12 +3,15 @@
 // requests: internal files (icons, the framework's scripts), page loads (GET /), and events
 // (POST /zam/event, with the session's CSRF token and an Origin check).
 //
-// Requests of one session run one at a time (the session's request lock); sessions run in
-// parallel on the server's threads. A session ends when it expires, when the application
-// calls TIWApplication::Terminate, or when the store evicts it; its forms go with it. After
-// each request the store is told whether the application has a user (UserName not empty):
-// only sessions without one are evicted to make room, and new sessions per client address
-// are limited (TWebSessionConfig), a page load past the limit being answered 429.
+// Requests of one session run one at a time and in the order they came, queued on the
+// session (TWebSession::Enqueue): a handler thread never waits for another request of the
+// same session, so one client sending many requests at once holds one thread and the
+// others go on serving other sessions. Sessions run in parallel on the server's threads. A session
+// ends when it expires, when the application calls TIWApplication::Terminate, or when the store
+// evicts it; its forms go with it. After each request the store is told whether the application has
+// a user (UserName not empty): only sessions without one are evicted to make room, and new sessions
+// per client address are limited (TWebSessionConfig), a page load past the limit being answered
+// 429.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +56,11 @@ class TIWServer {
   }
 
   // Called before each page load and event of a session that already has its application,
-  // under the session's request lock: false ends the session before the request reaches
-  // its forms (an event is answered with a reload, a page load with a new session's page).
-  // For sign-ins that stop holding: a changed password, a disabled user. Set before Start.
+  // in that request's own turn (after the session's earlier requests have ended, under the
+  // session's request lock, with nothing in between): what an earlier request changed, such
+  // as a password, is seen before this one reaches its forms. False ends the session before the
+  // request reaches its forms (an event is answered with a reload, a page load with a new session's
+  // page). For sign-ins that stop holding: a changed password, a disabled user. Set before Start.
   void SetOnRequest(std::function<bool(TIWApplication&)> handler) {
     FOnRequest = std::move(handler);
   }
@@ -67,15 +72,29 @@ class TIWServer {
   void RunUntilSignal();
 
   TWebSessionStore& Sessions() { return FSessions; }
-  // Answers one request as the HTTP server would (also for tests and benchmarks).
+  // Answers one request as the HTTP server does: `respond` is called once, at once or, when
+  // the session is busy with an earlier request, later on the thread that runs it.
+  void HandleAsync(THttpRequest request, THttpResponder respond);
+  // HandleAsync waiting for the answer (for tests and benchmarks).
   void Handle(const THttpRequest& request, THttpResponse& response);
 
  private:
-  void HandlePage(const THttpRequest& request, THttpResponse& response);
-  void HandleEvent(const THttpRequest& request, THttpResponse& response);
+  using TRequestPtr = std::shared_ptr<const THttpRequest>;
+  // Runs `work` in the session's order; see TWebSession::Enqueue.
+  void InOrder(const TWebSessionPtr& session, TWebSession::TWork work);
+  void RunTurns(const TWebSessionPtr& session, TWebSession::TWork work);
+  // fresh: start a new session whatever the request's cookie names.
+  void HandlePage(const TRequestPtr& request, const THttpResponder& respond, bool fresh = false);
+  void HandleEvent(const TRequestPtr& request, const THttpResponder& respond);
+  // The turns of a request in its session's queue.
+  void PageTurn(const TWebSessionPtr& session, bool isNew, const TRequestPtr& request,
+                const THttpResponder& respond);
+  void EventTurn(const TWebSessionPtr& session, const TRequestPtr& request,
+                 const THttpResponder& respond);
   TIWApplication& AppOf(TWebSession& session);
-  // False when OnRequest ends the session (which is then removed from the store).
-  bool Admit(TWebSession& session);
+  // Under the session's request lock. False when OnRequest ends the session (the caller
+  // removes it from the store after unlocking).
+  bool AdmitLocked(TWebSession& session);
   void AfterRequest(TWebSession& session, TIWApplication& app, const THttpRequest& request,
                     THttpResponse& response, bool newSession);
 

@@ -182,6 +182,9 @@ void TIWEdit::ApplyValue(const std::vector<std::string>& values) {
 }
 
 bool TIWEdit::HandleEvent(std::string_view kind, std::string_view arg) {
+  // A read-only entry takes no input, so it has no keys or submits to report either: a post
+  // of one comes from a page older than the change that locked it, or from no browser.
+  if (!Editable() || ShowsAsLabel()) return false;
   if (kind == "keyup" && FOnAsyncKeyUp) {
     TStringList params;
     params.Add("key=" + std::string(arg));
@@ -235,7 +238,8 @@ void TIWCheckBox::ApplyValue(const std::vector<std::string>& values) {
 }
 
 bool TIWCheckBox::HandleEvent(std::string_view kind, std::string_view) {
-  if (kind != "click" || !FOnClick) return false;
+  // A read-only box is rendered disabled: a click on it cannot have come from its page.
+  if (kind != "click" || !FOnClick || !Editable()) return false;
   FOnClick(this);
   return true;
 }

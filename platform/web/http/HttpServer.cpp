@@ -76,8 +76,8 @@ class TConnection;
 
 class THttpServerImpl {
  public:
-  THttpServerImpl(TWebServerConfig config, THttpHandler handler)
-      : Config(std::move(config)), Handler(std::move(handler)) {
+  THttpServerImpl(TWebServerConfig config, THttpHandler handler, THttpAsyncHandler async)
+      : Config(std::move(config)), Handler(std::move(handler)), AsyncHandler(std::move(async)) {
     const unsigned n =
         Config.Threads ? Config.Threads : std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < n; ++i) Loops.push_back(std::make_unique<net::io_context>(1));
@@ -124,6 +124,7 @@ class THttpServerImpl {
 
   const TWebServerConfig Config;
   const THttpHandler Handler;
+  const THttpAsyncHandler AsyncHandler;  // used instead of Handler when set
   std::function<void(const std::string&)> OnError;
   std::atomic<std::uint16_t> BoundPort{0};
   std::atomic<bool> Stopping{false};
@@ -381,6 +382,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       SetErrorPage(refusal, 400, why);
       return Finish(std::move(refusal), version, isHead, keepAlive);
     }
+    if (FServer.AsyncHandler) return RunAsync(std::move(request), version, isHead, keepAlive);
     if (!FServer.HandlerPool) return Finish(RunHandler(request), version, isHead, keepAlive);
     // The handler runs on the handler pool; the answer goes back to this connection's loop.
     net::post(*FServer.HandlerPool, [self = shared_from_this(), request = std::move(request),
@@ -391,6 +393,48 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
                       self->Finish(std::move(response), version, isHead, keepAlive);
                     });
     });
+  }
+
+  // The asynchronous handler is called on the handler pool (or this loop without one); its
+  // answer may come from any thread, and goes back to this connection's loop.
+  void RunAsync(THttpRequest request, unsigned version, bool isHead, bool keepAlive) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    std::string what = request.Method() + " " + request.Path();
+    THttpResponder responder;
+    responder.Send = [self = shared_from_this(), answered, version, isHead,
+                      keepAlive](THttpResponse response) {
+      if (answered->exchange(true)) return;
+      net::dispatch(self->FStream.get_executor(),
+                    [self, response = std::move(response), version, isHead, keepAlive]() mutable {
+                      self->Finish(std::move(response), version, isHead, keepAlive);
+                    });
+    };
+    responder.Fail = [self = shared_from_this(), send = responder.Send,
+                      what = std::move(what)](std::exception_ptr error) {
+      try {
+        if (error) std::rethrow_exception(error);
+        self->FServer.ReportError("handler failed on " + what);
+      } catch (const std::exception& e) {
+        self->FServer.ReportError("handler failed on " + what + ": " + e.what());
+      } catch (...) {
+        self->FServer.ReportError("handler failed with an unknown exception");
+      }
+      THttpResponse response;
+      SetErrorPage(response, 500, "The server could not answer this request.");
+      send(std::move(response));
+    };
+    auto call = [self = shared_from_this(), request = std::move(request),
+                 responder = std::move(responder)]() mutable {
+      try {
+        self->FServer.AsyncHandler(std::move(request), responder);
+      } catch (...) {
+        responder.Fail(std::current_exception());
+      }
+    };
+    if (FServer.HandlerPool)
+      net::post(*FServer.HandlerPool, std::move(call));
+    else
+      call();
   }
 
   THttpResponse RunHandler(const THttpRequest& request) {
@@ -649,7 +693,20 @@ void THttpServerImpl::RunUntilSignal() {
 }  // namespace detail
 
 THttpServer::THttpServer(TWebServerConfig config, THttpHandler handler)
-    : FImpl(std::make_unique<detail::THttpServerImpl>(std::move(config), std::move(handler))) {}
+    : FImpl(std::make_unique<detail::THttpServerImpl>(std::move(config), std::move(handler),
+                                                      THttpAsyncHandler{})) {}
+
+THttpServer::THttpServer(TWebServerConfig config, THttpAsyncHandler handler)
+    : FImpl(std::make_unique<detail::THttpServerImpl>(std::move(config), THttpHandler{},
+                                                      std::move(handler))) {}
+
+// No lock: the pool is made by Start and lives until the server goes, and Stop holds the
+// state lock while it joins the pool, whose threads call this.
+bool THttpServer::Post(std::function<void()> work) {
+  if (!FImpl->HandlerPool) return false;
+  net::post(*FImpl->HandlerPool, std::move(work));
+  return true;
+}
 
 THttpServer::~THttpServer() = default;
 

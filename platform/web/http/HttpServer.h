@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,19 @@
 // runs, the other connections of its thread wait: keep it short or hand long work off.
 using THttpHandler = std::function<void(const THttpRequest&, THttpResponse&)>;
 
+// How a THttpAsyncHandler answers, once, from any thread: Send the response, or Fail with
+// what went wrong (a 500 page; the text goes to OnError). Copies share the one answer; what
+// comes after the first call is ignored.
+struct THttpResponder {
+  std::function<void(THttpResponse)> Send;
+  std::function<void(std::exception_ptr)> Fail;
+};
+
+// A handler that may answer later, from another thread (e.g. after queueing the request
+// behind others): the thread that called it is free as soon as it returns. An exception it
+// throws counts as Fail.
+using THttpAsyncHandler = std::function<void(THttpRequest, THttpResponder)>;
+
 namespace detail {
 class THttpServerImpl;
 }
@@ -37,6 +51,7 @@ class THttpServerImpl;
 class THttpServer {
  public:
   THttpServer(TWebServerConfig config, THttpHandler handler);
+  THttpServer(TWebServerConfig config, THttpAsyncHandler handler);
   // Stops (see Stop) if still running.
   ~THttpServer();
   THttpServer(const THttpServer&) = delete;
@@ -60,6 +75,10 @@ class THttpServer {
   // flight finish and are answered with "Connection: close"; after ShutdownTimeout whatever
   // is left is cut. Returns when the threads have ended. Idempotent.
   void Stop();
+
+  // Runs `work` on the handler pool (HandlerThreads) and returns true; false, running
+  // nothing, when there is no pool or it is not started. `work` must not throw.
+  bool Post(std::function<void()> work);
 
   // For an application's main(): blocks until SIGINT or SIGTERM arrives (or Stop is called
   // from another thread), then stops. Start first.

@@ -236,6 +236,27 @@ bool TWebSessionStore::Renew(TWebSession& session) {
   return true;
 }
 
+TWebSession::TWork TWebSession::Enqueue(TWork work) {
+  std::lock_guard lock(FQueueMutex);
+  if (!FRunning) {
+    FRunning = true;
+    return work;
+  }
+  FQueue.push_back(std::move(work));
+  return {};
+}
+
+TWebSession::TWork TWebSession::Next() {
+  std::lock_guard lock(FQueueMutex);
+  if (FQueue.empty()) {
+    FRunning = false;
+    return {};
+  }
+  TWork next = std::move(FQueue.front());
+  FQueue.pop_front();
+  return next;
+}
+
 std::string TWebSession::CsrfToken() const {
   std::lock_guard lock(FIdMutex);
   return FCsrfToken;

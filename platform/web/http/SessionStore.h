@@ -9,13 +9,15 @@
 //
 // Thread safety: TWebSessionStore may be used from any thread. A TWebSession is shared
 // (std::shared_ptr): the store drops its reference when the session expires, is evicted or
-// removed, and a request that still holds it finishes safely. The upper layer locks
-// RequestMutex() for the whole of a request so that one session runs one request at a time;
-// State() belongs to whoever holds that lock.
+// removed, and a request that still holds it finishes safely. The upper layer queues each
+// request of a session on it (Enqueue/Next), so that one session runs one request at a time
+// and holds at most one thread, and locks RequestMutex() for the whole of a request; State()
+// belongs to whoever holds that lock.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -56,6 +58,18 @@ class TWebSession {
   // Held by the framework for the whole of one request of this session.
   std::mutex& RequestMutex() { return FRequestMutex; }
 
+  // The session's requests in order, one at a time, without a thread ever waiting for
+  // another request of the same session: a client sending many at once over many
+  // connections then holds one handler thread, not all of them.
+  // Enqueue returns `work` itself when nothing of the session runs: the caller runs it now
+  // and calls Next when it has ended. Otherwise it keeps `work` behind the ones queued
+  // already and returns an empty function: whoever runs the session's current work runs it
+  // later. Next hands out the following work, or returns an empty function when none is
+  // left, and the session is idle again.
+  using TWork = std::function<void()>;
+  TWork Enqueue(TWork work);
+  TWork Next();
+
   // The upper layer's state; null until it sets one. Access under RequestMutex().
   TSessionState* State() const { return FState.get(); }
   void SetState(std::unique_ptr<TSessionState> state) { FState = std::move(state); }
@@ -84,6 +98,9 @@ class TWebSession {
   bool FSignedIn = false;                           // guarded by the store's mutex
   std::mutex FRequestMutex;
   std::unique_ptr<TSessionState> FState;
+  std::mutex FQueueMutex;
+  bool FRunning = false;     // guarded by FQueueMutex
+  std::deque<TWork> FQueue;  // guarded by FQueueMutex
 };
 
 using TWebSessionPtr = std::shared_ptr<TWebSession>;

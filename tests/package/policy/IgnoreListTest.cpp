@@ -2,6 +2,8 @@
 // and streaming with the host form.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/FormPolicy.h"
 #include "package/policy/uIWFormPolicyDlg.h"
 #include "platform/rtl/Streaming.h"
@@ -124,13 +126,36 @@ TEST_F(IgnoreList, AnItemMovedToAnotherListIsStillClearedThere) {
 }
 
 TEST_F(IgnoreList, AListOutlivedByItsComponentsLeavesThemUnwatched) {
+  // A button that records who told it they stopped watching it.
+  class TProbe : public TIWButton {
+   public:
+    using TIWButton::TIWButton;
+    std::vector<TComponent*> Gone;
+
+   protected:
+    void Notification(TComponent* component, TOperation operation) override {
+      TIWButton::Notification(component, operation);
+      if (operation == opRemove) Gone.push_back(component);
+    }
+  };
+  auto* probe = new TProbe(nullptr);
   {
     TControlCollection list(nullptr);
-    list.Add()->SetComponent(A);
+    list.Add()->SetComponent(probe);
+    list.Add()->SetComponent(probe);  // two items, two watchers
+    EXPECT_TRUE(list.IsIgnored(probe));
+    EXPECT_TRUE(probe->Gone.empty());
   }
-  delete A;  // must not notify the freed list
-  A = nullptr;
-  SUCCEED();
+  // Each item's watcher unhooked itself from the probe as the list went, so the probe's
+  // destruction below has nobody stale left to tell.
+  EXPECT_EQ(probe->Gone.size(), 2u);
+
+  // A list made afterwards still hears of the probe's end.
+  TControlCollection later(nullptr);
+  later.Add()->SetComponent(probe);
+  delete probe;
+  EXPECT_EQ(later.GetItem(0)->Component(), nullptr);
+  EXPECT_FALSE(later.IsIgnored(probe));
 }
 
 TEST_F(IgnoreList, StreamsWithTheHostFormByComponentName) {
