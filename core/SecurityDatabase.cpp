@@ -97,6 +97,8 @@ TzamSecurityDatabase::~TzamSecurityDatabase() = default;
 void TzamSecurityDatabase::AddUser(const std::string& userName, const std::string& password,
                                    const std::string& fullName, bool enabled) {
   const TzamUserBindary& b = *FManager->UserBindary();
+  // A seeded password meets the same rules as one typed into a form; "" sets none.
+  if (!password.empty()) ZamCheckPassword(FManager->PasswordRules(), password, userName);
   TDataSet& t = *FUsers;
   if (!t.Active()) t.Open();
   t.Append();
@@ -173,6 +175,8 @@ TzamSecurityStore::~TzamSecurityStore() {
 std::unique_ptr<TzamSecurityDatabase> TzamSecurityStore::NewDatabase() const {
   auto db = std::make_unique<TzamSecurityDatabase>(nullptr, *FTables);
   db->Manager().ShareThrottles(&FSignInThrottle, &FPasswordThrottle);
+  // One set of password rules for the process: what the host set on the store's manager.
+  db->Manager().SetPasswordRules(FDatabase->Manager().PasswordRules());
   return db;
 }
 

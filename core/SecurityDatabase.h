@@ -56,7 +56,9 @@ class TzamSecurityDatabase : public TComponent {
 
   // Seeding helpers for hosts and tests; each appends one record through its dataset (and
   // so is audited). Raise the database's error for a duplicate name.
-  // The password is hashed (one hash, about 55 ms); "" leaves the user without one.
+  // The password is hashed (one hash, about 55 ms); "" leaves the user without one. A
+  // non-empty password must pass the manager's PasswordRules (EzamPasswordRefused, nothing
+  // added): set lower rules on Manager() first to seed shorter ones.
   void AddUser(const std::string& userName, const std::string& password,
                const std::string& fullName = "", bool enabled = true);
   void AddGroup(const std::string& groupName, const std::string& description = "");
@@ -100,7 +102,8 @@ class TzamSecurityStore : public TComponent {
   TDbDialect Dialect() const { return FTables->Dialect(); }
   TTableStore& Tables() const { return *FTables; }
   // A session's own datasets and manager over the shared rows (a few KiB), its manager
-  // counting failed sign-ins and password checks in the store's throttles.
+  // counting failed sign-ins and password checks in the store's throttles and taking the
+  // password rules of the store's own Manager() as they are at this call.
   std::unique_ptr<TzamSecurityDatabase> NewDatabase() const;
   TzamSecurityDatabase& Database() const { return *FDatabase; }
   TzamSecurityManager& Manager() const { return FDatabase->Manager(); }

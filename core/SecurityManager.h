@@ -33,6 +33,7 @@
 
 #include "core/AuditBindary.h"
 #include "core/LoginThrottle.h"
+#include "core/PasswordRules.h"
 #include "core/PermissionBindary.h"
 #include "core/UserBindary.h"
 #include "core/Version.h"
@@ -112,10 +113,21 @@ class TzamSecurityManager : public TComponent {
   // the empty entry. Throttled as Login is (per user); raises EzamThrottled "Too many failed
   // attempts. Try again in N seconds." while refused.
   bool VerifyCurrentPassword(const std::string& entry);
-  // Stores newPassword (hashed; "" stores an empty credential, with which the user cannot
-  // sign in by Login) in the signed-in user's record through the users dataset. Raises
-  // Exception "No user is signed in." without a signed-in user.
+  // Stores newPassword, hashed, in the signed-in user's record through the users dataset.
+  // Raises Exception "No user is signed in." without a signed-in user, and
+  // EzamPasswordRefused (what to change; nothing stored) when PasswordRules refuse it; an
+  // empty password is always refused, as sign-in would never accept it.
   void ModifyPassword(const std::string& newPassword);
+
+  // What a new password must be (core/PasswordRules.h): at least 12 characters, no
+  // dictionary word, not close to the user name, unless the host sets otherwise. Applied by
+  // ModifyPassword, TzamSecurityDatabase::AddUser and the user editor.
+  const TzamPasswordRules& PasswordRules() const { return FPasswordRules; }
+  void SetPasswordRules(const TzamPasswordRules& rules) { FPasswordRules = rules; }
+  // "" when password may be set for userName under PasswordRules, else what to change.
+  std::string PasswordProblem(const std::string& password, const std::string& userName) const {
+    return ZamPasswordProblem(FPasswordRules, password, userName);
+  }
 
   // Both throttles (sign-in and current-password check) read this clock; empty restores
   // steady_clock.
@@ -235,6 +247,7 @@ class TzamSecurityManager : public TComponent {
 
   std::string FCurrentUser;
   std::string FCurrentPassword;
+  TzamPasswordRules FPasswordRules;
   TzamLoginThrottle FLoginThrottle;
   TzamLoginThrottle FPasswordThrottle;
   TzamLoginThrottle* FLogin = &FLoginThrottle;        // the one counting: own or shared

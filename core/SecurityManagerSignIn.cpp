@@ -186,6 +186,8 @@ bool TzamSecurityManager::VerifyCurrentPassword(const std::string& entry) {
 
 void TzamSecurityManager::ModifyPassword(const std::string& newPassword) {
   if (!SignedIn()) throw Exception("No user is signed in.");
+  // Judged before anything is read or hashed: a refusal changes nothing.
+  ZamCheckPassword(FPasswordRules, newPassword, FCurrentUser);
   SyncWatches();
   if (TDataSet* users = FUserBindary->FindDataSet(); users && users->State() == dsBrowse)
     users->First();
@@ -193,7 +195,7 @@ void TzamSecurityManager::ModifyPassword(const std::string& newPassword) {
     throw Exception("The signed-in user " + FCurrentUser + " no longer exists.");
   TDataSet& users = FUserBindary->RequireDataSet();
   TField* field = users.FieldByName(FUserBindary->PasswordField());
-  const std::string stored = newPassword.empty() ? std::string() : HashPassword(newPassword);
+  const std::string stored = HashPassword(newPassword);
   users.Edit();
   try {
     field->SetAsString(stored);

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "apps/demo/BusinessForm.h"
+#include "core/PasswordRules.h"
 #include "core/Schema.h"
 #include "core/SecurityDatabase.h"
 
@@ -45,7 +46,19 @@ std::string GenerateDemoPassword() {
   if (sodium_init() < 0) throw Exception("The random generator could not start");
   static constexpr char kAlphabet[] = "abcdefghjkmnpqrstuvwxyzACDEFGHJKLMNPQRTUVWXY34679";
   constexpr unsigned kSize = sizeof(kAlphabet) - 1;
-  std::string password;
-  for (int i = 0; i < 16; ++i) password += kAlphabet[randombytes_uniform(kSize)];
-  return password;
+  // Sixteen random characters all but always pass the password rules; a draw the dictionary
+  // finds a pattern in is drawn again, so seeding never refuses what the demo made itself.
+  for (;;) {
+    std::string password;
+    for (int i = 0; i < 16; ++i) password += kAlphabet[randombytes_uniform(kSize)];
+    if (DemoPasswordProblem(password).empty()) return password;
+  }
+}
+
+std::string DemoPasswordProblem(const std::string& password) {
+  for (const char* user : {kDemoAdminUser, "clerk", "auditor"})
+    if (std::string problem = ZamPasswordProblem(TzamPasswordRules{}, password, user);
+        !problem.empty())
+      return problem;
+  return {};
 }

@@ -30,5 +30,9 @@ bool DemoDatabaseIsEmpty(TDbConnection& connection);
 void SeedDemoDatabase(TDbConnection& connection, const TDemoPasswords& passwords);
 
 // A password of 16 characters from an alphabet without look-alikes (about 90 bits, libsodium's
-// generator).
+// generator) that the password rules accept for every demo user.
 std::string GenerateDemoPassword();
+
+// "" when password meets the core's default password rules (core/PasswordRules.h) for each of
+// the demo's users, else what to change, so that a chosen password is refused before seeding.
+std::string DemoPasswordProblem(const std::string& password);

@@ -19,6 +19,15 @@
 
 namespace {
 
+// A chosen password meets the rules every password set later meets; told with where it came
+// from, since the seeding would otherwise fail with only the rule's words.
+bool AcceptChosen(const std::string& password, const std::string& source, std::string& error) {
+  const std::string problem = DemoPasswordProblem(password);
+  if (problem.empty()) return true;
+  error = "the password from " + source + " is refused: " + problem;
+  return false;
+}
+
 // The password for the first start: the file's first line, else the environment variable,
 // else a generated one (generated = true).
 bool ChoosePassword(const std::string& file, const char* variable, std::string& password,
@@ -28,11 +37,11 @@ bool ChoosePassword(const std::string& file, const char* variable, std::string& 
     const auto read = ReadPasswordFile(file, error);
     if (!read) return false;
     password = *read;
-    return true;
+    return AcceptChosen(password, file, error);
   }
   if (const char* env = std::getenv(variable); env && *env) {
     password = env;
-    return true;
+    return AcceptChosen(password, variable, error);
   }
   password = GenerateDemoPassword();
   generated = true;

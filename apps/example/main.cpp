@@ -109,6 +109,14 @@ void Prepare(TzamSecurityStore& store) {
   TzamSecurityDatabase& db = store.Database();
   if (db.Users().RecordCount() > 0) return;
   const char* password = std::getenv("ZAM_ADMIN_PASSWORD");
+  // Every password set through the core meets the manager's password rules: at least 12
+  // characters, no dictionary word, not close to the user name. An application that wants
+  // others sets them on the store's manager before anything is seeded; sessions take them
+  // from there:  store.Manager().SetPasswordRules({.MinLength = 16});
+  if (password && *password)
+    if (const std::string problem = db.Manager().PasswordProblem(password, "admin");
+        !problem.empty())
+      throw Exception("ZAM_ADMIN_PASSWORD is refused: " + problem);
   db.AddPermission("Administer security");
   db.AddUser("admin", password ? password : "");
   db.Manager().UserBindary()->UserPermissions()->AddAccess("admin", "Administer security");

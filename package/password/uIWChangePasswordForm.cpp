@@ -81,6 +81,9 @@ TIWChangePasswordForm::TIWChangePasswordForm(TComponent* owner) : TIWAppForm(own
   row = MakeRow(this, "rgNewPassword", IWRegion1);
   lbNewPassword = MakeLabel(this, "lbNewPassword", row, "New Password");
   edNewPassword = MakePasswordEntry(this, "edNewPassword", row, lbNewPassword);
+  lbNewPasswordError = MakeLabel(this, "lbNewPasswordError", row, "");
+  lbNewPasswordError->Font().SetColor(clRed);
+  lbNewPasswordError->SetVisible(false);
   row = MakeRow(this, "rgConfirmPassword", IWRegion1);
   lbConfirmPassword = MakeLabel(this, "lbConfirmPassword", row, "Confirm Password");
   edConfirmPassword = MakePasswordEntry(this, "edConfirmPassword", row, lbConfirmPassword);
@@ -132,23 +135,44 @@ void TIWChangePasswordForm::btOKClick(TObject*) {
   // whatever this attempt answers (the throttle's banner included).
   lbMessage->SetCaption("");
   lbMessage->SetVisible(false);
+  ShowNewPasswordProblem("");
   if (!FSecurityManager) throw Exception("You must specify a Security Controller");
 
-  // Both checks run, so one refusal names every entry that needs typing again. Both are
-  // exact: the hash check compares bytes, and so does the confirmation.
+  // All checks run, so one refusal names every entry that needs typing again. The two
+  // comparisons are exact: the hash check compares bytes, and so does the confirmation. The
+  // rules judge the new password only once it is confirmed: a typing slip in one of the
+  // two would otherwise be judged as if meant.
   const bool currentMatches = FSecurityManager->VerifyCurrentPassword(current);
   const bool confirmationMatches = confirmation == newPassword;
-  if (!currentMatches || !confirmationMatches) {
+  const std::string problem =
+      confirmationMatches
+          ? FSecurityManager->PasswordProblem(newPassword, FSecurityManager->CurrentUser())
+          : std::string();
+  if (!currentMatches || !confirmationMatches || !problem.empty()) {
     std::string message;
     if (!currentMatches) message = kCurrentPasswordWrong;
     if (!confirmationMatches)
       message += (message.empty() ? "" : " ") + std::string(kConfirmationDiffers);
-    lbMessage->SetCaption(message);
-    lbMessage->SetVisible(true);
+    if (!message.empty()) {
+      lbMessage->SetCaption(message);
+      lbMessage->SetVisible(true);
+    }
+    ShowNewPasswordProblem(problem);
     return;
   }
-  FSecurityManager->ModifyPassword(newPassword);
+  try {
+    FSecurityManager->ModifyPassword(newPassword);
+  } catch (const EzamPasswordRefused& e) {
+    // ModifyPassword judges again, by the same rules; whatever it refuses is told the same way.
+    ShowNewPasswordProblem(e.Message());
+    return;
+  }
   ReleaseActiveForm();
+}
+
+void TIWChangePasswordForm::ShowNewPasswordProblem(const std::string& problem) {
+  lbNewPasswordError->SetCaption(problem);
+  lbNewPasswordError->SetVisible(!problem.empty());
 }
 
 void TIWChangePasswordForm::btCancelClick(TObject*) {

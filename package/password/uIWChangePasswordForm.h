@@ -12,7 +12,10 @@
 // wrong guesses is answered with the manager's "Too many failed attempts..." error banner).
 //
 // A refused OK names the entry that did not match, in red above the buttons (lbMessage),
-// and leaves the form open so the user can try again or cancel.
+// and leaves the form open so the user can try again or cancel. A new password that the
+// manager's PasswordRules refuse (too short, empty included, a dictionary word, close to the
+// user name) is not stored; what to change shows in red beside the New Password entry
+// (lbNewPasswordError).
 //
 // Thread safety: none; the form belongs to its session's request thread.
 #pragma once
@@ -57,6 +60,9 @@ class TIWChangePasswordForm : public TIWAppForm {
   TIWLabel* lbConfirmPassword;
   TIWImageFile* IWImageFile1;
   TIWLabel* lbMessage;  // hidden until an OK is refused
+  // Beside the New Password entry, hidden until the manager's PasswordRules refuse it; says
+  // what to change ("Use at least 12 characters.").
+  TIWLabel* lbNewPasswordError;
 
   // The core whose signed-in user's password the form changes; not owned. The form hears
   // of the manager's destruction and forgets it (OK then raises, as Execute would).
@@ -66,7 +72,8 @@ class TIWChangePasswordForm : public TIWAppForm {
   // Registers the banner icon ("IW_GFX_permission" at "/files/permission.gif").
   void IWAppFormCreate(TObject* Sender);
   // Checks the entries; on success calls ModifyPassword once and releases the active form.
-  // A wrong current password or a differing confirmation changes nothing and shows why.
+  // A wrong current password, a differing confirmation or a new password the rules refuse
+  // changes nothing and shows why.
   // Raises Exception "You must specify a Security Controller" without a manager, and lets
   // the manager's errors (throttling, the database) through: the form then stays open.
   void btOKClick(TObject* Sender);
@@ -78,6 +85,7 @@ class TIWChangePasswordForm : public TIWAppForm {
 
  private:
   void ClearEntries();
+  void ShowNewPasswordProblem(const std::string& problem);  // "" hides the note
   void ReleaseActiveForm();
 
   TzamSecurityManager* FSecurityManager = nullptr;

@@ -29,6 +29,7 @@ TIWEditUserForm::TIWEditUserForm(TComponent* owner) : TIWAppForm(owner) {
   edPassword = MakeControl<TIWEdit>(this, "edPassword", IWRegion1);
   edPassword->SetPasswordPrompt(true);
   lbPassword->SetFocusControl(edPassword);
+  lbPasswordError = MakeEntryNote(this, "lbPasswordError", IWRegion1);
   lbVerify = MakeLabel(this, "lbVerify", IWRegion1, "Verify Password");
   edVerify = MakeControl<TIWEdit>(this, "edVerify", IWRegion1);
   edVerify->SetPasswordPrompt(true);
@@ -81,6 +82,7 @@ void TIWEditUserForm::cbOKClick(TObject* Sender) {
   const std::initializer_list<TEntryNote> notes = {{edUserName, lbUserNameError},
                                                    {edFullName, lbFullNameError}};
   HideEntryNotes(notes);
+  lbPasswordError->SetVisible(false);
   const std::string password = edPassword->Text();
   if (password != edVerify->Text()) {
     lbPasswordMismatch->SetVisible(true);
@@ -91,6 +93,14 @@ void TIWEditUserForm::cbOKClick(TObject* Sender) {
   if (!users) throw EDatabaseError("dsUsers has no DataSet");
   if (!password.empty()) {
     if (!FSecurityManager) throw Exception("You must specify a Security Controller");
+    // Judged against the name as it will be stored, so a rename cannot slip a password that
+    // carries the new name past the check.
+    const std::string problem = FSecurityManager->PasswordProblem(password, edUserName->Text());
+    if (!problem.empty()) {
+      lbPasswordError->SetCaption(problem);
+      lbPasswordError->SetVisible(true);
+      return;
+    }
     // Only the hash ever enters the record, so no typed text reaches the database or the
     // audit trail.
     users->FieldByName(FSecurityManager->UserBindary()->PasswordField())

@@ -6,9 +6,14 @@
 // core's hash) and reports the User Name entry's text through OnChange; Cancel drops the
 // change. Both release the editor, and the browser shows the security form again.
 //
-// A refused OK (passwords that differ, a post the database refuses, a row another session
-// changed) leaves the editor open with the record still in insert or edit mode, so the
-// administrator can correct it or cancel. A name that is taken or missing is told beside its
+// A typed password must pass the manager's PasswordRules (at least 12 characters by default,
+// no dictionary word, not close to the user name): a refused one is told under the Password
+// entry ("Use at least 12 characters.") and nothing is posted. Both password entries left
+// empty keep the stored password.
+//
+// A refused OK (passwords that differ or are refused, a post the database refuses, a row
+// another session changed) leaves the editor open with the record still in insert or edit mode, so
+// the administrator can correct it or cancel. A name that is taken or missing is told beside its
 // entry ("A user named ann already exists."); other refusals go to the form's error line. An editor
 // freed otherwise (the security form's rights check closed it, the session ended) drops the change
 // as Cancel does.
@@ -51,6 +56,7 @@ class TIWEditUserForm : public TIWAppForm {
   TIWLabel* lbFullNameError;
   TIWLabel* lbPassword;
   TIWEdit* edPassword;
+  TIWLabel* lbPasswordError;  // hidden until OK refuses the typed password (what to change)
   TIWLabel* lbVerify;
   TIWEdit* edVerify;
   TIWLabel* lbPasswordMismatch;  // hidden until the entries differ at OK

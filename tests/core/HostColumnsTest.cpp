@@ -102,9 +102,9 @@ TEST_F(HostColumnsTest, EveryOperationWorksOnTheHostsColumns) {
   EXPECT_EQ(Scalar("SELECT Seen FROM Staff WHERE Login = 'rita'").AsString().substr(0, 10),
             DateToStr(Date()));
   EXPECT_TRUE(Sm->HasPermission("deploy"));  // through the team
-  Sm->ModifyPassword("better");
-  EXPECT_TRUE(
-      VerifyPassword("better", Scalar("SELECT Pwd FROM Staff WHERE Login = 'rita'").AsString()));
+  Sm->ModifyPassword("much better pw");
+  EXPECT_TRUE(VerifyPassword("much better pw",
+                             Scalar("SELECT Pwd FROM Staff WHERE Login = 'rita'").AsString()));
 }
 
 }  // namespace

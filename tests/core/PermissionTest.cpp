@@ -131,6 +131,7 @@ TEST_F(TwoSessions, AGrantOrMemberAddedMeanwhileIsRefusedNotDuplicated) {
 }
 
 TEST_F(TwoSessions, SignInUsesTheCredentialAsStoredNow) {
+  One->Manager().SetPasswordRules({.MinLength = 2});  // short passwords, as a host may allow
   One->AddUser("alice", "old");
   ASSERT_TRUE(Two->Manager().Login("alice", "old"));
   Two->Manager().Logout();

@@ -45,7 +45,7 @@ class ReadOnlySignIn : public ::testing::TestWithParam<TReadOnlyKind> {
     Admin = CreateDbConnection(&Root, Name(false), FPassword);
     // The tables and the user, written while the database could still be written.
     TzamSecurityDatabase seed(nullptr, *Admin);
-    seed.AddUser("alice", "s3cret", "Alice A.");
+    seed.AddUser("alice", "s3cret-Vq8kLm", "Alice A.");
     AuditRows = Count("SELECT COUNT(*) FROM zam_audit");
   }
   void TearDown() override {
@@ -98,12 +98,12 @@ TEST_P(ReadOnlySignIn, TheRightPasswordSignsInWithoutTheStampWhichIsLogged) {
   TzamSecurityManager& sm = db.Manager();
 
   ::testing::internal::CaptureStderr();
-  const TzamLoginResult r = sm.Login("alice", "s3cret");
+  const TzamLoginResult r = sm.Login("alice", "s3cret-Vq8kLm");
   const std::string log = ::testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(r.Status, lsSignedIn) << r.Message;
   EXPECT_EQ(sm.CurrentUser(), "alice");
-  EXPECT_TRUE(sm.VerifyCurrentPassword("s3cret"));
+  EXPECT_TRUE(sm.VerifyCurrentPassword("s3cret-Vq8kLm"));
   EXPECT_NE(log.find("Sign-in of \"alice\": the access count and last access were not recorded"),
             std::string::npos)
       << log;
@@ -118,19 +118,19 @@ TEST_P(ReadOnlySignIn, TheRightPasswordSignsInWithoutTheStampWhichIsLogged) {
   // A wrong password is still refused, and throttled, as anywhere.
   sm.Logout();
   EXPECT_EQ(sm.Login("alice", "wrong").Status, lsInvalidCredentials);
-  EXPECT_EQ(sm.Login("alice", "s3cret").Status, lsThrottled);
+  EXPECT_EQ(sm.Login("alice", "s3cret-Vq8kLm").Status, lsThrottled);
 }
 
 TEST_P(ReadOnlySignIn, WritesOtherThanTheStampStillFail) {
   TzamSecurityDatabase& db = Session(Name(true));
   TzamSecurityManager& sm = db.Manager();
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(sm.Login("alice", "s3cret"));
+  ASSERT_TRUE(sm.Login("alice", "s3cret-Vq8kLm"));
   ::testing::internal::GetCapturedStderr();
 
-  EXPECT_THROW(sm.ModifyPassword("n3w"), EDatabaseError);
+  EXPECT_THROW(sm.ModifyPassword("n3w-Vq8kLm-pw"), EDatabaseError);
   EXPECT_EQ(db.Users().State(), dsBrowse);
-  EXPECT_TRUE(sm.VerifyCurrentPassword("s3cret"));
+  EXPECT_TRUE(sm.VerifyCurrentPassword("s3cret-Vq8kLm"));
   EXPECT_THROW(db.AddUser("bob", ""), EDatabaseError);
   EXPECT_EQ(db.Users().State(), dsBrowse);
   EXPECT_THROW(db.AddGroup("staff"), EDatabaseError);
@@ -154,7 +154,7 @@ TEST_P(ReadOnlySignIn, AStampWhoseAuditRowIsRefusedStillSignsIn) {
   TzamSecurityManager& sm = db.Manager();
 
   ::testing::internal::CaptureStderr();
-  const TzamLoginResult r = sm.Login("alice", "s3cret");
+  const TzamLoginResult r = sm.Login("alice", "s3cret-Vq8kLm");
   const std::string log = ::testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(r.Status, lsSignedIn) << r.Message;
@@ -165,7 +165,7 @@ TEST_P(ReadOnlySignIn, AStampWhoseAuditRowIsRefusedStillSignsIn) {
   // The next sign-in stamps on top of the first.
   sm.Logout();
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(sm.Login("alice", "s3cret"));
+  ASSERT_TRUE(sm.Login("alice", "s3cret-Vq8kLm"));
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(AccessCount(), 2);
   EXPECT_EQ(db.Users().FieldByName("AccessCount")->AsInteger(), 2);

@@ -20,7 +20,7 @@ class SignInRefusal : public TSecurityFixture {
   void SetUp() override {
     OpenDb();
     Sm().SetThrottleClock([this] { return Now; });
-    Db->AddUser("alice", "s3cret", "Alice A.");
+    Db->AddUser("alice", "s3cret-Vq8kLm", "Alice A.");
     Db->AddUser("erin", "");  // no password set
     Db->AddUser("lucy", "");
     // A host's older table may still hold a clear-text password.
@@ -48,9 +48,16 @@ TEST_F(SignInRefusal, EveryRefusalMakesOneHashCheckAndGivesTheSameAnswer) {
     const char* User;
     const char* Password;
   } const cases[] = {
-      {"alice", ""},        {"alice", "wrong"}, {"alice", "S3CRET"}, {"nobody", ""},
-      {"nobody", "s3cret"}, {"erin", ""},       {"erin", "x"},       {"lucy", ""},
-      {"lucy", "Legacy"},   {"", ""},
+      {"alice", ""},
+      {"alice", "wrong"},
+      {"alice", "S3CRET"},
+      {"nobody", ""},
+      {"nobody", "s3cret-Vq8kLm"},
+      {"erin", ""},
+      {"erin", "x"},
+      {"lucy", ""},
+      {"lucy", "Legacy"},
+      {"", ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.User) + " / \"" + c.Password + "\"");
@@ -62,7 +69,7 @@ TEST_F(SignInRefusal, EveryRefusalMakesOneHashCheckAndGivesTheSameAnswer) {
     EXPECT_FALSE(Sm().SignedIn());
   }
   // A right password costs the same check; the clear-text one is replaced by its hash.
-  EXPECT_EQ(Attempt("alice", "s3cret").Checks, 1u);
+  EXPECT_EQ(Attempt("alice", "s3cret-Vq8kLm").Checks, 1u);
   EXPECT_EQ(Sm().CurrentUser(), "alice");
   EXPECT_EQ(Attempt("lucy", "legacy").Checks, 1u);
   EXPECT_EQ(Sm().CurrentUser(), "lucy");
@@ -90,18 +97,18 @@ TEST_F(SignInRefusal, FailuresFromOneAddressDoNotKeepTheOwnerOutElsewhere) {
   }
   EXPECT_EQ(Sm().Login("alice", "guess", "203.0.113.9").Status, lsInvalidCredentials);
   // ...and is held off there, the right password included...
-  TzamLoginResult r = Sm().Login("alice", "s3cret", "203.0.113.9");
+  TzamLoginResult r = Sm().Login("alice", "s3cret-Vq8kLm", "203.0.113.9");
   EXPECT_EQ(r.Status, lsThrottled);
   EXPECT_EQ(r.RetryAfter, 25);
   // ...while alice signs in from her own address.
-  EXPECT_TRUE(Sm().Login("alice", "s3cret", "198.51.100.4"));
+  EXPECT_TRUE(Sm().Login("alice", "s3cret-Vq8kLm", "198.51.100.4"));
   // Her success forgets only her own address's failures.
   EXPECT_EQ(Sm().LoginThrottle().Failures("alice", "203.0.113.9"), 9);
-  EXPECT_EQ(Sm().Login("alice", "s3cret", "203.0.113.9").Status, lsThrottled);
+  EXPECT_EQ(Sm().Login("alice", "s3cret-Vq8kLm", "203.0.113.9").Status, lsThrottled);
   // Callers that know no address share one delay per name, apart from the addressed ones.
   EXPECT_EQ(Sm().Login("alice", "guess").Status, lsInvalidCredentials);
-  EXPECT_EQ(Sm().Login("alice", "s3cret").Status, lsThrottled);
-  EXPECT_TRUE(Sm().Login("alice", "s3cret", "198.51.100.4"));
+  EXPECT_EQ(Sm().Login("alice", "s3cret-Vq8kLm").Status, lsThrottled);
+  EXPECT_TRUE(Sm().Login("alice", "s3cret-Vq8kLm", "198.51.100.4"));
 }
 
 TEST_F(SignInRefusal, ManyAddressesTogetherMeetTheHourlyCapOfTheName) {
@@ -122,7 +129,7 @@ TEST_F(SignInRefusal, ManyAddressesTogetherMeetTheHourlyCapOfTheName) {
   // right password too, without a check.
   EXPECT_EQ(throttle.FailuresInLastHour("alice"), cap);
   const std::uint64_t before = PasswordVerifications();
-  TzamLoginResult r = Sm().Login("alice", "s3cret", "198.51.100.4");
+  TzamLoginResult r = Sm().Login("alice", "s3cret-Vq8kLm", "198.51.100.4");
   EXPECT_EQ(PasswordVerifications(), before);
   EXPECT_EQ(r.Status, lsThrottled);
   EXPECT_EQ(r.RetryAfter, 600);
@@ -136,12 +143,12 @@ TEST_F(SignInRefusal, ManyAddressesTogetherMeetTheHourlyCapOfTheName) {
   // right password signs in.
   Now += 600s;
   EXPECT_EQ(throttle.FailuresInLastHour("alice"), cap - 1);
-  EXPECT_TRUE(Sm().Login("alice", "s3cret", "198.51.100.4"));
+  EXPECT_TRUE(Sm().Login("alice", "s3cret-Vq8kLm", "198.51.100.4"));
   // Signing in does not give whoever is guessing a fresh allowance: one more failure and the
   // name is capped again.
   EXPECT_EQ(throttle.FailuresInLastHour("alice"), cap - 1);
   EXPECT_EQ(Sm().Login("alice", "guess", "10.9.9.8").Status, lsInvalidCredentials);
-  r = Sm().Login("alice", "s3cret", "198.51.100.5");
+  r = Sm().Login("alice", "s3cret-Vq8kLm", "198.51.100.5");
   EXPECT_EQ(r.Status, lsThrottled);
   EXPECT_EQ(r.RetryAfter, 30);  // until the next oldest failure is an hour old
 }

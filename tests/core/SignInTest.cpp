@@ -18,7 +18,9 @@ class SignInTest : public TSecurityFixture {
   void SetUp() override {
     OpenDb();
     Sm().SetThrottleClock([this] { return Now; });
-    Db->AddUser("alice", "s3cret", "Alice A.");
+    // A host may allow shorter passwords; dave's is one.
+    Sm().SetPasswordRules({.MinLength = 2});
+    Db->AddUser("alice", "s3cret-Vq8kLm", "Alice A.");
     Db->AddUser("dave", "pw", "Dave D.", /*enabled=*/false);
     Db->AddUser("erin", "");  // no password set
   }
@@ -61,7 +63,7 @@ TEST(PasswordHash, HashesAreSaltedAndVerifyOnlyTheirPassword) {
   }
   EXPECT_TRUE(IsPasswordHash(a));
   EXPECT_FALSE(IsPasswordHash("$argon2id$junk"));
-  EXPECT_FALSE(IsPasswordHash("s3cret"));
+  EXPECT_FALSE(IsPasswordHash("s3cret-Vq8kLm"));
   EXPECT_FALSE(VerifyPassword("x", "not a hash"));
 }
 
@@ -99,13 +101,13 @@ TEST_F(SignInTest, LoginAcceptsOnlyTheRightPasswordOfAnEnabledUser) {
       {"alice", "wrong", lsInvalidCredentials},
       {"alice", "", lsInvalidCredentials},
       {"alice", "S3CRET", lsInvalidCredentials},
-      {"Alice", "s3cret", lsInvalidCredentials},  // user names are exact
-      {"nobody", "s3cret", lsInvalidCredentials},
+      {"Alice", "s3cret-Vq8kLm", lsInvalidCredentials},  // user names are exact
+      {"nobody", "s3cret-Vq8kLm", lsInvalidCredentials},
       {"dave", "wrong", lsInvalidCredentials},  // disabled is told only to the right password
       {"dave", "pw", lsDisabled},
       {"erin", "", lsInvalidCredentials},  // no password set: no sign-in
       {"erin", "anything", lsInvalidCredentials},
-      {"alice", "s3cret", lsSignedIn},
+      {"alice", "s3cret-Vq8kLm", lsSignedIn},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.User + " / " + c.Password);
@@ -121,18 +123,18 @@ TEST_F(SignInTest, LoginAcceptsOnlyTheRightPasswordOfAnEnabledUser) {
   EXPECT_EQ(Sm().CurrentUser(), "alice");
   EXPECT_TRUE(IsPasswordHash(Sm().CurrentPassword()));
   EXPECT_EQ(Sm().CurrentPassword(), Column("Password", "alice").AsString());
-  EXPECT_EQ(Column("Password", "alice").AsString().find("s3cret"), std::string::npos);
+  EXPECT_EQ(Column("Password", "alice").AsString().find("s3cret-Vq8kLm"), std::string::npos);
 }
 
 TEST_F(SignInTest, LoginCountsTheAccessAndStampsDateAndTime) {
-  ASSERT_TRUE(Sm().Login("alice", "s3cret"));
+  ASSERT_TRUE(Sm().Login("alice", "s3cret-Vq8kLm"));
   EXPECT_EQ(Column("AccessCount", "alice").AsInteger(), 1);
   EXPECT_EQ(Column("LastAccess", "alice").AsString(), DateToStr(Date()));
   EXPECT_FALSE(Column("LastAccessTime", "alice").IsNull());
   Sm().Logout();
   EXPECT_FALSE(Sm().SignedIn());
   EXPECT_EQ(Sm().CurrentPassword(), "");
-  ASSERT_TRUE(Sm().Login("alice", "s3cret"));
+  ASSERT_TRUE(Sm().Login("alice", "s3cret-Vq8kLm"));
   EXPECT_EQ(Column("AccessCount", "alice").AsInteger(), 2);
   EXPECT_EQ(Column("AccessCount", "dave").AsInteger(), 0);
 }
@@ -140,7 +142,7 @@ TEST_F(SignInTest, LoginCountsTheAccessAndStampsDateAndTime) {
 TEST_F(TSecurityFixture, SignInsOfOneUserAtOnceBothCount) {
   coretest::TTempDb file;
   OpenDb(file.Path());
-  Db->AddUser("alice", "s3cret");
+  Db->AddUser("alice", "s3cret-Vq8kLm");
   TSqliteConnection other(nullptr);
   other.SetDatabaseName(file.Path());
   other.Open();
@@ -150,14 +152,14 @@ TEST_F(TSecurityFixture, SignInsOfOneUserAtOnceBothCount) {
     if (std::exchange(once, true)) return;
     other.ExecSQL("UPDATE zam_users SET AccessCount = AccessCount + 1 WHERE UserName = 'alice'");
   });
-  ASSERT_TRUE(Sm().Login("alice", "s3cret"));
+  ASSERT_TRUE(Sm().Login("alice", "s3cret-Vq8kLm"));
   EXPECT_EQ(Count("SELECT AccessCount FROM zam_users WHERE UserName = 'alice'"), 2);
 }
 
 TEST_F(SignInTest, FailedSignInsAreThrottledPerNameWithoutAHashCheck) {
   EXPECT_EQ(Sm().Login("alice", "bad").Status, lsInvalidCredentials);
   // Within the delay even the right password is refused: no check takes place.
-  TzamLoginResult r = Sm().Login("alice", "s3cret");
+  TzamLoginResult r = Sm().Login("alice", "s3cret-Vq8kLm");
   EXPECT_EQ(r.Status, lsThrottled);
   EXPECT_EQ(r.RetryAfter, 1);
   EXPECT_EQ(r.Message, "Too many failed attempts. Try again in 1 second.");
@@ -166,11 +168,11 @@ TEST_F(SignInTest, FailedSignInsAreThrottledPerNameWithoutAHashCheck) {
 
   Now += 1s;
   EXPECT_EQ(Sm().Login("alice", "bad").Status, lsInvalidCredentials);
-  r = Sm().Login("alice", "s3cret");
+  r = Sm().Login("alice", "s3cret-Vq8kLm");
   EXPECT_EQ(r.RetryAfter, 5);
   EXPECT_EQ(Sm().Login("nobody", "x").Status, lsInvalidCredentials);  // another name
   Now += 5s;
-  EXPECT_TRUE(Sm().Login("alice", "s3cret"));
+  EXPECT_TRUE(Sm().Login("alice", "s3cret-Vq8kLm"));
   EXPECT_EQ(Sm().LoginThrottle().Failures("alice"), 0);
 }
 
@@ -181,7 +183,7 @@ TEST_F(SignInTest, ModifyPasswordStoresANewHashThroughTheUsersTable) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "No user is signed in.");
   }
-  ASSERT_TRUE(Sm().Login("alice", "s3cret"));
+  ASSERT_TRUE(Sm().Login("alice", "s3cret-Vq8kLm"));
   const std::string before = Sm().CurrentPassword();
   Sm().ModifyPassword("n3w pass");
   const std::string after = Column("Password", "alice").AsString();
@@ -189,45 +191,43 @@ TEST_F(SignInTest, ModifyPasswordStoresANewHashThroughTheUsersTable) {
   EXPECT_TRUE(IsPasswordHash(after));
   EXPECT_EQ(Sm().CurrentPassword(), after);
   EXPECT_TRUE(Sm().VerifyCurrentPassword("n3w pass"));
-  EXPECT_FALSE(Sm().VerifyCurrentPassword("s3cret"));
+  EXPECT_FALSE(Sm().VerifyCurrentPassword("s3cret-Vq8kLm"));
 
   Sm().Logout();
   Later();
-  EXPECT_FALSE(Sm().Login("alice", "s3cret"));
+  EXPECT_FALSE(Sm().Login("alice", "s3cret-Vq8kLm"));
   Later();
   EXPECT_TRUE(Sm().Login("alice", "n3w pass"));
 }
 
 TEST_F(SignInTest, AnEmptyCredentialAcceptsExactlyTheEmptyEntry) {
-  ASSERT_TRUE(Sm().Login("alice", "s3cret"));
-  Sm().ModifyPassword("");
-  EXPECT_EQ(Column("Password", "alice").AsString(), "");
+  // erin has no password: nobody signs in as her, and only the empty entry matches it.
+  EXPECT_EQ(Sm().Login("erin", "").Status, lsInvalidCredentials);
+  EXPECT_TRUE(Sm().SetCurrentUser("erin"));
   EXPECT_EQ(Sm().CurrentPassword(), "");
   EXPECT_TRUE(Sm().VerifyCurrentPassword(""));
   Later();
   EXPECT_FALSE(Sm().VerifyCurrentPassword(" "));
-  // Nobody signs in without a password.
-  Sm().Logout();
+  // An empty password is never stored as a new one, whatever the rules.
+  EXPECT_THROW(Sm().ModifyPassword(""), EzamPasswordRefused);
   Later();
-  EXPECT_EQ(Sm().Login("alice", "").Status, lsInvalidCredentials);
-  EXPECT_TRUE(Sm().SetCurrentUser("erin"));
   EXPECT_TRUE(Sm().VerifyCurrentPassword(""));
   EXPECT_FALSE(Sm().SetCurrentUser("nobody"));
   EXPECT_EQ(Sm().CurrentUser(), "erin");
 }
 
 TEST_F(SignInTest, TheCurrentPasswordCheckIsThrottledToo) {
-  ASSERT_TRUE(Sm().Login("alice", "s3cret"));
+  ASSERT_TRUE(Sm().Login("alice", "s3cret-Vq8kLm"));
   EXPECT_FALSE(Sm().VerifyCurrentPassword("guess"));
   try {
-    Sm().VerifyCurrentPassword("s3cret");
+    Sm().VerifyCurrentPassword("s3cret-Vq8kLm");
     ADD_FAILURE() << "no exception";
   } catch (const EzamThrottled& e) {
     EXPECT_EQ(e.Message(), "Too many failed attempts. Try again in 1 second.");
     EXPECT_EQ(e.Seconds(), 1);
   }
   Now += 1s;
-  EXPECT_TRUE(Sm().VerifyCurrentPassword("s3cret"));
+  EXPECT_TRUE(Sm().VerifyCurrentPassword("s3cret-Vq8kLm"));
 }
 
 TEST_F(SignInTest, AClearTextPasswordPostedThroughTheUsersTableIsStoredHashed) {

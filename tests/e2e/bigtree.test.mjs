@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, repoRoot, settled, startDemo } from "./harness.mjs";
 
-const PASSWORD = "big-Admin-Pa55word";
+const PASSWORD = "big-Tree-Pa55word";
 
 describe("long lists in chromium", () => {
   let dir;

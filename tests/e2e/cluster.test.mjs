@@ -15,7 +15,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, repoRoot, settled } from "./harness.mjs";
 
-const PASSWORD = "cluster-Admin-Pa55";
+const PASSWORD = "cluster-Root-Pa55";
 const USER = "cluster user";
 const USER_PASSWORD = "cluster-User-Pa55";
 const PERMISSION = "Administer security";

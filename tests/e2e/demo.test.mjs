@@ -21,8 +21,8 @@ import {
   treeCaptions,
 } from "./harness.mjs";
 
-const ADMIN_PASSWORD = "admin-pw-1";
-const SAMPLE_PASSWORD = "sample-pw-1";
+const ADMIN_PASSWORD = "Demo-Key-Qz7w-1";
+const SAMPLE_PASSWORD = "sample-Qz7w-Pa55";
 const demoBinary = path.resolve(repoRoot, process.env.ZAM_DEMO || "build/release/apps/demo");
 
 async function sessionCookie(page) {
@@ -179,13 +179,13 @@ describe("the demo in chromium", () => {
     await page.locator("#EDUSERNAME input").waitFor();
     await page.locator("#EDUSERNAME input").fill("dora <&> \"q\"");
     await page.locator("#EDFULLNAME input").fill("Dora Démo");
-    await page.getByLabel("Password", { exact: true }).fill("dora-pw-1");
-    await page.getByLabel("Verify Password").fill("dora-pw-2");
+    await page.getByLabel("Password", { exact: true }).fill("first-Jm6-xR3v");
+    await page.getByLabel("Verify Password").fill("second-Kv9-wQ2");
     await page.getByRole("button", { name: "OK" }).click();
     await settled(page);
     await page.getByText("The passwords do not match.").waitFor();
-    await page.getByLabel("Password", { exact: true }).fill("dora-pw-1");
-    await page.getByLabel("Verify Password").fill("dora-pw-1");
+    await page.getByLabel("Password", { exact: true }).fill("first-Jm6-xR3v");
+    await page.getByLabel("Verify Password").fill("first-Jm6-xR3v");
     await page.getByRole("button", { name: "OK" }).click();
     await page.locator("#TVUSERS").waitFor();
     const dora = "dora <&> \"q\"";
@@ -255,15 +255,15 @@ describe("the demo in chromium", () => {
     await page.getByRole("button", { name: "Change Password" }).click();
     await page.getByLabel("Current Password").waitFor();
     await page.getByLabel("Current Password").fill("wrong");
-    await page.getByLabel("New Password").fill("clerk-pw-2");
-    await page.getByLabel("Confirm Password").fill("clerk-pw-2");
+    await page.getByLabel("New Password").fill("third-Wm5-pL7k");
+    await page.getByLabel("Confirm Password").fill("third-Wm5-pL7k");
     await page.getByRole("button", { name: "OK" }).click();
     await page.getByText("The current password is not correct.").waitFor();
 
     await waitOutThrottle(page);
     await page.getByLabel("Current Password").fill(SAMPLE_PASSWORD);
-    await page.getByLabel("New Password").fill("clerk-pw-2");
-    await page.getByLabel("Confirm Password").fill("clerk-pw-2");
+    await page.getByLabel("New Password").fill("third-Wm5-pL7k");
+    await page.getByLabel("Confirm Password").fill("third-Wm5-pL7k");
     await page.getByRole("button", { name: "OK" }).click();
     await page.getByRole("button", { name: "Sign out" }).waitFor();
 
@@ -280,7 +280,7 @@ describe("the demo in chromium", () => {
       "Invalid user name or password.",
     );
     await waitOutThrottle(page);
-    await signIn(page, "clerk", "clerk-pw-2");
+    await signIn(page, "clerk", "third-Wm5-pL7k");
     assert.equal(await page.locator("#LBWHO").textContent(), "Signed in as clerk (Casey Clerk)");
     await elsewhere.context().close();
     await page.context().close();
@@ -308,12 +308,12 @@ describe("the demo in chromium", () => {
     await auditor.locator("#LBWHO", { hasText: "Avery A. Auditor" }).waitFor();
 
     await edit(async () => {
-      await admin.getByLabel("Password", { exact: true }).fill("reset-pw-3");
-      await admin.getByLabel("Verify Password").fill("reset-pw-3");
+      await admin.getByLabel("Password", { exact: true }).fill("reset-Pq4-zT8n");
+      await admin.getByLabel("Verify Password").fill("reset-Pq4-zT8n");
     });
     await auditor.getByRole("button", { name: "Change Password" }).click();
     await auditor.getByRole("button", { name: "Sign in" }).waitFor();
-    await signIn(auditor, "auditor", "reset-pw-3");
+    await signIn(auditor, "auditor", "reset-Pq4-zT8n");
 
     // Disabled: the session ends too, and signing in is refused.
     // The sign-in stamped the auditor's record: the administrator works on a fresh form.
@@ -323,7 +323,7 @@ describe("the demo in chromium", () => {
     await edit(() => admin.getByLabel("Enabled").uncheck());
     await auditor.reload();
     await auditor.getByRole("button", { name: "Sign in" }).waitFor();
-    const refusal = await signIn(auditor, "auditor", "reset-pw-3", { expectRefusal: true });
+    const refusal = await signIn(auditor, "auditor", "reset-Pq4-zT8n", { expectRefusal: true });
     assert.ok(refusal.length > 0);
     await auditor.context().close();
     await admin.context().close();

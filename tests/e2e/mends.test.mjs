@@ -16,7 +16,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { launchBrowser, settled, startDemo } from "./harness.mjs";
 
-const PASSWORD = "admin-Pa55word";
+const PASSWORD = "Root-Key-Pa55word";
 const GUARDED = "Administer security";
 const REFUSAL = `This would leave nobody with the permission "${GUARDED}".`;
 
@@ -182,8 +182,8 @@ test("a highlight follows its item when the Membership page removes a user above
       await f.toForm(() => f.button("Add User").click());
       assert.equal(await page.locator("#LBFORMPOLICY").textContent(), "Edit User");
       await page.locator("#EDUSERNAME input").fill(name);
-      await page.locator("#EDPASSWORD input").fill(`${name}-Pa55word`);
-      await page.locator("#EDVERIFY input").fill(`${name}-Pa55word`);
+      await page.locator("#EDPASSWORD input").fill(`${name}-Pa55word-Qz7`);
+      await page.locator("#EDVERIFY input").fill(`${name}-Pa55word-Qz7`);
       await f.toForm(() => f.button("OK").click());
     }
     await f.tab("Users");

@@ -16,7 +16,7 @@ import { after, before, describe, test } from "node:test";
 import { launchBrowser, settled, startDemo } from "./harness.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const ADMIN_PASSWORD = "admin-Pa55word";
+const ADMIN_PASSWORD = "Root-Key-Pa55word";
 const SAMPLE_PASSWORD = "sample-Pa55word";
 const POLICY = "Edit orders";
 

@@ -13,7 +13,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launchBrowser, settled, startDemo } from "./harness.mjs";
 
-const PASSWORD = "admin-Pa55word";
+const PASSWORD = "Root-Key-Pa55word";
 const USER = "e2e <user> & co";
 const GROUP = "e2e group";
 
@@ -108,8 +108,8 @@ describe("security administration in chromium", () => {
     await page.locator("#EDVERIFY input").fill("two");
     await click("OK");
     assert.equal(await page.locator("#LBPASSWORDMISMATCH").textContent(), "The passwords do not match.");
-    await page.locator("#EDPASSWORD input").fill("same-Pa55");
-    await page.locator("#EDVERIFY input").fill("same-Pa55");
+    await page.locator("#EDPASSWORD input").fill("same-Pa55-Qz7w");
+    await page.locator("#EDVERIFY input").fill("same-Pa55-Qz7w");
     await toForm(() => button("OK").click());
     const users = await shape("TVUSERS");
     assert.ok(users.includes(USER), users.join("|"));

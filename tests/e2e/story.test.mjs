@@ -101,8 +101,8 @@ describe("the demo's story", () => {
     await admin.locator("#EDUSERNAME input").waitFor();
     await admin.locator("#EDUSERNAME input").fill("dora");
     await admin.locator("#EDFULLNAME input").fill("Dora Dispatch");
-    await admin.getByLabel("Password", { exact: true }).fill("first-pw-1");
-    await admin.getByLabel("Verify Password").fill("first-pw-1");
+    await admin.getByLabel("Password", { exact: true }).fill("first-Jm6-xR3v");
+    await admin.getByLabel("Verify Password").fill("first-Jm6-xR3v");
     await shot(admin, "user-editor");
     await admin.getByRole("button", { name: "OK" }).click();
     await admin.locator("#TVUSERS").waitFor();
@@ -131,24 +131,24 @@ describe("the demo's story", () => {
 
     // --- The new user --------------------------------------------------------------------
     const dora = await newSession(browser, demo.url);
-    await signIn(dora, "dora", "first-pw-1");
+    await signIn(dora, "dora", "first-Jm6-xR3v");
     assert.equal(await dora.getByRole("button", { name: "Security Settings" }).count(), 0);
     assert.match(await dora.locator("#LBPERMISSIONS").textContent(), /Delete orders/);
 
     await dora.getByRole("button", { name: "Change Password" }).click();
-    await dora.getByLabel("Current Password").fill("first-pw-1");
-    await dora.getByLabel("New Password").fill("second-pw-2");
-    await dora.getByLabel("Confirm Password").fill("second-pw-2");
+    await dora.getByLabel("Current Password").fill("first-Jm6-xR3v");
+    await dora.getByLabel("New Password").fill("second-Kv9-wQ2");
+    await dora.getByLabel("Confirm Password").fill("second-Kv9-wQ2");
     await shot(dora, "password-form");
     await dora.getByRole("button", { name: "OK" }).click();
     await dora.getByRole("button", { name: "Sign out" }).click();
     await dora.getByRole("button", { name: "Sign in" }).waitFor();
     assert.equal(
-      await signIn(dora, "dora", "first-pw-1", { expectRefusal: true }),
+      await signIn(dora, "dora", "first-Jm6-xR3v", { expectRefusal: true }),
       "Invalid user name or password.",
     );
     await dora.waitForTimeout(1100); // the failed attempt's throttle delay
-    await signIn(dora, "dora", "second-pw-2");
+    await signIn(dora, "dora", "second-Kv9-wQ2");
 
     // The order form: the group's grant enables Delete; the priority stays hidden.
     await dora.getByRole("button", { name: "Business Form: Orders" }).click();
@@ -166,7 +166,7 @@ describe("the demo's story", () => {
     demo = await startDemo([], { dir, env: noPasswords });
     assert.doesNotMatch(demo.output(), /password/);
     const again = await newSession(browser, demo.url);
-    await signIn(again, "dora", "second-pw-2");
+    await signIn(again, "dora", "second-Kv9-wQ2");
     await again.context().close();
   });
 });

@@ -168,9 +168,9 @@ TEST_F(ChangePasswordDlg, TheOpenedFormOutlivesTheComponent) {
   TIWChangePasswordForm* form = W.Open();
   delete W.Dlg;
   W.Dlg = nullptr;
-  W.Submit("s3cret", "n3w-pass", "n3w-pass");
+  W.Submit("s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w");
   EXPECT_NE(W.Session.ActiveForm(), form);
-  EXPECT_TRUE(CredentialMatches("n3w-pass", W.StoredCredential()));
+  EXPECT_TRUE(CredentialMatches("n3w-pass-Qz7w", W.StoredCredential()));
 }
 
 TEST(ChangePasswordDlgSession, ExecuteOutsideAWebSessionRaisesAndCreatesNothing) {

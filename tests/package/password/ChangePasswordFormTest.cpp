@@ -23,33 +23,48 @@ struct TOkCase {
   const char* Current;
   const char* New;
   const char* Confirm;
-  const char* Message;  // nullptr: accepted
+  const char* Message;  // lbMessage after OK; nullptr when hidden
+  const char* Rule;     // lbNewPasswordError after OK (what the rules say); nullptr when hidden
 };
 
 const std::string kBoth = std::string(kCurrentPasswordWrong) + " " + kConfirmationDiffers;
 
 const TOkCase kOkCases[] = {
-    {"wrong current password", "s3cret", "secret", "n3w-pass", "n3w-pass", kCurrentPasswordWrong},
-    {"current password differing by case", "s3cret", "S3cret", "n3w-pass", "n3w-pass",
-     kCurrentPasswordWrong},
-    {"current password with a trailing space", "s3cret", "s3cret ", "n3w-pass", "n3w-pass",
-     kCurrentPasswordWrong},
-    {"empty current password for a stored one", "s3cret", "", "n3w-pass", "n3w-pass",
-     kCurrentPasswordWrong},
-    {"confirmation differing by one character", "s3cret", "s3cret", "n3w-pass", "n3w-pasz",
-     kConfirmationDiffers},
-    {"confirmation differing by case", "s3cret", "s3cret", "n3w-pass", "N3w-pass",
-     kConfirmationDiffers},
-    {"confirmation one character longer", "s3cret", "s3cret", "n3w-pass", "n3w-pass!",
-     kConfirmationDiffers},
-    {"both wrong", "s3cret", "nope", "n3w-pass", "other", kBoth.c_str()},
-    {"everything right", "s3cret", "s3cret", "n3w-pass", "n3w-pass", nullptr},
-    {"new password in other scripts", "s3cret", "s3cret", "p\xC3\xA4ss w\xC3\xB6rd \xE2\x82\xAC",
-     "p\xC3\xA4ss w\xC3\xB6rd \xE2\x82\xAC", nullptr},
-    {"empty new password after a correct current one", "s3cret", "s3cret", "", "", nullptr},
-    {"empty credential accepts the empty entry", "", "", "n3w-pass", "n3w-pass", nullptr},
-    {"empty credential refuses any other entry", "", " ", "n3w-pass", "n3w-pass",
-     kCurrentPasswordWrong},
+    {"wrong current password", "s3cret-Vq8kLm", "secret", "n3w-pass-Qz7w", "n3w-pass-Qz7w",
+     kCurrentPasswordWrong, nullptr},
+    {"current password differing by case", "s3cret-Vq8kLm", "S3cret", "n3w-pass-Qz7w",
+     "n3w-pass-Qz7w", kCurrentPasswordWrong, nullptr},
+    {"current password with a trailing space", "s3cret-Vq8kLm", "s3cret-Vq8kLm ", "n3w-pass-Qz7w",
+     "n3w-pass-Qz7w", kCurrentPasswordWrong, nullptr},
+    {"empty current password for a stored one", "s3cret-Vq8kLm", "", "n3w-pass-Qz7w",
+     "n3w-pass-Qz7w", kCurrentPasswordWrong, nullptr},
+    {"confirmation differing by one character", "s3cret-Vq8kLm", "s3cret-Vq8kLm", "n3w-pass-Qz7w",
+     "n3w-pass-Qz7x", kConfirmationDiffers, nullptr},
+    {"confirmation differing by case", "s3cret-Vq8kLm", "s3cret-Vq8kLm", "n3w-pass-Qz7w",
+     "N3w-pass-Qz7w", kConfirmationDiffers, nullptr},
+    {"confirmation one character longer", "s3cret-Vq8kLm", "s3cret-Vq8kLm", "n3w-pass-Qz7w",
+     "n3w-pass-Qz7w!", kConfirmationDiffers, nullptr},
+    {"both wrong", "s3cret-Vq8kLm", "nope", "n3w-pass-Qz7w", "other", kBoth.c_str(), nullptr},
+    {"everything right", "s3cret-Vq8kLm", "s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w",
+     nullptr, nullptr},
+    {"new password in other scripts", "s3cret-Vq8kLm", "s3cret-Vq8kLm",
+     "p\xC3\xA4ss w\xC3\xB6rd \xE2\x82\xAC 9z", "p\xC3\xA4ss w\xC3\xB6rd \xE2\x82\xAC 9z", nullptr,
+     nullptr},
+    {"empty credential accepts the empty entry", "", "", "n3w-pass-Qz7w", "n3w-pass-Qz7w", nullptr,
+     nullptr},
+    {"empty credential refuses any other entry", "", " ", "n3w-pass-Qz7w", "n3w-pass-Qz7w",
+     kCurrentPasswordWrong, nullptr},
+    // The rules judge a confirmed new password; "ada" is too short a name to be looked for.
+    {"empty new password after a correct current one", "s3cret-Vq8kLm", "s3cret-Vq8kLm", "", "",
+     nullptr, "Use at least 12 characters."},
+    {"new password of eleven characters", "s3cret-Vq8kLm", "s3cret-Vq8kLm", "n3w-pass-Qz",
+     "n3w-pass-Qz", nullptr, "Use at least 12 characters."},
+    {"new password based on a dictionary word", "s3cret-Vq8kLm", "s3cret-Vq8kLm", "Understanding",
+     "Understanding", nullptr, "This password is based on a dictionary word; choose another."},
+    {"wrong current password and a short new one", "s3cret-Vq8kLm", "nope", "short", "short",
+     kCurrentPasswordWrong, "Use at least 12 characters."},
+    {"a short new password with a differing confirmation is not judged", "s3cret-Vq8kLm",
+     "s3cret-Vq8kLm", "short", "shorT", kConfirmationDiffers, nullptr},
 };
 
 TEST(ChangePasswordOk, ChecksTheEntriesExactlyAndChangesThePasswordOnlyWhenBothMatch) {
@@ -62,13 +77,15 @@ TEST(ChangePasswordOk, ChecksTheEntriesExactlyAndChangesThePasswordOnlyWhenBothM
 
     w.Submit(c.Current, c.New, c.Confirm);
 
-    if (c.Message) {
+    if (c.Message || c.Rule) {
       ASSERT_TRUE(w.FormIsOpen());
       EXPECT_EQ(w.Form->ErrorMessage(), "");
       EXPECT_EQ(w.StoredCredential(), before);
       EXPECT_EQ(w.UserWrites(), writes);
-      EXPECT_TRUE(w.Form->lbMessage->Visible());
-      EXPECT_EQ(w.Form->lbMessage->Caption(), c.Message);
+      EXPECT_EQ(w.Form->lbMessage->Visible(), c.Message != nullptr);
+      EXPECT_EQ(w.Form->lbMessage->Caption(), c.Message ? c.Message : "");
+      EXPECT_EQ(w.Form->lbNewPasswordError->Visible(), c.Rule != nullptr);
+      EXPECT_EQ(w.Form->lbNewPasswordError->Caption(), c.Rule ? c.Rule : "");
       for (TIWEdit* e : {static_cast<TIWEdit*>(w.Form->edCurrentPassword),
                          static_cast<TIWEdit*>(w.Form->edNewPassword),
                          static_cast<TIWEdit*>(w.Form->edConfirmPassword)})
@@ -81,13 +98,9 @@ TEST(ChangePasswordOk, ChecksTheEntriesExactlyAndChangesThePasswordOnlyWhenBothM
       EXPECT_EQ(w.UserWrites(), writes + 1);
       const std::string after = w.StoredCredential();
       EXPECT_EQ(w.Manager().CurrentPassword(), after);
-      if (std::string(c.New).empty()) {
-        EXPECT_EQ(after, "");
-      } else {
-        EXPECT_TRUE(IsPasswordHash(after)) << "stored in clear";
-        EXPECT_TRUE(CredentialMatches(c.New, after));
-        EXPECT_FALSE(CredentialMatches(c.Stored, after));
-      }
+      EXPECT_TRUE(IsPasswordHash(after)) << "stored in clear";
+      EXPECT_TRUE(CredentialMatches(c.New, after));
+      EXPECT_FALSE(CredentialMatches(c.Stored, after));
     }
   }
 }
@@ -95,44 +108,70 @@ TEST(ChangePasswordOk, ChecksTheEntriesExactlyAndChangesThePasswordOnlyWhenBothM
 TEST(ChangePasswordOk, TheNewPasswordSignsInAndTheOldOneNoLonger) {
   TPasswordWorld w;
   w.Open();
-  w.Submit("s3cret", "n3w-pass", "n3w-pass");
+  w.Submit("s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w");
   ASSERT_FALSE(w.FormIsOpen());
   w.Manager().Logout();
-  EXPECT_EQ(w.Manager().Login("ada", "s3cret").Status, lsInvalidCredentials);
+  EXPECT_EQ(w.Manager().Login("ada", "s3cret-Vq8kLm").Status, lsInvalidCredentials);
   w.AdvanceClock(std::chrono::seconds(60));  // past the failed attempt's delay
-  EXPECT_TRUE(w.Manager().Login("ada", "n3w-pass"));
+  EXPECT_TRUE(w.Manager().Login("ada", "n3w-pass-Qz7w"));
 }
 
 TEST(ChangePasswordOk, ARefusalCanBeCorrectedInTheSameForm) {
   TPasswordWorld w;
   TIWChangePasswordForm* form = w.Open();
-  w.Submit("s3cret", "n3w-pass", "n3w-pazz");
+  w.Submit("s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7x");
   ASSERT_TRUE(w.FormIsOpen());
-  w.Submit("s3cret", "n3w-pass", "n3w-pass");
+  w.Submit("s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w");
   EXPECT_NE(w.Session.ActiveForm(), form);
-  EXPECT_TRUE(CredentialMatches("n3w-pass", w.StoredCredential()));
+  EXPECT_TRUE(CredentialMatches("n3w-pass-Qz7w", w.StoredCredential()));
 }
 
 TEST(ChangePasswordOk, RepeatedWrongGuessesAreThrottledOnTheFormWithoutACheck) {
   TPasswordWorld w;
   w.Open();
-  w.Submit("guess-1", "x", "x");
+  w.Submit("guess-1", "x-Vq8kLm-new1", "x-Vq8kLm-new1");
   ASSERT_EQ(w.Form->lbMessage->Caption(), kCurrentPasswordWrong);
   // At once again: the manager refuses before checking, even the right password, and the
   // form shows its message in the error banner and stays open with empty entries.
-  w.Submit("s3cret", "x", "x");
+  w.Submit("s3cret-Vq8kLm", "x-Vq8kLm-new1", "x-Vq8kLm-new1");
   ASSERT_TRUE(w.FormIsOpen());
   EXPECT_EQ(w.Form->ErrorMessage(), "Too many failed attempts. Try again in 1 second.");
   // The refusal of the attempt before is gone: the throttle is the only answer.
   EXPECT_FALSE(w.Form->lbMessage->Visible());
   EXPECT_EQ(w.Form->lbMessage->Caption(), "");
   EXPECT_EQ(w.Form->edCurrentPassword->Text(), "");
-  EXPECT_TRUE(CredentialMatches("s3cret", w.StoredCredential()));
+  EXPECT_TRUE(CredentialMatches("s3cret-Vq8kLm", w.StoredCredential()));
   // Once the delay has passed the right password goes through.
   w.AdvanceClock(std::chrono::seconds(1));
-  w.Submit("s3cret", "x", "x");
+  w.Submit("s3cret-Vq8kLm", "x-Vq8kLm-new1", "x-Vq8kLm-new1");
   EXPECT_FALSE(w.FormIsOpen());
-  EXPECT_TRUE(CredentialMatches("x", w.StoredCredential()));
+  EXPECT_TRUE(CredentialMatches("x-Vq8kLm-new1", w.StoredCredential()));
+}
+
+TEST(ChangePasswordOk, ANewPasswordCloseToTheUserNameIsRefusedBesideTheEntry) {
+  TPasswordWorld w("s3cret-Vq8kLm", "adam");
+  w.Open();
+  const TIWAnswer& refused = w.Submit("s3cret-Vq8kLm", "Adam-Qz7w-2026", "Adam-Qz7w-2026");
+  ASSERT_TRUE(w.FormIsOpen());
+  EXPECT_EQ(w.Form->lbNewPasswordError->Caption(), "This password is too close to the user name.");
+  EXPECT_NE(refused.Body.find("This password is too close to the user name."), std::string::npos);
+  EXPECT_TRUE(CredentialMatches("s3cret-Vq8kLm", w.StoredCredential("adam")));
+  // The next OK says only what it finds: a right one closes the form.
+  w.Submit("s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w");
+  EXPECT_FALSE(w.FormIsOpen());
+  EXPECT_TRUE(CredentialMatches("n3w-pass-Qz7w", w.StoredCredential("adam")));
+}
+
+TEST(ChangePasswordOk, AHostsLowerMinimumIsWhatTheFormAsksFor) {
+  TPasswordWorld w;
+  w.Manager().SetPasswordRules({.MinLength = 8});
+  w.Open();
+  w.Submit("s3cret-Vq8kLm", "Qz7-w4p", "Qz7-w4p");
+  ASSERT_TRUE(w.FormIsOpen());
+  EXPECT_EQ(w.Form->lbNewPasswordError->Caption(), "Use at least 8 characters.");
+  w.Submit("s3cret-Vq8kLm", "Qz7-w4pk", "Qz7-w4pk");
+  EXPECT_FALSE(w.FormIsOpen());
+  EXPECT_TRUE(CredentialMatches("Qz7-w4pk", w.StoredCredential()));
 }
 
 TEST(ChangePasswordOk, AnErrorOfModifyPasswordLeavesTheFormOpen) {
@@ -140,7 +179,7 @@ TEST(ChangePasswordOk, AnErrorOfModifyPasswordLeavesTheFormOpen) {
   w.Open();
   // The signed-in user's record went away meanwhile: the core refuses the change.
   w.FConnection->ExecSQL("DELETE FROM zam_users WHERE UserName = 'ada'");
-  w.Submit("s3cret", "n3w-pass", "n3w-pass");
+  w.Submit("s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w");
   ASSERT_TRUE(w.FormIsOpen());
   EXPECT_NE(w.Form->ErrorMessage(), "");
   EXPECT_FALSE(w.Form->lbMessage->Visible());
@@ -150,10 +189,10 @@ TEST(ChangePasswordOk, WithoutAManagerRaisesTheLauncherMessageAndStaysOpen) {
   TPasswordWorld w;
   w.Open();
   w.Form->SetSecurityManager(nullptr);
-  w.Submit("s3cret", "n3w-pass", "n3w-pass");
+  w.Submit("s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w");
   ASSERT_TRUE(w.FormIsOpen());
   EXPECT_EQ(w.Form->ErrorMessage(), "You must specify a Security Controller");
-  EXPECT_TRUE(CredentialMatches("s3cret", w.StoredCredential()));
+  EXPECT_TRUE(CredentialMatches("s3cret-Vq8kLm", w.StoredCredential()));
 }
 
 TEST(ChangePasswordCancel, ReleasesTheFormWithoutCallingTheCore) {
@@ -161,9 +200,9 @@ TEST(ChangePasswordCancel, ReleasesTheFormWithoutCallingTheCore) {
   w.Open();
   const std::string before = w.StoredCredential();
   const int writes = w.UserWrites();
-  w.Session.SetValue(w.Form->edCurrentPassword->HTMLName(), "s3cret");
-  w.Session.SetValue(w.Form->edNewPassword->HTMLName(), "n3w-pass");
-  w.Session.SetValue(w.Form->edConfirmPassword->HTMLName(), "n3w-pass");
+  w.Session.SetValue(w.Form->edCurrentPassword->HTMLName(), "s3cret-Vq8kLm");
+  w.Session.SetValue(w.Form->edNewPassword->HTMLName(), "n3w-pass-Qz7w");
+  w.Session.SetValue(w.Form->edConfirmPassword->HTMLName(), "n3w-pass-Qz7w");
   w.Session.Click(w.Form->btCancel->HTMLName());
   EXPECT_FALSE(w.FormIsOpen());
   EXPECT_EQ(w.Session.App().FormStack().size(), 1u);
@@ -190,7 +229,7 @@ TEST(ChangePasswordPage, NoTypedPasswordEverReachesThePage) {
     EXPECT_EQ(refused.Body.find(secret), std::string::npos) << secret;
   EXPECT_NE(refused.Body.find(kConfirmationDiffers), std::string::npos);
   w.Session.Load();
-  for (const char* secret : {"typed-current", "typed-new", "typed-other", "s3cret"})
+  for (const char* secret : {"typed-current", "typed-new", "typed-other", "s3cret-Vq8kLm"})
     EXPECT_EQ(w.Session.Page().find(secret), std::string::npos) << secret;
   EXPECT_NE(w.Session.Page().find(kCurrentPasswordWrong), std::string::npos);
 }

@@ -28,23 +28,29 @@ const char* const kWrongThenThrottled = "Too many failed attempts. Try again in 
 TEST(ChangePasswordMessages, EachOkReplacesWhatTheFormSaidBefore) {
   const TSequenceCase cases[] = {
       {"the right password at once after a wrong one",
-       {{0, "guess", "n3w", "n3w"}, {0, "s3cret", "n3w", "n3w"}},
+       {{0, "guess", "n3w-pass-Qz7w", "n3w-pass-Qz7w"},
+        {0, "s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w"}},
        "",
        kWrongThenThrottled},
       {"a second wrong guess soon after the delay ran out",
-       {{0, "guess", "n3w", "n3w"}, {1, "guess-2", "n3w", "n3w"}, {0, "s3cret", "n3w", "n3w"}},
+       {{0, "guess", "n3w-pass-Qz7w", "n3w-pass-Qz7w"},
+        {1, "guess-2", "n3w-pass-Qz7w", "n3w-pass-Qz7w"},
+        {0, "s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w"}},
        "",
        "Too many failed attempts. Try again in 5 seconds."},
       {"a wrong guess, then the right one with a differing confirmation",
-       {{0, "guess", "n3w", "n3w"}, {1, "s3cret", "n3w", "n3x"}},
+       {{0, "guess", "n3w-pass-Qz7w", "n3w-pass-Qz7w"},
+        {1, "s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7x"}},
        kConfirmationDiffers,
        ""},
       {"a differing confirmation, then a wrong current password",
-       {{0, "s3cret", "n3w", "n3x"}, {0, "guess", "n3w", "n3w"}},
+       {{0, "s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7x"},
+        {0, "guess", "n3w-pass-Qz7w", "n3w-pass-Qz7w"}},
        kCurrentPasswordWrong,
        ""},
       {"both wrong, then only the current password wrong",
-       {{0, "guess", "n3w", "n3x"}, {1, "guess-2", "n3w", "n3w"}},
+       {{0, "guess", "n3w-pass-Qz7w", "n3w-pass-Qz7x"},
+        {1, "guess-2", "n3w-pass-Qz7w", "n3w-pass-Qz7w"}},
        kCurrentPasswordWrong,
        ""},
   };
@@ -68,8 +74,8 @@ TEST(ChangePasswordMessages, EachOkReplacesWhatTheFormSaidBefore) {
 TEST(ChangePasswordMessages, TheThrottledPageShowsNoEarlierRefusal) {
   TPasswordWorld w;
   w.Open();
-  w.Submit("guess", "n3w", "n3x");
-  const TIWAnswer& throttled = w.Submit("s3cret", "n3w", "n3w");
+  w.Submit("guess", "n3w-pass-Qz7w", "n3w-pass-Qz7x");
+  const TIWAnswer& throttled = w.Submit("s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w");
   EXPECT_NE(throttled.Body.find(kWrongThenThrottled), std::string::npos) << throttled.Body;
   w.Session.Load();
   const std::string page = w.Session.Page();
@@ -77,9 +83,9 @@ TEST(ChangePasswordMessages, TheThrottledPageShowsNoEarlierRefusal) {
   EXPECT_EQ(page.find(kConfirmationDiffers), std::string::npos);
   // Once the delay is over the right entries go through and the form closes.
   w.AdvanceClock(std::chrono::seconds(1));
-  w.Submit("s3cret", "n3w", "n3w");
+  w.Submit("s3cret-Vq8kLm", "n3w-pass-Qz7w", "n3w-pass-Qz7w");
   EXPECT_FALSE(w.FormIsOpen());
-  EXPECT_TRUE(CredentialMatches("n3w", w.StoredCredential()));
+  EXPECT_TRUE(CredentialMatches("n3w-pass-Qz7w", w.StoredCredential()));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 class TPasswordWorld {
  public:
   // One user, `user`, whose stored credential is that of `password` ("" for none), signed in.
-  explicit TPasswordWorld(const std::string& password = "s3cret", const std::string& user = "ada") {
+  explicit TPasswordWorld(const std::string& password = "s3cret-Vq8kLm",
+                          const std::string& user = "ada") {
     FConnection = new TSqliteConnection(FRoot.get());
     FConnection->SetDatabaseName(":memory:");
     Db = new TzamSecurityDatabase(FRoot.get(), *FConnection);

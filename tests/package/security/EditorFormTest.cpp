@@ -58,40 +58,45 @@ TEST_F(Editors, AddUserWritesDefaultsAndOkPostsReportsAndRebuilds) {
   EXPECT_EQ(Shape(Form->tvGroupMembers), (Lines{"admins", "  ann"}));
 }
 
-// OK with the two password entries: refused when they differ (exactly), stored as a hash
-// when they agree, and the column left alone when both are empty.
+// OK with the two password entries: refused when they differ (exactly) or when the
+// manager's password rules refuse what both say, stored as a hash when they agree and pass,
+// and the column left alone when both are empty.
 struct TPasswordCase {
   const char* Name;
   const char* Password;
   const char* Verify;
-  bool Accepted;
+  const char* Refusal;  // nullptr: accepted; kPasswordMismatch, or the rules' message
 };
 
 class EditorPasswords : public Editors, public ::testing::WithParamInterface<TPasswordCase> {};
 
 TEST_P(EditorPasswords, OkComparesTheEntriesAndStoresOnlyAHash) {
   const TPasswordCase& c = GetParam();
-  Db->AddUser("ann", "old secret");
-  const std::string before = StoredPassword("ann");
+  Db->AddUser("anne", "old secret-Vq8k");
+  const std::string before = StoredPassword("anne");
   Open();
-  TIWEditUserForm* editor = EditUser("ann");
+  TIWEditUserForm* editor = EditUser("anne");
   EXPECT_EQ(editor->edPassword->Text(), "");
   Type(editor->edPassword, c.Password);
   Type(editor->edVerify, c.Verify);
   const std::string answer = Click(editor->cbOK).Body;
-  if (!c.Accepted) {
+  if (c.Refusal) {
+    const bool mismatch = std::string(c.Refusal) == kPasswordMismatch;
+    TIWLabel* shown = mismatch ? editor->lbPasswordMismatch : editor->lbPasswordError;
+    TIWLabel* hidden = mismatch ? editor->lbPasswordError : editor->lbPasswordMismatch;
     EXPECT_EQ(Session.ActiveForm(), editor);
-    EXPECT_TRUE(editor->lbPasswordMismatch->Visible());
-    EXPECT_EQ(editor->lbPasswordMismatch->Caption(), "The passwords do not match.");
-    EXPECT_NE(answer.find("The passwords do not match."), std::string::npos);
+    EXPECT_TRUE(shown->Visible());
+    EXPECT_EQ(shown->Caption(), c.Refusal);
+    EXPECT_FALSE(hidden->Visible());
+    EXPECT_NE(answer.find(c.Refusal), std::string::npos);
     EXPECT_EQ(Db->Users().State(), dsEdit);
-    EXPECT_EQ(StoredPassword("ann"), before);
+    EXPECT_EQ(StoredPassword("anne"), before);
     EXPECT_TRUE(Events.empty());
     return;
   }
   EXPECT_EQ(Session.ActiveForm(), Form);
-  EXPECT_EQ(Events, (Lines{"UserEdited:dlg:ann"}));
-  const std::string stored = StoredPassword("ann");
+  EXPECT_EQ(Events, (Lines{"UserEdited:dlg:anne"}));
+  const std::string stored = StoredPassword("anne");
   if (std::string(c.Password).empty()) {
     EXPECT_EQ(stored, before);
   } else {
@@ -103,13 +108,54 @@ TEST_P(EditorPasswords, OkComparesTheEntriesAndStoresOnlyAHash) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, EditorPasswords,
-    ::testing::Values(TPasswordCase{"BothEmptyKeepsStored", "", "", true},
-                      TPasswordCase{"SameReplaces", "n3w p\xc3\xa4ss", "n3w p\xc3\xa4ss", true},
-                      TPasswordCase{"VerifyEmpty", "secret", "", false},
-                      TPasswordCase{"PasswordEmpty", "", "secret", false},
-                      TPasswordCase{"CaseDiffers", "Secret", "secret", false},
-                      TPasswordCase{"TrailingSpace", "secret", "secret ", false}),
+    ::testing::Values(TPasswordCase{"BothEmptyKeepsStored", "", "", nullptr},
+                      TPasswordCase{"SameReplaces", "n3w p\xc3\xa4ss-Vq8kLm",
+                                    "n3w p\xc3\xa4ss-Vq8kLm", nullptr},
+                      TPasswordCase{"VerifyEmpty", "secret", "", kPasswordMismatch},
+                      TPasswordCase{"PasswordEmpty", "", "secret", kPasswordMismatch},
+                      TPasswordCase{"CaseDiffers", "Secret", "secret", kPasswordMismatch},
+                      TPasswordCase{"TrailingSpace", "secret", "secret ", kPasswordMismatch},
+                      TPasswordCase{"OneCharacter", "a", "a", "Use at least 12 characters."},
+                      TPasswordCase{"ElevenCharacters", "Vq8k-Lm4-Rw", "Vq8k-Lm4-Rw",
+                                    "Use at least 12 characters."},
+                      TPasswordCase{"DictionaryWord", "Understanding", "Understanding",
+                                    "This password is based on a dictionary word; choose another."},
+                      TPasswordCase{"UserNameInside", "ENNA-zq8Lm4vR2t", "ENNA-zq8Lm4vR2t",
+                                    "This password is too close to the user name."}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A new user's password is judged against the name typed for it, and a refusal keeps the
+// appended record for a better password; a host's lower minimum is what the editor asks for.
+TEST_F(Editors, AddUserJudgesThePasswordAgainstTheNewNameAndTheHostsRules) {
+  Seed({"ann"}, {}, {});
+  Open();
+  TIWEditUserForm* editor = AddUser();
+  Type(editor->edUserName, "zelda");
+  for (const char* refused : {"a", "Zelda-Qz7w-2026"}) {
+    SCOPED_TRACE(refused);
+    Type(editor->edPassword, refused);
+    Type(editor->edVerify, refused);
+    Click(editor->cbOK);
+    EXPECT_EQ(Session.ActiveForm(), editor);
+    EXPECT_TRUE(editor->lbPasswordError->Visible());
+    EXPECT_EQ(Db->Users().State(), dsInsert);
+    EXPECT_EQ(Users(), (Lines{"ann"}));
+    EXPECT_TRUE(Events.empty());
+  }
+  EXPECT_EQ(editor->lbPasswordError->Caption(), "This password is too close to the user name.");
+  Db->Manager().SetPasswordRules({.MinLength = 8});
+  Type(editor->edPassword, "Qz7-w4p");
+  Type(editor->edVerify, "Qz7-w4p");
+  Click(editor->cbOK);
+  EXPECT_EQ(editor->lbPasswordError->Caption(), "Use at least 8 characters.");
+  Type(editor->edPassword, "Qz7-w4pk");
+  Type(editor->edVerify, "Qz7-w4pk");
+  Click(editor->cbOK);
+  EXPECT_EQ(Session.ActiveForm(), Form);
+  EXPECT_EQ(Users(), (Lines{"ann", "zelda"}));
+  EXPECT_TRUE(VerifyPassword("Qz7-w4pk", StoredPassword("zelda")));
+  EXPECT_EQ(Events, (Lines{"UserAdded:dlg:zelda"}));
+}
 
 TEST_F(Editors, RenamingReportsTheNewName) {
   Seed({"ann"}, {}, {});
