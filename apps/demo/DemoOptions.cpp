@@ -1,5 +1,6 @@
 #include "apps/demo/DemoOptions.h"
 
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -42,7 +43,8 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
     }
     const bool takesValue = name == "--db" || name == "--port" || name == "--admin-password-file" ||
                             name == "--sample-password-file" || name == "--db-password-file" ||
-                            name == "--trusted-proxy";
+                            name == "--trusted-proxy" || name == "--new-sessions-per-address" ||
+                            name == "--connections-per-address";
     if (!takesValue) {
       result.Error = "unknown argument: " + arg;
       return result;
@@ -67,6 +69,15 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
       }
     } else if (name == "--trusted-proxy") {
       o.TrustedProxies.push_back(value);
+    } else if (name == "--new-sessions-per-address" || name == "--connections-per-address") {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n < 0 || n > 1000000) {
+        result.Error = name + " takes a number from 0 to 1000000: " + value;
+        return result;
+      }
+      (name == "--new-sessions-per-address" ? o.NewSessionsPerAddress : o.ConnectionsPerAddress) =
+          n;
     } else if (name == "--db-password-file") {
       o.DatabasePasswordFile = value;
     } else if (name == "--admin-password-file") {
@@ -90,6 +101,10 @@ void PrintDemoUsage(std::FILE* to) {
       "  --db-password-file PATH      the PostgreSQL password: this file's first line\n"
       "  --port N                     the port at 127.0.0.1 (default 8080; 0 picks a free one)\n"
       "  --trusted-proxy ADDR         a proxy whose X-Forwarded-Proto counts (repeatable)\n"
+      "  --new-sessions-per-address N new sessions one client may start per 10 s (default 30;\n"
+      "                               0: no limit, for load tests from one machine)\n"
+      "  --connections-per-address N  open connections one client may hold (default 64; 0: no\n"
+      "                               limit)\n"
       "  --admin-password-file PATH   first start: the password of \"admin\" is this file's "
       "first line\n"
       "  --sample-password-file PATH  first start: the password of the sample users (clerk, "

@@ -21,6 +21,11 @@ struct TDemoOptions {
   std::string SamplePasswordFile;
   // Serves the web framework's own showcase form instead of the application (no database).
   bool Showcase = false;
+  // New sessions one client address may start per 10 s (0: no limit; -1: the server's
+  // default). Load tests from one machine lift it.
+  long NewSessionsPerAddress = -1;
+  // Open connections one client address may hold (0: no limit; -1: the server's default).
+  long ConnectionsPerAddress = -1;
   bool Help = false;
 };
 

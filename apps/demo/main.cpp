@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
   config.Address = "127.0.0.1";
   config.Port = o.Port;
   config.TrustedProxies = o.TrustedProxies;
+  if (o.ConnectionsPerAddress >= 0)
+    config.MaxConnectionsPerAddress = static_cast<std::size_t>(o.ConnectionsPerAddress);
+  if (o.NewSessionsPerAddress >= 0)
+    config.Session.NewSessionsPerAddress = static_cast<std::size_t>(o.NewSessionsPerAddress);
   // Every session works on these rows; the server (and with it every session) goes first.
   std::unique_ptr<TzamSecurityStore> store;
   try {

@@ -28,6 +28,9 @@ while (($#)); do
   esac
 done
 export ZAM_DEMO=${ZAM_DEMO:-$root/build/release/apps/demo}
+# Every session comes from 127.0.0.1 (through nginx): the per-address limit on new sessions
+# is lifted for the instances.
+export ZAM_DEMO_ARGS="--new-sessions-per-address 0 --connections-per-address 0"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zam-bench-multi.XXXXXX")
 child=""
 cleanup() {
@@ -96,7 +99,7 @@ if [[ "$only" != sqlite ]]; then
 fi
 
 if [[ "$only" != pg ]]; then
-  "$ZAM_DEMO" --port 0 --db "$work/sqlite/demo.db" >"$work/sqlite.out" 2>&1 </dev/null &
+  "$ZAM_DEMO" --port 0 --db "$work/sqlite/demo.db" $ZAM_DEMO_ARGS >"$work/sqlite.out" 2>&1 </dev/null &
   child=$!
   wait_for "$work/sqlite.out" 'http://127\.0\.0\.1:[0-9]*/'
   url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/sqlite.out" | head -n 1)

@@ -71,7 +71,9 @@ fi
 
 # Starts the demo on the database; sets child and url.
 start_demo() {  # log
-  "$ZAM_DEMO" --port 0 --db "$db" >"$1" 2>&1 </dev/null &
+  # Every session comes from 127.0.0.1: the per-address limits are lifted.
+  "$ZAM_DEMO" --port 0 --db "$db" --new-sessions-per-address 0 --connections-per-address 0 \
+    >"$1" 2>&1 </dev/null &
   child=$!
   for _ in $(seq 600); do
     grep -q 'http://127\.0\.0\.1:[0-9]*/' "$1" 2>/dev/null && break
