@@ -3,9 +3,7 @@
 // skipped and logged, and every other write is refused as before. On both drivers, on a
 // database of its own connection and on a session of a process-wide store.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -13,84 +11,26 @@
 #include "core/SecurityDatabase.h"
 #include "platform/data/PgConnection.h"
 #include "platform/data/SqliteConnection.h"
-#include "tests/support/PgCluster.h"
 
 namespace coretest {
 namespace {
 
-struct TReadOnlyKind {
-  const char* Name;
-  bool Pg;
-  bool Shared;  // a session of OpenSecurityStore instead of a database on a connection
-};
-inline void PrintTo(const TReadOnlyKind& k, std::ostream* os) {
-  *os << k.Name;
-}
-
-class ReadOnlySignIn : public ::testing::TestWithParam<TReadOnlyKind> {
+class ReadOnlySignIn : public TDriverFixture {
  protected:
   void SetUp() override {
-    if (GetParam().Pg) {
-      std::string why;
-      const testsupport::TPgClusterInfo* cluster = testsupport::SharedPgCluster(&why);
-      if (!cluster) GTEST_SKIP() << why;
-      static std::atomic<int> serial{0};
-      const std::string schema = "ro_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
-      FPgSchema = schema;
-      FPgUri = cluster->Uri;
-      FPassword = {cluster->PasswordFile, ""};
-      Admin = CreateDbConnection(&Root, FPgUri, FPassword);
-      Admin->ExecSQL("CREATE SCHEMA " + schema);
-    }
-    Admin = CreateDbConnection(&Root, Name(false), FPassword);
+    TDriverFixture::SetUp();
+    if (IsSkipped()) return;
     // The tables and the user, written while the database could still be written.
     TzamSecurityDatabase seed(nullptr, *Admin);
     seed.AddUser("alice", "s3cret-Vq8kLm", "Alice A.");
     AuditRows = Count("SELECT COUNT(*) FROM zam_audit");
   }
-  void TearDown() override {
-    Sessions.clear();
-    Store.reset();
-    if (!FPgSchema.empty()) {
-      try {
-        Admin->ExecSQL("SET lock_timeout = '2s'; DROP SCHEMA " + FPgSchema + " CASCADE");
-      } catch (const Exception&) {
-        // Goes with the cluster.
-      }
-    }
-    Root.DestroyComponents();
-  }
 
-  // The database as a host names it; readOnly: as a server that may only read it sees it.
-  std::string Name(bool readOnly) const {
-    if (!GetParam().Pg) return readOnly ? "file:" + FFile.Path() + "?mode=ro" : FFile.Path();
-    std::string options = "-csearch_path%3D" + FPgSchema;
-    if (readOnly) options += "%20-cdefault_transaction_read_only%3Don";
-    return FPgUri + (FPgUri.find('?') == std::string::npos ? "?" : "&") + "options=" + options;
-  }
-
-  // A session as the server makes it, on the database as `name` reaches it.
-  TzamSecurityDatabase& Session(const std::string& name) {
-    if (!GetParam().Shared)
-      return *new TzamSecurityDatabase(&Root, *CreateDbConnection(&Root, name, FPassword));
-    if (!Store) Store = OpenSecurityStore(nullptr, name, FPassword);
-    Sessions.push_back(Store->NewDatabase());
-    return *Sessions.back();
-  }
-
-  int64_t Count(const std::string& sql) { return Admin->Query(sql).at(0).at(0).AsInteger(); }
   int64_t AccessCount() {
     return Count(R"(SELECT "AccessCount" FROM zam_users WHERE "UserName" = 'alice')");
   }
 
-  TComponent Root{nullptr};
-  TTempDb FFile;
-  std::string FPgUri, FPgSchema;
-  TDbPasswordSource FPassword;
-  TDbConnection* Admin = nullptr;
   int64_t AuditRows = 0;
-  std::unique_ptr<TzamSecurityStore> Store;
-  std::vector<std::unique_ptr<TzamSecurityDatabase>> Sessions;
 };
 
 TEST_P(ReadOnlySignIn, TheRightPasswordSignsInWithoutTheStampWhichIsLogged) {
@@ -171,12 +111,7 @@ TEST_P(ReadOnlySignIn, AStampWhoseAuditRowIsRefusedStillSignsIn) {
   EXPECT_EQ(db.Users().FieldByName("AccessCount")->AsInteger(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ReadOnlySignIn,
-                         ::testing::Values(TReadOnlyKind{"Sqlite", false, false},
-                                           TReadOnlyKind{"Pg", true, false},
-                                           TReadOnlyKind{"SqliteShared", false, true},
-                                           TReadOnlyKind{"PgShared", true, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Drivers, ReadOnlySignIn, AllDriverKinds(), DriverKindName);
 
 }  // namespace
 }  // namespace coretest

@@ -3,9 +3,7 @@
 // writes, never a table name or the database's text, which goes to the server's log. On both
 // drivers, on a database of its own connection and on a session of a process-wide store.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,35 +12,15 @@
 #include "core/SecurityDatabase.h"
 #include "core/SecurityWording.h"
 #include "platform/data/RefusedWrite.h"
-#include "tests/support/PgCluster.h"
 
 namespace coretest {
 namespace {
 
-struct TWordingKind {
-  const char* Name;
-  bool Pg;
-  bool Shared;  // a session of OpenSecurityStore instead of a database on a connection
-};
-inline void PrintTo(const TWordingKind& k, std::ostream* os) {
-  *os << k.Name;
-}
-
-class RefusalWording : public ::testing::TestWithParam<TWordingKind> {
+class RefusalWording : public TDriverFixture {
  protected:
   void SetUp() override {
-    if (GetParam().Pg) {
-      std::string why;
-      const testsupport::TPgClusterInfo* cluster = testsupport::SharedPgCluster(&why);
-      if (!cluster) GTEST_SKIP() << why;
-      static std::atomic<int> serial{0};
-      FPgSchema = "words_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
-      FPgUri = cluster->Uri;
-      FPassword = {cluster->PasswordFile, ""};
-      Admin = CreateDbConnection(&Root, FPgUri, FPassword);
-      Admin->ExecSQL("CREATE SCHEMA " + FPgSchema);
-    }
-    Admin = CreateDbConnection(&Root, Name(false), FPassword);
+    TDriverFixture::SetUp();
+    if (IsSkipped()) return;
     TzamSecurityDatabase seed(nullptr, *Admin);
     seed.AddUser("alice", "", "Alice A.");
     seed.AddGroup("staff");
@@ -52,34 +30,8 @@ class RefusalWording : public ::testing::TestWithParam<TWordingKind> {
     seed.Manager().GroupBindary()->GroupPermissions()->AddAccess("staff", "read");
     seed.Manager().GroupBindary()->GroupMembershipBindary()->AddMember("alice", "staff");
   }
-  void TearDown() override {
-    Sessions.clear();
-    Store.reset();
-    if (!FPgSchema.empty()) {
-      try {
-        Admin->ExecSQL("SET lock_timeout = '2s'; DROP SCHEMA " + FPgSchema + " CASCADE");
-      } catch (const Exception&) {
-        // Goes with the cluster.
-      }
-    }
-    Root.DestroyComponents();
-  }
-
-  // readOnly: the database as a server that may only read it reaches it.
-  std::string Name(bool readOnly) const {
-    if (!GetParam().Pg) return readOnly ? "file:" + FFile.Path() + "?mode=ro" : FFile.Path();
-    std::string options = "-csearch_path%3D" + FPgSchema;
-    if (readOnly) options += "%20-cdefault_transaction_read_only%3Don";
-    return FPgUri + (FPgUri.find('?') == std::string::npos ? "?" : "&") + "options=" + options;
-  }
-
   TzamSecurityDatabase& Session(bool readOnly = false) {
-    if (!GetParam().Shared)
-      return *new TzamSecurityDatabase(&Root,
-                                       *CreateDbConnection(&Root, Name(readOnly), FPassword));
-    if (!Store) Store = OpenSecurityStore(nullptr, Name(readOnly), FPassword);
-    Sessions.push_back(Store->NewDatabase());
-    return *Sessions.back();
+    return TDriverFixture::Session(Name(readOnly));
   }
 
   // The message f raised, with what went to the log meanwhile.
@@ -98,14 +50,6 @@ class RefusalWording : public ::testing::TestWithParam<TWordingKind> {
     r.Log = ::testing::internal::GetCapturedStderr();
     return r;
   }
-
-  TComponent Root{nullptr};
-  TTempDb FFile;
-  std::string FPgUri, FPgSchema;
-  TDbPasswordSource FPassword;
-  TDbConnection* Admin = nullptr;
-  std::unique_ptr<TzamSecurityStore> Store;
-  std::vector<std::unique_ptr<TzamSecurityDatabase>> Sessions;
 };
 
 // Posts one record of `table` with `values` (field, value; nullptr leaves it unset).
@@ -200,12 +144,7 @@ TEST_P(RefusalWording, ADatabaseThatTakesNoWritesSaysSoPlainlyAndLogsWhy) {
   EXPECT_EQ(Admin->Query("SELECT COUNT(*) FROM zam_users").at(0).at(0).AsInteger(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, RefusalWording,
-                         ::testing::Values(TWordingKind{"Sqlite", false, false},
-                                           TWordingKind{"Pg", true, false},
-                                           TWordingKind{"SqliteShared", false, true},
-                                           TWordingKind{"PgShared", true, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Drivers, RefusalWording, AllDriverKinds(), DriverKindName);
 
 // A users table the manager does not guard (no name check before the post): the database's
 // own not-null rule is worded by the core too.
