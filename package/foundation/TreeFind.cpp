@@ -7,11 +7,6 @@
 
 namespace {
 
-std::string Folded(std::string s) {
-  for (char& c : s) c = AsciiLower(c);
-  return s;
-}
-
 std::string Grouped(int n) {
   const std::string digits = std::to_string(n);
   std::string out;
@@ -77,7 +72,7 @@ void TTreeFind::SetShown(bool shown) {
 
 void TTreeFind::SetText(const std::string& text) {
   if (FBox && FBox->Text() != text) FBox->SetText(text);
-  const std::string folded = Folded(text);
+  const std::string folded = LowerCase(text);
   if (!FTree) {
     FText = folded;
     return;
@@ -88,7 +83,7 @@ void TTreeFind::SetText(const std::string& text) {
       FTree->SetItemFilter({});
     } else {
       FTree->SetItemFilter([this](const TIWTreeViewItem& item) {
-        return Folded(FItemText ? FItemText(item) : CaptionText(item.Caption())).find(FText) !=
+        return LowerCase(FItemText ? FItemText(item) : CaptionText(item.Caption())).find(FText) !=
                std::string::npos;
       });
     }

@@ -30,11 +30,6 @@ class TTreesForm : public TIWAppForm {
   TIWTreeView* Members;
 };
 
-std::string Folded(std::string s) {
-  for (char& c : s) c = AsciiLower(c);
-  return s;
-}
-
 TEST(FilteredTrees, KeepTheRebuildsItemsAndPositionsAndShowExactlyTheMatchingBranches) {
   // Messy names: repeats, letter case, markup, non-ASCII, grants naming nobody.
   TGeneratedTables db({300, 20, 40, 900, 60, 400, 7, true});
@@ -64,7 +59,7 @@ TEST(FilteredTrees, KeepTheRebuildsItemsAndPositionsAndShowExactlyTheMatchingBra
       // A branch shows when its top-level item's name holds the text, whatever case.
       const TIWTreeViewItem* top = &item;
       while (top->Parent()) top = top->Parent();
-      const bool match = Folded(SecItemName(*top)).find(Folded(typed)) != std::string::npos;
+      const bool match = LowerCase(SecItemName(*top)).find(LowerCase(typed)) != std::string::npos;
       EXPECT_EQ(tree.ItemShown(item), match) << SecItemName(item);
       if (!item.Parent() && match) ++shownTops;
     }
