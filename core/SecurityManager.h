@@ -178,9 +178,12 @@ class TzamSecurityManager : public TComponent {
   };
   // The enabled users that hold permission, by an own grant or a group's, in the current
   // tables once `without` is taken away; sorted, each once. The bound datasets must be
-  // browsing (not in an edit).
+  // browsing (not in an edit), except the users', where its kind offers a second cursor.
   std::vector<std::string> HoldersOf(const std::string& permission,
                                      const TzamAccessChange& without = {});
+  // Whether the current record of users (a dataset of the user binding's table) may sign in,
+  // as its Enabled field reads; true without such a field.
+  bool Enabled(TDataSet& users) const;
 
   // --- Policies --------------------------------------------------------------------------
   // Applies every policy stored for the form (by its Name) to the form's components of the
@@ -234,7 +237,6 @@ class TzamSecurityManager : public TComponent {
   // A grant or membership table of a driver other than SQLite was written by another
   // connection since it was read.
   bool OtherDriversChanged() const;
-  bool Enabled(TDataSet& users) const;
   // Counts a sign-in of userName on its record (the cursor's). A write the database refuses
   // is logged and skipped: it never refuses the sign-in.
   void StampAccess(TDataSet& users, const std::string& userName);

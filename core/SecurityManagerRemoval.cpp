@@ -313,7 +313,12 @@ std::vector<std::string> TzamSecurityManager::HoldersOf(const std::string& permi
   }
   std::vector<std::string> holders;
   if (candidates.empty()) return holders;
-  TDataSet& users = ub.RequireDataSet();
+  // The user editor asks while its record is in an edit: the others are read through a cursor
+  // of their own, the edited record as it is stored (the caller names what the edit takes away).
+  TDataSet& bound = ub.RequireDataSet();
+  std::unique_ptr<TDataSet> cursor;
+  if (bound.State() == dsEdit || bound.State() == dsInsert) cursor = bound.NewCursor();
+  TDataSet& users = cursor ? *cursor : bound;
   ScanCurrent(users, [&] {
     const std::string u = users.FieldByName(ub.UserNameField())->AsString();
     if (candidates.count(u) && !Holds(without.Users, u) && Enabled(users)) holders.push_back(u);

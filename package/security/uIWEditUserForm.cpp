@@ -106,6 +106,10 @@ void TIWEditUserForm::cbOKClick(TObject* Sender) {
     users->FieldByName(FSecurityManager->UserBindary()->PasswordField())
         ->SetAsString(HashPassword(password));
   }
+  if (FOnBeforeWrite) {
+    TzamUserEvent check = FOnBeforeWrite;
+    check(this, edUserName->Text());
+  }
   try {
     users->Post();
   } catch (const EDatabaseConstraint& e) {

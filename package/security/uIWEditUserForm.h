@@ -78,6 +78,10 @@ class TIWEditUserForm : public TIWAppForm {
   // Called at most once, from OK, after the record is posted.
   const TzamUserEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TzamUserEvent handler) { FOnChange = std::move(handler); }
+  // Called on OK with the record's new values in place, just before they are written; an
+  // exception refuses the change and leaves the editor open with what was typed.
+  const TzamUserEvent& OnBeforeWrite() const { return FOnBeforeWrite; }
+  void SetOnBeforeWrite(TzamUserEvent handler) { FOnBeforeWrite = std::move(handler); }
 
   void cbOKClick(TObject* Sender);
   void btCancelClick(TObject* Sender);
@@ -88,4 +92,5 @@ class TIWEditUserForm : public TIWAppForm {
  private:
   TzamSecurityManager* FSecurityManager = nullptr;
   TzamUserEvent FOnChange;
+  TzamUserEvent FOnBeforeWrite;
 };

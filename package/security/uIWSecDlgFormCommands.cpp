@@ -109,8 +109,23 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
   // editor they must still agree.
   if (selected->Parent()) selected = selected->Parent();
   TzamUserBindary& binding = *Manager().UserBindary();
-  if (!binding.LocateKey(SecItemName(*selected))) return;
+  const std::string storedName = SecItemName(*selected);
+  if (!binding.LocateKey(storedName)) return;
   TIWEditUserForm* editor = CreateUserEditor();
+  if (!FGuardedPermission.empty()) {
+    editor->SetOnBeforeWrite([this, storedName](TObject*, const std::string&) {
+      // Grants and memberships name the user, so a renamed or disabled record gives up
+      // whatever its stored name held.
+      TzamUserBindary& users = *Manager().UserBindary();
+      TDataSet& record = users.RequireDataSet();
+      if (record.FieldByName(users.GetUserNameField())->AsString() == storedName &&
+          Manager().Enabled(record))
+        return;
+      TAccessChange change;
+      change.Users.push_back(storedName);
+      KeepHolder(Manager(), FGuardedPermission, change);
+    });
+  }
   PrepareAndShow(editor, [&] {
     FUserState = userEdit;
     binding.RequireDataSet().Edit();

@@ -156,6 +156,10 @@ class TDataSet : public TComponent {
   // raises "Field 'X' not found". Posts or cancels a pending edit first.
   bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options = {});
 
+  // A closed dataset of the same kind over the same table, for reading other records while
+  // this one is being edited; nullptr where the kind offers none. Owned by the caller.
+  virtual std::unique_ptr<TDataSet> NewCursor() const { return nullptr; }
+
   // --- How refused writes are worded ------------------------------------------------------
   // A write the database refuses for one of the table's rules raises EDatabaseConstraint
   // naming the fields by their display labels: "A record with this User Name already

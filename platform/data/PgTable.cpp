@@ -14,6 +14,13 @@ const TClassInfo& TPgTable::StaticClassInfo() {
 
 TPgTable::TPgTable(TComponent* owner) : TDbTable(owner) {}
 
+std::unique_ptr<TDataSet> TPgTable::NewCursor() const {
+  auto cursor = std::make_unique<TPgTable>(nullptr);
+  cursor->SetConnection(Connection());
+  cursor->SetTableName(TableName());
+  return cursor;
+}
+
 std::unique_ptr<TTableDriver> TPgTable::CreateDriver() {
   CheckCanOpen();
   return std::make_unique<detail::TPgTableDriver>(*Connection(), TableName());

@@ -50,6 +50,8 @@ class TPgTable : public TDbTable {
   // Raises EDatabaseError while the dataset is open.
   void SetConnection(TPgConnection* connection) { SetDbConnection(connection); }
 
+  std::unique_ptr<TDataSet> NewCursor() const override;
+
  protected:
   std::unique_ptr<TTableDriver> CreateDriver() override;
 };

@@ -15,6 +15,13 @@ const TClassInfo& TSqliteTable::StaticClassInfo() {
 
 TSqliteTable::TSqliteTable(TComponent* owner) : TDbTable(owner) {}
 
+std::unique_ptr<TDataSet> TSqliteTable::NewCursor() const {
+  auto cursor = std::make_unique<TSqliteTable>(nullptr);
+  cursor->SetConnection(Connection());
+  cursor->SetTableName(TableName());
+  return cursor;
+}
+
 std::unique_ptr<TTableDriver> TSqliteTable::CreateDriver() {
   CheckCanOpen();
   return std::make_unique<detail::TSqliteTableDriver>(*Connection(), TableName());

@@ -29,6 +29,8 @@ class TSqliteTable : public TDbTable {
   // Raises EDatabaseError while the dataset is open.
   void SetConnection(TSqliteConnection* connection) { SetDbConnection(connection); }
 
+  std::unique_ptr<TDataSet> NewCursor() const override;
+
  protected:
   std::unique_ptr<TTableDriver> CreateDriver() override;
 };

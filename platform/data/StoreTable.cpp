@@ -71,6 +71,13 @@ void TStoreTable::SetTableName(const std::string& name) {
   FTableName = name;
 }
 
+std::unique_ptr<TDataSet> TStoreTable::NewCursor() const {
+  auto cursor = std::make_unique<TStoreTable>(nullptr);
+  cursor->SetStore(FStore);
+  cursor->SetTableName(FTableName);
+  return cursor;
+}
+
 std::unique_ptr<TTableDriver> TStoreTable::CreateDriver() {
   if (!FStore) throw EDatabaseError("Missing Store of table '" + FTableName + "'");
   if (FTableName.empty()) throw EDatabaseError("Missing TableName");

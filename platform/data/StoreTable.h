@@ -39,6 +39,8 @@ class TStoreTable : public TDataSet {
   bool ForEachCurrent(const std::string& keyFields, const TVariant& keyValues,
                       const std::function<bool(const std::vector<TVariant>&)>& f);
 
+  std::unique_ptr<TDataSet> NewCursor() const override;
+
  protected:
   std::unique_ptr<TTableDriver> CreateDriver() override;
 

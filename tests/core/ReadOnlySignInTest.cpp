@@ -4,6 +4,7 @@
 // database of its own connection and on a session of a process-wide store.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,8 @@ TEST_P(ReadOnlySignIn, TheRightPasswordSignsInWithoutTheStampWhichIsLogged) {
 
   // A wrong password is still refused, and throttled, as anywhere.
   sm.Logout();
+  // Held still, so a slow hash on a loaded machine cannot outlast the first delay.
+  sm.SetThrottleClock([t = std::chrono::steady_clock::now()] { return t; });
   EXPECT_EQ(sm.Login("alice", "wrong").Status, lsInvalidCredentials);
   EXPECT_EQ(sm.Login("alice", "s3cret-Vq8kLm").Status, lsThrottled);
 }

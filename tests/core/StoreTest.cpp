@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -317,6 +318,9 @@ TEST_P(StoreTest, AFailedSignInThrottlesTheNameInEverySessionOfTheStore) {
   if (!GetParam().Shared) GTEST_SKIP() << "each database counts its own failures";
   TzamSecurityDatabase* first = Database();
   first->AddUser("alice", "correct horse");
+  // The store's throttle, held still: a slow hash on a loaded machine cannot outlast the
+  // first delay.
+  first->Manager().SetThrottleClock([t = std::chrono::steady_clock::now()] { return t; });
   EXPECT_EQ(first->Manager().Login("alice", "wrong").Status, lsInvalidCredentials);
   TzamSecurityDatabase* second = Database();
   const TzamLoginResult r = second->Manager().Login("alice", "correct horse");

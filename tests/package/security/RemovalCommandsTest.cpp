@@ -134,6 +134,52 @@ TEST_F(RemovalCommandsTest, AGuardedPermissionKeepsItsLastHolder) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_groups WHERE GroupName='Admins'"), 0);
 }
 
+// The user editor writes the record in place: a rename or a cleared Enabled box takes the
+// stored name's grants and memberships out of use just as a removal would.
+TEST_F(RemovalCommandsTest, TheUserEditorCannotRenameOrDisableTheLastHolder) {
+  Dlg->SetGuardedPermission("Administer security");
+  const std::string refusal =
+      "This would leave nobody with the permission \"Administer security\".";
+  const std::vector<std::pair<const char*, const char*>> edits = {{"edUserName", "root"},
+                                                                  {"cbEnabled", "0"}};
+  Open();
+  const std::vector<int64_t> before = AllRows();
+  for (const auto& [control, value] : edits) {
+    SCOPED_TRACE(control);
+    ClickItem(Form->tvUsers, "admin");
+    Click(Form->btEditUser);
+    auto* editor = dynamic_cast<TIWEditUserForm*>(Session.ActiveForm());
+    ASSERT_NE(editor, nullptr);
+    Session.SetValue(editor->FindComponent(control)->Name(), value);
+    Click(editor->cbOK);
+    EXPECT_EQ(Session.ActiveForm(), editor);  // still open with what was typed
+    EXPECT_EQ(editor->ErrorMessage(), refusal);
+    EXPECT_EQ(AllRows(), before);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_users WHERE UserName='admin' AND Enabled"), 1);
+    Click(editor->btCancel);
+  }
+  // A change of the full name alone keeps everything the name holds.
+  ClickItem(Form->tvUsers, "admin");
+  Click(Form->btEditUser);
+  auto* editor = dynamic_cast<TIWEditUserForm*>(Session.ActiveForm());
+  ASSERT_NE(editor, nullptr);
+  Session.SetValue("edFullName", "The Admin");
+  Click(editor->cbOK);
+  EXPECT_EQ(Session.ActiveForm(), Form);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_users WHERE FullName='The Admin'"), 1);
+
+  // Once clerk holds it too, admin may be disabled.
+  FConnection->ExecSQL("INSERT INTO zam_user_permissions VALUES ('clerk','Administer security')");
+  ClickItem(Form->tvUsers, "admin");
+  Click(Form->btEditUser);
+  editor = dynamic_cast<TIWEditUserForm*>(Session.ActiveForm());
+  ASSERT_NE(editor, nullptr);
+  Session.SetValue("cbEnabled", "0");
+  Click(editor->cbOK);
+  EXPECT_EQ(Session.ActiveForm(), Form);
+  EXPECT_EQ(Db->Manager().HoldersOf("Administer security"), std::vector<std::string>{"clerk"});
+}
+
 TEST_F(RemovalCommandsTest, WithoutAGuardedPermissionTheLastHolderCanGo) {
   Open();
   ClickItem(Form->tvUsers, "admin");
