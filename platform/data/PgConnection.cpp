@@ -248,20 +248,106 @@ TPgChangeStamp TPgConnection::ChangeStamp(const std::string& schema, const std::
   return stamp;
 }
 
+namespace {
+
+bool HasTrigger(detail::TPgDb& db, const std::string& schema, const std::string& table,
+                const char* trigger) {
+  detail::TPgParams p;
+  p.Add(TVariant(schema));
+  p.Add(TVariant(table));
+  p.Add(TVariant(std::string(trigger)));
+  return PQntuples(db.Exec("SELECT 1 FROM pg_trigger tg JOIN pg_class c ON c.oid = tg.tgrelid "
+                           "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                           "WHERE tg.tgname = $3 AND n.nspname = $1 AND c.relname = $2",
+                           p)
+                       .get()) > 0;
+}
+
+// The primary key's column names, in the key's order; empty for a table without one.
+std::vector<std::string> KeyColumnNames(detail::TPgDb& db, const std::string& qualified) {
+  detail::TPgParams p;
+  p.Add(TVariant(qualified));
+  detail::TPgResult r = db.Exec(
+      "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+      "AND a.attnum = ANY (i.indkey::int2[]) WHERE i.indrelid = $1::regclass AND i.indisprimary "
+      "ORDER BY array_position(i.indkey::int2[], a.attnum)",
+      p);
+  std::vector<std::string> names;
+  for (int i = 0; i < PQntuples(r.get()); ++i) names.emplace_back(PQgetvalue(r.get(), i, 0));
+  return names;
+}
+
+std::string QuoteLiteral(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+// Both functions run with their owner's rights (every name in them qualified), so a role that
+// may write the tables needs no rights on the log. The counter moves in a BEFORE trigger, so each writing statement holds the counter's row
+// lock from its start to its transaction's end: versions are handed out in commit order. The
+// row trigger then logs each changed row's key under the version of its transaction, and a
+// reader that has seen version v has seen every log entry up to v.
+void InstallChangeLog(detail::TPgDb& db, const std::string& qs, const std::string& qt,
+                      const std::vector<std::string>& keyColumns) {
+  db.Exec("CREATE TABLE IF NOT EXISTS " + qs +
+          ".zam_change_log (table_name text NOT NULL, version bigint NOT NULL, key jsonb, "
+          "at timestamptz NOT NULL DEFAULT now())");
+  db.Exec("CREATE INDEX IF NOT EXISTS zam_change_log_version ON " + qs +
+          ".zam_change_log (table_name, version)");
+  db.Exec("CREATE OR REPLACE FUNCTION " + qs +
+          ".zam_bump_change_counter() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+          "SET search_path = pg_catalog, pg_temp AS $zam$ DECLARE v bigint; BEGIN "
+          "INSERT INTO " +
+          qs +
+          ".zam_change_counter AS c (table_name, version) VALUES (TG_TABLE_NAME, 1) "
+          "ON CONFLICT (table_name) DO UPDATE SET version = c.version + 1 RETURNING version INTO v; "
+          "IF TG_OP = 'TRUNCATE' AND to_regclass('" +
+          qs + ".zam_change_log') IS NOT NULL THEN INSERT INTO " + qs +
+          ".zam_change_log (table_name, version, key) VALUES (TG_TABLE_NAME, v, NULL); END IF; "
+          "RETURN NULL; END $zam$");
+  db.Exec("CREATE OR REPLACE FUNCTION " + qs +
+          ".zam_log_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+          "SET search_path = pg_catalog, pg_temp AS $zam$ "
+          "DECLARE v bigint; was jsonb; now_ jsonb; BEGIN "
+          "SELECT version INTO v FROM " +
+          qs +
+          ".zam_change_counter WHERE table_name = TG_TABLE_NAME; "
+          "IF TG_OP <> 'INSERT' THEN SELECT jsonb_object_agg(k, to_jsonb(OLD) -> k) INTO was "
+          "FROM unnest(TG_ARGV) AS k; END IF; "
+          "IF TG_OP <> 'DELETE' THEN SELECT jsonb_object_agg(k, to_jsonb(NEW) -> k) INTO now_ "
+          "FROM unnest(TG_ARGV) AS k; END IF; "
+          "IF was IS NOT NULL THEN INSERT INTO " +
+          qs +
+          ".zam_change_log (table_name, version, key) VALUES (TG_TABLE_NAME, v, was); END IF; "
+          "IF now_ IS NOT NULL AND now_ IS DISTINCT FROM was THEN INSERT INTO " +
+          qs +
+          ".zam_change_log (table_name, version, key) VALUES (TG_TABLE_NAME, v, now_); END IF; "
+          "RETURN NULL; END $zam$");
+  db.Exec("DROP TRIGGER IF EXISTS zam_change_counter ON " + qt);
+  db.Exec("CREATE TRIGGER zam_change_counter BEFORE INSERT OR UPDATE OR DELETE OR TRUNCATE ON " +
+          qt + " FOR EACH STATEMENT EXECUTE FUNCTION " + qs + ".zam_bump_change_counter()");
+  std::string args;
+  for (const std::string& k : keyColumns) args += (args.empty() ? "" : ", ") + QuoteLiteral(k);
+  db.Exec("CREATE TRIGGER zam_change_log AFTER INSERT OR UPDATE OR DELETE ON " + qt +
+          " FOR EACH ROW EXECUTE FUNCTION " + qs + ".zam_log_change(" + args + ")");
+}
+
+}  // namespace
+
 void TPgConnection::TrackChanges(const std::string& schema, const std::string& table) {
   detail::TPgDb& db = Db();
   const std::string qs = detail::PgQuoteIdent(schema);
   const std::string qt = qs + "." + detail::PgQuoteIdent(table);
-  detail::TPgParams p;
-  p.Add(TVariant(schema));
-  p.Add(TVariant(table));
-  const std::string installed =
-      "SELECT 1 FROM pg_trigger tg JOIN pg_class c ON c.oid = tg.tgrelid "
-      "JOIN pg_namespace n ON n.oid = c.relnamespace "
-      "WHERE tg.tgname = 'zam_change_counter' AND n.nspname = $1 AND c.relname = $2";
-  if (PQntuples(db.Exec(installed, p).get()) > 0) return;
+  const bool counted = HasTrigger(db, schema, table, "zam_change_counter");
+  if (counted && HasTrigger(db, schema, table, "zam_change_log")) return;
   if (schema.find("$zam$") != std::string::npos)
     throw EDatabaseError("Schema '" + schema + "' cannot hold the change counter");
+  const std::vector<std::string> keyColumns = KeyColumnNames(db, qt);
+  if (counted && keyColumns.empty()) return;  // nothing to log by: the counter alone
 
   const bool nested = db.InTransaction();
   db.Exec(nested ? "SAVEPOINT zam_track" : "BEGIN");
@@ -271,25 +357,29 @@ void TPgConnection::TrackChanges(const std::string& schema, const std::string& t
     db.Exec("CREATE TABLE IF NOT EXISTS " + qs +
             ".zam_change_counter (table_name text PRIMARY KEY, "
             "version bigint NOT NULL DEFAULT 0)");
-    db.Exec("CREATE OR REPLACE FUNCTION " + qs +
-            ".zam_bump_change_counter() RETURNS trigger LANGUAGE plpgsql AS $zam$ BEGIN "
-            "INSERT INTO " +
-            qs +
-            ".zam_change_counter AS c (table_name, version) VALUES (TG_TABLE_NAME, 1) "
-            "ON CONFLICT (table_name) DO UPDATE SET version = c.version + 1; "
-            "RETURN NULL; END $zam$");
-    db.Exec(
-        "CREATE OR REPLACE TRIGGER zam_change_counter AFTER INSERT OR UPDATE OR DELETE OR "
-        "TRUNCATE ON " +
-        qt + " FOR EACH STATEMENT EXECUTE FUNCTION " + qs + ".zam_bump_change_counter()");
     detail::TPgParams row;
     row.Add(TVariant(table));
     db.Exec(
         "INSERT INTO " + qs + ".zam_change_counter (table_name) VALUES ($1) ON CONFLICT DO NOTHING",
         row);
+    if (!HasTrigger(db, schema, table, "zam_change_log")) {
+      if (keyColumns.empty()) {
+        InstallChangeLog(db, qs, qt, {});
+        db.Exec("DROP TRIGGER zam_change_log ON " + qt);
+      } else {
+        InstallChangeLog(db, qs, qt, keyColumns);
+      }
+    }
     db.Exec(nested ? "RELEASE SAVEPOINT zam_track" : "COMMIT");
   } catch (const detail::EPgError& e) {
     db.RollbackQuietly(nested ? "zam_track" : "");
+    // Counted already but not logged: a role that may not change the schema keeps the
+    // counter, and others' changes are read table by table as before.
+    if (counted) {
+      LogLine("Changes of table '" + table + "' are not logged, so others' writes are read " +
+              "again whole: " + e.Message());
+      return;
+    }
     throw EDatabaseError("Cannot track changes of table '" + table + "': " + e.Message());
   }
 }

@@ -14,7 +14,10 @@
 // INSERT, UPDATE, DELETE and TRUNCATE. The counter is an ordinary row, so its new value
 // becomes visible exactly when the writing transaction commits, to every server process
 // alike. ChangeStamp(table) pairs that counter with this connection's rollback count (a
-// rolled-back transaction takes back rows that a table already shows).
+// rolled-back transaction takes back rows that a table already shows). A table with a
+// primary key also gets a row trigger that logs each changed row's key, under the counter
+// value of its transaction, in `zam_change_log`: a reader that has seen a counter value
+// can ask which rows changed since (entries older than an hour are trimmed by readers).
 //
 // Thread safety: none; one thread at a time.
 #pragma once

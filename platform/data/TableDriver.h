@@ -72,6 +72,17 @@ class TTableDriver {
   // driver's own writes since: another connection or another dataset wrote to the database.
   // Must be cheap: datasets ask on every move to their first record.
   virtual bool ChangedSinceRead() = 0;
+
+  // What others changed since the last read, where the database lists it: one entry per
+  // changed primary key, with the row stored under it now (none when it is gone). Afterwards
+  // the driver counts as having read those changes. False, reading nothing, when it cannot
+  // tell (no such list, too much changed, the list was trimmed): read everything instead.
+  struct TRowChange {
+    std::vector<TVariant> Key;  // the key columns' values, in table order
+    bool Exists = false;
+    TDbRow Row;
+  };
+  virtual bool ReadChanges(std::vector<TRowChange>& changes) { return false; }
 };
 
 // A driver over rows held once for many datasets (a table store): the dataset shows the

@@ -162,6 +162,63 @@ void TTableStore::ReloadLocked(Table& t) {
   Publish(t, std::move(next));
 }
 
+void TTableStore::CatchUpLocked(Table& t) {
+  if (!ApplyChangesLocked(t)) ReloadLocked(t);
+}
+
+bool TTableStore::ApplyChangesLocked(Table& t) {
+  if (t.AppendOnly) return true;
+  std::vector<int> key;
+  for (size_t c = 0; c < t.Columns.size(); ++c)
+    if (t.Columns[c].PrimaryKey) key.push_back(static_cast<int>(c));
+  if (key.empty()) return false;
+  std::vector<TTableDriver::TRowChange> changes;
+  if (!t.Driver->ReadChanges(changes)) return false;
+  if (changes.empty()) return true;
+  std::vector<std::string> texts(changes.size());
+  for (size_t i = 0; i < changes.size(); ++i) {
+    if (changes[i].Key.size() != key.size()) return false;
+    for (size_t k = 0; k < key.size(); ++k) {
+      const TColumnDef& col = t.Columns[static_cast<size_t>(key[k])];
+      if (!detail::AppendKeyText(col.DataType, col.Name, changes[i].Key[k], false, texts[i]))
+        return false;
+    }
+  }
+  std::unique_lock state(FStateMutex);
+  Index& ix = IndexFor(t, key, false);
+  std::shared_ptr<const TRowSet> rows = t.Rows;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    TTableDriver::TRowChange& change = changes[i];
+    auto it = ix.Seqs.find(texts[i]);
+    const std::vector<uint64_t> seqs = it == ix.Seqs.end() ? std::vector<uint64_t>() : it->second;
+    // A changed row keeps its place, as after this process's own update; an unchanged one
+    // (this process's own write, listed among others') stays as it is.
+    if (change.Exists && seqs.size() == 1) {
+      const int at = rows->IndexOfSeq(seqs[0]);
+      if (at >= 0) {
+        if ((*rows)[at].Values == change.Row.Values) continue;
+        RowRemoved(t, seqs[0], (*rows)[at]);
+        RowAdded(t, seqs[0], change.Row);
+        rows = rows->Replaced(at, std::move(change.Row));
+        continue;
+      }
+    }
+    for (uint64_t seq : seqs) {
+      const int at = rows->IndexOfSeq(seq);
+      if (at < 0) continue;
+      RowRemoved(t, seq, (*rows)[at]);
+      rows = rows->Erased(at);
+    }
+    if (change.Exists) {
+      const uint64_t seq = t.NextSeq++;
+      RowAdded(t, seq, change.Row);
+      rows = rows->Inserted(seq, std::move(change.Row));
+    }
+  }
+  if (rows != t.Rows) Publish(t, std::move(rows));
+  return true;
+}
+
 void TTableStore::Publish(Table& t, std::shared_ptr<const TRowSet> rows) {
   t.Rows = std::move(rows);
   FGeneration.fetch_add(1, std::memory_order_acq_rel);
@@ -189,9 +246,9 @@ bool TTableStore::Sync() {
   try {
     for (auto& [name, t] : FTables) {
       if (t->AppendOnly || !t->Driver->ChangedSinceRead()) continue;
-      // A re-read writes nothing but reads stamps afresh: outside the batch.
+      // Catching up writes nothing but reads stamps afresh: outside the batch.
       FConnection->EndChangeChecks();
-      ReloadLocked(*t);
+      CatchUpLocked(*t);
       FConnection->BeginChangeChecks();
       changed = true;
     }
@@ -217,7 +274,7 @@ uint64_t TTableStore::Insert(const std::string& table, const std::vector<TVarian
   const auto io = LockIo();
   Table& t = LoadLocked(table);
   // Numbers and indexes must describe what the database holds before this row joins it.
-  if (!t.AppendOnly && t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  if (!t.AppendOnly && t.Driver->ChangedSinceRead()) CatchUpLocked(t);
   Touched(t);
   TDbRow stored = t.Driver->Insert(values, assigned);
   const uint64_t seq = t.NextSeq++;
@@ -232,7 +289,7 @@ void TTableStore::Update(const std::string& table, uint64_t seq, const TDbRow& o
                          const std::vector<TVariant>& values, const std::vector<bool>& changed) {
   const auto io = LockIo();
   Table& t = LoadLocked(table);
-  if (!t.AppendOnly && t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  if (!t.AppendOnly && t.Driver->ChangedSinceRead()) CatchUpLocked(t);
   RefuseIfAppendOnly(t);
   Touched(t);
   TDbRow stored = t.Driver->Update(original, values, changed);
@@ -254,7 +311,7 @@ void TTableStore::Update(const std::string& table, uint64_t seq, const TDbRow& o
 void TTableStore::Delete(const std::string& table, uint64_t seq, const TDbRow& original) {
   const auto io = LockIo();
   Table& t = LoadLocked(table);
-  if (!t.AppendOnly && t.Driver->ChangedSinceRead()) ReloadLocked(t);
+  if (!t.AppendOnly && t.Driver->ChangedSinceRead()) CatchUpLocked(t);
   RefuseIfAppendOnly(t);
   Touched(t);
   t.Driver->Delete(original);

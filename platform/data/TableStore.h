@@ -7,9 +7,11 @@
 // own driver, with its optimistic check ("Record changed by another user"), and only once
 // committed becomes a new version, which every dataset takes at its next move to the first
 // record; the store's key indexes are updated row by row as it publishes. What other
-// processes (or other connections) commit is picked up by Sync(): each loaded table whose
-// driver says it changed is read again (SQLite: data_version; PostgreSQL: the change
-// counter), once for the whole process instead of once per session.
+// processes (or other connections) commit is picked up by Sync(), once for the whole process
+// instead of once per session: each loaded table whose driver says it changed (SQLite:
+// data_version; PostgreSQL: the change counter) takes in the rows that changed, where the
+// driver can list them (PostgreSQL's change log), else is read again whole. A row changed
+// elsewhere keeps its place; one added elsewhere goes at the end, as this process's own.
 //
 // Thread safety: every call may come from any thread. Database work (loading, writing,
 // Sync) runs one call at a time on the connection; readers of the current versions and the
@@ -110,6 +112,10 @@ class TTableStore {
   static void RefuseIfAppendOnly(const Table& t);
   Table& LoadLocked(const std::string& table);  // REQUIRES: FIoMutex held
   void ReloadLocked(Table& t);                  // REQUIRES: FIoMutex held
+  // Takes in what others changed in t, row by row where the driver lists the changes, else
+  // by reading it again. REQUIRES: FIoMutex held.
+  void CatchUpLocked(Table& t);
+  bool ApplyChangesLocked(Table& t);
   // A new version of t's rows (REQUIRES: FStateMutex held exclusively).
   void Publish(Table& t, std::shared_ptr<const TRowSet> rows);
   Index& IndexFor(Table& t, const std::vector<int>& columns, bool caseInsensitive);

@@ -1,8 +1,11 @@
 #include "platform/data/detail/PgTableDriver.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "platform/data/detail/PgDb.h"
+#include "platform/rtl/Log.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace detail {
@@ -10,6 +13,8 @@ namespace detail {
 namespace {
 
 const char* const kChanged = "Record changed by another user";
+// Beyond this many changed rows since the last read, reading the table again is cheaper.
+constexpr int kMaxChanges = 2000;
 
 TFieldType PgFieldType(const std::string& type) {
   static const std::pair<const char*, TFieldType> types[] = {
@@ -138,11 +143,50 @@ std::vector<TColumnDef> TPgTableDriver::Describe() {
   FSelectList = FByCtid ? "ctid::text" : "";
   for (const TColumn& col : FCols) FSelectList += (FSelectList.empty() ? "" : ", ") + col.Read;
   FConnection.TrackChanges(FSchema, FRelName);
+  BuildChangesQuery(oid);
   return FColumns;
 }
 
-TDbRow TPgTableDriver::RowOf(const pg_result* result, int row) const {
-  const int offset = FByCtid ? 1 : 0;
+void TPgTableDriver::BuildChangesQuery(const std::string& oid) {
+  FChangesQuery.clear();
+  if (FByCtid) return;
+  TPgDb& db = FConnection.Db();
+  TPgParams p;
+  p.Add(TVariant(oid));
+  p.Add(TVariant(PgQuoteIdent(FSchema) + ".zam_change_log"));
+  // Logged, and readable by this role (one that may not read it reads tables whole).
+  TPgResult logged = db.Exec(
+      "SELECT EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = $1::oid AND "
+      "tgname = 'zam_change_log') AND to_regclass($2) IS NOT NULL, "
+      "CASE WHEN to_regclass($2) IS NULL THEN false ELSE has_table_privilege($2, 'SELECT') END, "
+      "CASE WHEN to_regclass($2) IS NULL THEN false ELSE has_table_privilege($2, 'DELETE') END",
+      p);
+  const auto yes = [&](int col) { return PQgetvalue(logged.get(), 0, col)[0] == 't'; };
+  if (!yes(0) || !yes(1)) return;
+  FMayTrim = yes(2);
+  // The log names a row by its key columns' values as JSON text; keys read through an
+  // expression (dates to whole seconds) would not match what the rows hold.
+  std::string keys, match;
+  for (size_t c : FKeyColumns) {
+    if (FCols[c].Read != FCols[c].Quoted) return;
+    std::string name = "'";
+    for (char ch : FColumns[c].Name) name += ch == '\'' ? std::string("''") : std::string(1, ch);
+    name += "'";
+    const std::string part = "(zam_log.key->>" + name + ")::" + FColumns[c].DeclaredType;
+    keys += ", " + part;
+    match += std::string(match.empty() ? "" : " AND ") + FCols[c].Quoted + " = " + part;
+  }
+  FChangesQuery = "SELECT zam_log.version, zam_log.key IS NULL" + keys +
+                  ", zam_row.* FROM " + PgQuoteIdent(FSchema) +
+                  ".zam_change_log zam_log LEFT JOIN LATERAL (SELECT true AS zam_found, " +
+                  FSelectList + " FROM " + FQuotedTable + " WHERE " + match +
+                  ") zam_row ON true WHERE zam_log.table_name = $1 AND zam_log.version > "
+                  "$2::bigint ORDER BY zam_log.version LIMIT " +
+                  std::to_string(kMaxChanges + 1);
+}
+
+TDbRow TPgTableDriver::RowOf(const pg_result* result, int row, int first) const {
+  const int offset = first;
   TDbRow r;
   r.Values.reserve(FColumns.size());
   for (size_t c = 0; c < FColumns.size(); ++c)
@@ -150,7 +194,7 @@ TDbRow TPgTableDriver::RowOf(const pg_result* result, int row) const {
   // The dataset finds a row again by its key (after a re-read, say): the primary key's value,
   // an array of them for a composite key, or the ctid.
   if (FByCtid) {
-    r.Key = PgValue(result, row, 0);
+    r.Key = PgValue(result, row, first - 1);
   } else if (FKeyColumns.size() == 1) {
     r.Key = r.Values[FKeyColumns[0]];
   } else {
@@ -166,6 +210,7 @@ void TPgTableDriver::ReadAll(std::vector<TDbRow>& rows) {
   // The stamp before the rows: a commit in between shows in the rows and moves the counter
   // past the stamp, which costs one needless re-read at most and never a missed one.
   FReadStamp = FConnection.ChangeStamp(FSchema, FRelName);
+  FLogReadAt = std::chrono::steady_clock::now();
   TPgResult r;
   try {
     r = db.Exec("SELECT " + FSelectList + " FROM " + FQuotedTable + " ORDER BY " + FOrderBy);
@@ -276,6 +321,66 @@ void TPgTableDriver::Delete(const TDbRow& original) {
 
 bool TPgTableDriver::ChangedSinceRead() {
   return !(FConnection.ChangeStamp(FSchema, FRelName) == FReadStamp);
+}
+
+bool TPgTableDriver::ReadChanges(std::vector<TRowChange>& changes) {
+  using std::chrono::steady_clock;
+  changes.clear();
+  if (FChangesQuery.empty()) return false;
+  const steady_clock::time_point now = steady_clock::now();
+  // Entries an hour old may have been trimmed (below) by any reader.
+  if (now - FLogReadAt > std::chrono::minutes(50)) return false;
+  const TPgChangeStamp current = FConnection.ChangeStamp(FSchema, FRelName);
+  // A rollback or a new connection: what this driver wrote may be gone, unlogged.
+  if (current.Epoch != FReadStamp.Epoch || current.Version < FReadStamp.Version) return false;
+  if (current == FReadStamp) return true;
+  TPgDb& db = FConnection.Db();
+  TPgParams p;
+  p.Add(TVariant(FRelName));
+  p.Add(TVariant(FReadStamp.Version));
+  TPgResult r;
+  try {
+    r = db.Exec(FChangesQuery, p);
+  } catch (const EPgError& e) {
+    db.Raise(e);
+  }
+  const int n = PQntuples(r.get());
+  if (n > kMaxChanges) return false;
+  const int keyCount = static_cast<int>(FKeyColumns.size());
+  int64_t seen = current.Version;
+  std::set<std::string> keys;
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    if (PQgetvalue(r.get(), i, 1)[0] == 't') {  // emptied (TRUNCATE)
+      changes.clear();
+      return false;
+    }
+    seen = std::max<int64_t>(seen, std::atoll(PQgetvalue(r.get(), i, 0)));
+    // Each entry is joined with the row as stored now: a key met again adds nothing.
+    text.clear();
+    for (int k = 0; k < keyCount; ++k) text.append(PQgetvalue(r.get(), i, 2 + k)).push_back('\x1f');
+    if (!keys.insert(text).second) continue;
+    TRowChange change;
+    for (int k = 0; k < keyCount; ++k) change.Key.push_back(PgValue(r.get(), i, 2 + k));
+    change.Exists = !PQgetisnull(r.get(), i, 2 + keyCount);
+    if (change.Exists) change.Row = RowOf(r.get(), i, 3 + keyCount);
+    changes.push_back(std::move(change));
+  }
+  FReadStamp.Version = seen;
+  FLogReadAt = now;
+  if (FMayTrim && now - FTrimmedAt > std::chrono::minutes(10) && !db.InTransaction()) {
+    FTrimmedAt = now;
+    TPgParams table;
+    table.Add(TVariant(FRelName));
+    try {
+      db.Exec("DELETE FROM " + PgQuoteIdent(FSchema) +
+                  ".zam_change_log WHERE table_name = $1 AND at < now() - interval '1 hour'",
+              table);
+    } catch (const EPgError& e) {
+      LogLine("The change log of table '" + FRelName + "' was not trimmed: " + e.Message());
+    }
+  }
+  return true;
 }
 
 }  // namespace detail

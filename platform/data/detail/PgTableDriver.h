@@ -1,6 +1,7 @@
 // The PostgreSQL driver of TPgTable: one table, rows keyed by primary key (or ctid).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class TPgTableDriver : public TTableDriver {
                 const std::vector<bool>& changed) override;
   void Delete(const TDbRow& original) override;
   bool ChangedSinceRead() override;
+  bool ReadChanges(std::vector<TRowChange>& changes) override;
 
  private:
   struct TColumn {
@@ -40,8 +42,11 @@ class TPgTableDriver : public TTableDriver {
   auto Write(Body&& body);
   // "<key> AND col IS NOT DISTINCT FROM $n ..." for every column, numbered from `first` on.
   std::string MatchClause(int first) const;
+  void BuildChangesQuery(const std::string& oid);
   void AddMatch(TPgParams& p, const TDbRow& original) const;
-  TDbRow RowOf(const pg_result* result, int row) const;
+  // The row whose first column is result column `first`.
+  TDbRow RowOf(const pg_result* result, int row, int first) const;
+  TDbRow RowOf(const pg_result* result, int row) const { return RowOf(result, row, FByCtid ? 1 : 0); }
 
   TPgConnection& FConnection;
   std::string FTableName;
@@ -54,6 +59,11 @@ class TPgTableDriver : public TTableDriver {
   std::vector<TColumnDef> FColumns;
   std::vector<TColumn> FCols;
   TPgChangeStamp FReadStamp;
+  // The query of ReadChanges ("" while the table's changes are not logged), and when the log
+  // was last read and trimmed.
+  std::string FChangesQuery;
+  std::chrono::steady_clock::time_point FLogReadAt, FTrimmedAt;
+  bool FMayTrim = false;
 };
 
 }  // namespace detail
