@@ -296,3 +296,26 @@ TEST_F(FormFiles, AFileThatMayNotBeWrittenIsLeftAsItWas) {
     EXPECT_THAT(e.Message(), HasSubstr("Folder.json is a folder, not a form file"));
   }
 }
+
+TEST(StreamingErrors, ADesignedRootKeepsAHandlerNotWrittenYetByName) {
+  const std::string file = OneControl(R"({"OnClick": "edAClick"})");
+  TTestForm designed;
+  designed.SetDesigning(true);
+  ReadComponentFromString(file, designed, TestClasses());
+  TComponent* edA = designed.FindComponent("edA");
+  ASSERT_NE(edA, nullptr);
+  EXPECT_EQ(edA->EventMethodName("OnClick"), "edAClick");
+  TTestForm back;
+  back.SetDesigning(true);
+  ReadComponentFromString(WriteComponentToString(designed), back, TestClasses());
+  ASSERT_NE(back.FindComponent("edA"), nullptr);
+  EXPECT_EQ(back.FindComponent("edA")->EventMethodName("OnClick"), "edAClick");
+  // A method of the wrong kind stays refused; outside design time an unknown one too.
+  TTestForm again;
+  again.SetDesigning(true);
+  EXPECT_THROW(
+      ReadComponentFromString(OneControl(R"({"OnClick": "TakesInt"})"), again, TestClasses()),
+      EStreamError);
+  TTestForm running;
+  EXPECT_THROW(ReadComponentFromString(file, running, TestClasses()), EStreamError);
+}
