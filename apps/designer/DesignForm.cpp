@@ -17,7 +17,18 @@ std::unique_ptr<TComponent> ReadDesignForm(std::string_view text, const TClassRe
   if (!j.contains("class") || !j["class"].is_string())
     throw Exception("not a form file: it names no root class (\"class\")");
   std::unique_ptr<TComponent> root = CreateDesignRoot(j["class"].get<std::string>(), classes);
-  ReadComponent(j, *root, classes);
+  try {
+    ReadComponent(j, *root, classes);
+  } catch (const EStreamError& e) {
+    // "components[2].class: unknown class TX": said with the place in the text as well.
+    const std::string& message = e.Message();
+    const size_t colon = message.find(": ");
+    const std::string at = colon == std::string::npos
+                               ? std::string()
+                               : FormFileLocation(text, message.substr(0, colon));
+    if (at.empty()) throw;
+    throw EStreamError(at + ": " + message);
+  }
   return root;
 }
 

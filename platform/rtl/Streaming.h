@@ -80,6 +80,9 @@ void ReadComponentFromString(std::string_view text, TComponent& root,
 // ("line 3, column 1: unexpected end of input; expected '}'"), an empty text "...: the file
 // is empty".
 nlohmann::json ParseFormFile(std::string_view text);
+// "line L, column C" of the value that a reader's error place names in a well-formed form
+// file's text ("components[2].properties.Enabled"), or "" when it names none.
+std::string FormFileLocation(std::string_view text, std::string_view where);
 
 // Replaces the file at path atomically: a temporary file in the same folder is written,
 // flushed to disk and renamed over path, so a crash leaves the old file or the new one.

@@ -236,7 +236,7 @@ TEST_F(DesignerHost, NewFormsAndFilesItCannotReadAreToldInPlainWords) {
       {"Broken.json",
        "Cannot read Broken.json: line 4, column 5: unexpected string literal; expected '}'"},
       {"Class.json", "unknown form class TNoSuchForm"},
-      {"Control.json", "components[0].class: unknown class TNoSuchControl"},
+      {"Control.json", "line 2, column 14: components[0].class: unknown class TNoSuchControl"},
       {"Missing.json", "the file cannot be opened (No such file or directory)"},
       {"new Sample.json TNoSuchForm", "unknown form class TNoSuchForm"},
   };

@@ -319,3 +319,26 @@ TEST(StreamingErrors, ADesignedRootKeepsAHandlerNotWrittenYetByName) {
   TTestForm running;
   EXPECT_THROW(ReadComponentFromString(file, running, TestClasses()), EStreamError);
 }
+
+TEST(StreamingErrors, AnErrorsPlaceIsFoundInTheText) {
+  const std::string text =
+      "{\n"
+      "  \"class\": \"TTestForm\", \"name\": \"a\\\"b\",\n"
+      "  \"properties\": { \"Items\": [ {\"x\": [1, {\"y\": 2}]}, { \"Name\": \"p\" } ] },\n"
+      "  \"components\": [\n"
+      "    { \"class\": \"TTestControl\", \"name\": \"edA\" },\n"
+      "    { \"class\": \"TNope\", \"name\": \"edB\" }\n"
+      "  ]\n"
+      "}\n";
+  const std::pair<const char*, const char*> cases[] = {
+      {"class", "line 2, column 12"},
+      {"components[1].class", "line 6, column 16"},
+      {"components[0].name", "line 5, column 40"},
+      {"properties.Items[1].Name", "line 3, column 62"},
+      {"components[2].class", ""},
+      {"properties.Nothing", ""},
+      {"form file", ""},
+      {"components[x]", ""},
+  };
+  for (auto [where, expected] : cases) EXPECT_EQ(FormFileLocation(text, where), expected) << where;
+}
