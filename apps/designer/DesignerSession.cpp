@@ -243,6 +243,8 @@ void TDesignerSession::PropertyCommand(const std::vector<std::string>& w) {
     throw Exception("usage: " + cmd + " [NAME] PROP" + (cmd == "set" ? " VALUE..." : ""));
   const std::string& prop = w[next];
   auto editor = FindPropertyEditor(FDesigner.get(), targets, prop);
+  if (editor && targets.size() > 1 && SameText(prop, "Name"))
+    throw Exception("Several components cannot share one name; select one to rename it");
   if (!editor)
     throw Exception("No property " + prop + " on " + Names(targets) +
                     (targets.size() > 1 ? " that all of them share" : ""));
@@ -357,7 +359,12 @@ void TDesignerSession::ListProperties(const std::vector<TPersistent*>& targets) 
       }
     }
   };
-  print(GetComponentProperties(FDesigner.get(), targets), "");
+  std::vector<std::unique_ptr<TPropertyEditor>> editors =
+      GetComponentProperties(FDesigner.get(), targets);
+  // As in the inspector, a name belongs to one component: not shown for several.
+  if (targets.size() > 1)
+    std::erase_if(editors, [](const auto& e) { return SameText(e->GetName(), "Name"); });
+  print(std::move(editors), "");
 }
 
 void TDesignerSession::Select(const std::vector<std::string>& w) {

@@ -159,12 +159,24 @@ bool TStringProperty::AllEqual() const {
   return true;
 }
 
+bool TFloatProperty::AllEqual() const {
+  for (int i = 1; i < PropCount(); ++i)
+    if (GetPropValue(*GetComponent(i), GetName()).AsFloat() != GetFloatValue()) return false;
+  return true;
+}
+
 std::string TFloatProperty::GetValue() const {
   return FloatToStr(GetFloatValue());
 }
 
 void TFloatProperty::SetValue(const std::string& value) {
   SetFloatValue(StrToFloat(Trim(value)));
+}
+
+bool TComponentProperty::AllEqual() const {
+  for (int i = 1; i < PropCount(); ++i)
+    if (GetObjectValueAt(i) != GetObjectValueAt(0)) return false;
+  return true;
 }
 
 TPropertyAttributes TComponentProperty::GetAttributes() const {

@@ -258,6 +258,7 @@ TEST_F(DesignerHost, ASelectionSharesItsPropertiesAndTakesOneValueForAll) {
                 "props\n"
                 "set Caption Same\n"
                 "props\n"
+                "set Name Both\n"
                 "select Label1 Button1\n"
                 "props\n"
                 "save\n"
@@ -271,6 +272,8 @@ TEST_F(DesignerHost, ASelectionSharesItsPropertiesAndTakesOneValueForAll) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Caption                                  Same"), set) << r.out;
+  EXPECT_NE(r.out.find("Several components cannot share one name"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(first, set - first).find("  Name "), std::string::npos) << r.out;
   // A label and a button share Caption and OnClick, not the button's Default.
   const size_t mixed = r.out.find("2 selected: Label1, Button1");
   ASSERT_NE(mixed, std::string::npos);
