@@ -2,6 +2,7 @@
 // runs one command (saving at once what it changed), or reads commands at a prompt (saving
 // on "save"). designer new FORM.json [TForm|TIWAppForm] writes an empty form;
 // designer palette [--png FILE] shows the palette. Dialogs are shown in the terminal.
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
     }
   } catch (const Exception& e) {
     std::cerr << "designer: " << e.Message() << '\n';
+    std::error_code ec;
+    if (args[0] != "new" && args[0] != "palette" && !std::filesystem::exists(args[0], ec))
+      std::cerr << "(designer new " << args[0] << " makes an empty form)\n";
     return 1;
   }
   return 0;
