@@ -65,7 +65,8 @@ std::vector<std::string> Values(TPropertyEditor& editor) {
   return values;
 }
 
-// What the inspector shows: the common value, or nothing when the selected objects differ.
+// The common value, as the inspector shows it; where the inspector leaves the field blank
+// because the selected objects differ, a blank would read as an empty value here.
 std::string Shown(const TPropertyEditor& editor) {
   return editor.AllEqual() ? editor.GetValue() : std::string("(values differ)");
 }
