@@ -159,12 +159,24 @@ bool TStringProperty::AllEqual() const {
   return true;
 }
 
+bool TFloatProperty::AllEqual() const {
+  for (int i = 1; i < PropCount(); ++i)
+    if (GetPropValue(*GetComponent(i), GetName()).AsFloat() != GetFloatValue()) return false;
+  return true;
+}
+
 std::string TFloatProperty::GetValue() const {
   return FloatToStr(GetFloatValue());
 }
 
 void TFloatProperty::SetValue(const std::string& value) {
   SetFloatValue(StrToFloat(Trim(value)));
+}
+
+bool TComponentProperty::AllEqual() const {
+  for (int i = 1; i < PropCount(); ++i)
+    if (GetObjectValueAt(i) != GetObjectValueAt(0)) return false;
+  return true;
 }
 
 TPropertyAttributes TComponentProperty::GetAttributes() const {
@@ -238,13 +250,19 @@ void TMethodProperty::SetValue(const std::string& value) {
   if (!name.empty() && !IsValidIdent(name)) throw EPropertyError("Invalid property value");
   TComponent* root = Designer() ? Designer()->GetRoot() : nullptr;
   const TMethodInfo* method = root && !name.empty() ? root->ClassInfo().FindMethod(name) : nullptr;
+  // A method of another kind would be written and then refused when the form is read.
+  for (int i = 0; method && i < PropCount(); ++i)
+    if (const std::type_info* t = PropOn(*GetComponent(i), GetName()).EventType;
+        !method->Type || !t || *method->Type != *t)
+      throw EPropertyError("The method " + method->Name + " of " + root->ClassName() +
+                           " does not fit the event " + GetName());
   for (int i = 0; i < PropCount(); ++i) {
     auto* c = dynamic_cast<TComponent*>(GetComponent(i));
     if (!c) continue;
     const TPropInfo& p = PropOn(*c, GetName());
     // A method the root class has is bound now; any other name is kept for the form file,
     // as a handler the developer has still to write.
-    if (method && method->Type == p.EventType)
+    if (method)
       p.SetEvent(*c, method->Bind(*root));
     else
       p.SetEvent(*c, std::any());

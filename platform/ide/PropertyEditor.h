@@ -116,6 +116,7 @@ class TFloatProperty : public TPropertyEditor {
  public:
   static constexpr const char* EditorName = "TFloatProperty";
   using TPropertyEditor::TPropertyEditor;
+  bool AllEqual() const override;  // the same number on every selected object
   std::string GetValue() const override;
   void SetValue(const std::string& value) override;
 };
@@ -125,6 +126,7 @@ class TComponentProperty : public TPropertyEditor {
  public:
   static constexpr const char* EditorName = "TComponentProperty";
   using TPropertyEditor::TPropertyEditor;
+  bool AllEqual() const override;  // the same component (or none) on every selected object
   TPropertyAttributes GetAttributes() const override;
   std::string GetValue() const override;  // the component's name, or ""
   // "" clears the reference; otherwise the root's component of that name and of the

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -128,6 +129,29 @@ std::string JsonMessage(const json::exception& e) {
   return msg;
 }
 
+// "line L, column C: WHAT" for a syntax error, from the parser's byte offset.
+std::string ParseMessage(std::string_view text, const json::parse_error& e) {
+  size_t line = 1, column = 1;
+  const size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+  for (size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  // The parser says "parse error at line 1, column 5: syntax error while parsing value -
+  // invalid literal; last read: 'tru'": keep what went wrong, in its words.
+  std::string what = JsonMessage(e);
+  if (const size_t dash = what.find(" - "); dash != std::string::npos)
+    what.erase(0, dash + 3);
+  else if (const size_t colon = what.find(": "); colon != std::string::npos)
+    what.erase(0, colon + 2);
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) what = "the file is empty";
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+}
+
 [[noreturn]] void FailIo(const std::string& what, const std::string& path, int err) {
   throw EStreamError(what + " " + path + ": " + std::strerror(err));
 }
@@ -151,19 +175,33 @@ void ReadComponent(const nlohmann::json& j, TComponent& root, const TClassRegist
   detail::formfile::ReadTree(j, root, classes);
 }
 
+nlohmann::json ParseFormFile(std::string_view text) {
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw EStreamError(ParseMessage(text, e));
+  }
+}
+
 void ReadComponentFromString(std::string_view text, TComponent& root,
                              const TClassRegistry& classes) {
-  json j;
-  try {
-    j = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw EStreamError(JsonMessage(e));
-  }
-  ReadComponent(j, root, classes);
+  ReadComponent(ParseFormFile(text), root, classes);
+}
+
+void CheckFormFileWritable(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return;  // a new file: the folder decides
+  if (S_ISDIR(st.st_mode)) throw EStreamError(path + " is a folder, not a form file");
+  // Replacing the file by a renamed copy would get round its mode, so the mode is asked
+  // first. access() answers for root as if every file were writable; a file nobody may
+  // write is read-only for root too.
+  const bool writable = geteuid() == 0 ? (st.st_mode & 0222) != 0 : access(path.c_str(), W_OK) == 0;
+  if (!writable) throw EStreamError(path + " is read-only");
 }
 
 void SaveComponentToFile(const TComponent& root, const std::string& path) {
   const std::string text = WriteComponentToString(root);
+  CheckFormFileWritable(path);
   std::string tmp = path + ".tmp-XXXXXX";
   const int fd = mkstemp(tmp.data());
   if (fd < 0) FailIo("Cannot create a temporary file for", path, errno);
@@ -203,6 +241,8 @@ void SaveComponentToFile(const TComponent& root, const std::string& path) {
 
 void LoadComponentFromFile(const std::string& path, TComponent& root,
                            const TClassRegistry& classes) {
+  if (std::error_code ec; std::filesystem::is_directory(path, ec))
+    throw EStreamError(path + " is a folder, not a form file");
   std::ifstream in(path, std::ios::binary);
   if (!in) FailIo("Cannot open form file", path, errno);
   std::ostringstream text;

@@ -35,7 +35,10 @@
 //                    properties, a TStrings as an array of strings, any other TPersistent as
 //                    an object of its properties
 //   Event            the name of a method in the root class's method table; bound through
-//                    TMethodInfo::Bind and recorded with TComponent::SetEventMethodName
+//                    TMethodInfo::Bind and recorded with TComponent::SetEventMethodName.
+//                    A root in csDesigning also takes a name its class has no method for:
+//                    it is recorded unbound (a handler still to be written) and written
+//                    back as it was; elsewhere such a name is refused
 //
 // Reading fills an existing root (created in code): the file's root class must be the
 // root's class. Each component entry reuses the component of that name that its owner
@@ -73,10 +76,21 @@ void ReadComponent(const nlohmann::json& j, TComponent& root, const TClassRegist
 // Parses text first; a syntax error raises EStreamError with the parser's line and column.
 void ReadComponentFromString(std::string_view text, TComponent& root,
                              const TClassRegistry& classes);
+// The JSON of a form file's text; a syntax error raises EStreamError "line L, column C: WHAT"
+// ("line 3, column 1: unexpected end of input; expected '}'"), an empty text "...: the file
+// is empty".
+nlohmann::json ParseFormFile(std::string_view text);
+// "line L, column C" of the value that a reader's error place names in a well-formed form
+// file's text ("components[2].properties.Enabled"), or "" when it names none.
+std::string FormFileLocation(std::string_view text, std::string_view where);
 
 // Replaces the file at path atomically: a temporary file in the same folder is written,
 // flushed to disk and renamed over path, so a crash leaves the old file or the new one.
+// A file that may not be written is left alone: EStreamError "PATH is read-only" (no write
+// bit for root; access(W_OK) refused for anyone else), "PATH is a folder, not a form file".
 void SaveComponentToFile(const TComponent& root, const std::string& path);
+// The checks SaveComponentToFile makes before it writes anything.
+void CheckFormFileWritable(const std::string& path);
 // Reads the form file at path into root; error messages start with the path.
 void LoadComponentFromFile(const std::string& path, TComponent& root,
                            const TClassRegistry& classes);

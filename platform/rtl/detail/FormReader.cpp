@@ -237,14 +237,18 @@ class Reader {
       Fail(at, "events can only be bound on components");
     const std::string& name = v.get_ref<const std::string&>();
     const TMethodInfo* m = FRoot.ClassInfo().FindMethod(name);
-    if (!m) Fail(at, "unknown method " + name + " of " + FRoot.ClassName());
-    if (!m->Type || !p.EventType || *m->Type != *p.EventType)
+    // In the design-time host a handler may be named before it is written: the name is kept
+    // unbound, so the form the host saved opens there again.
+    const bool keepUnbound = !m && FRoot.HasState(csDesigning);
+    if (!m && !keepUnbound) Fail(at, "unknown method " + name + " of " + FRoot.ClassName());
+    if (keepUnbound && !IsValidIdent(name)) Fail(at, "'" + name + "' is not a valid method name");
+    if (m && (!m->Type || !p.EventType || *m->Type != *p.EventType))
       Fail(at, "method " + m->Name + " does not fit the event " + p.Name);
     if (!apply) return;
     auto* c = static_cast<TComponent*>(obj);  // cls inherits from TComponent
     Guard(at, [&] {
-      p.SetEvent(*obj, m->Bind(FRoot));
-      c->SetEventMethodName(p.Name, m->Name);
+      if (m) p.SetEvent(*obj, m->Bind(FRoot));
+      c->SetEventMethodName(p.Name, keepUnbound ? name : m->Name);
     });
   }
 

@@ -86,6 +86,14 @@ TEST_F(PropertyEditors, ComponentReferencesOfferTheRootsComponentsOfTheirClass) 
   buddy->SetValue("Other1");
   buddy->SetValue("");
   EXPECT_EQ(a->Buddy(), nullptr);
+
+  // Several selected: one value when all refer to the same component (or to none).
+  auto both = Editor({a, b}, "Buddy");
+  EXPECT_TRUE(both->AllEqual());
+  both->SetValue("Other1");
+  EXPECT_TRUE(both->AllEqual());
+  b->SetBuddy(nullptr);
+  EXPECT_FALSE(both->AllEqual());
 }
 
 TEST_F(PropertyEditors, SubObjectsUnfoldIntoTheirOwnProperties) {

@@ -150,10 +150,15 @@ TEST(StreamingErrors, SyntaxErrorsGiveTheParsersPosition) {
                             TestClasses());
     ADD_FAILURE() << "read";
   } catch (const EStreamError& e) {
-    EXPECT_THAT(e.Message(), StartsWith("parse error at line 3, column"));
+    EXPECT_THAT(e.Message(), StartsWith("line 3, column 16: unexpected string literal"));
     EXPECT_THAT(e.Message(), Not(HasSubstr("json.exception")));
   }
-  EXPECT_THROW(ReadComponentFromString("", form, TestClasses()), EStreamError);
+  try {
+    ReadComponentFromString("  \n", form, TestClasses());
+    ADD_FAILURE() << "read";
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(e.Message(), "line 2, column 1: the file is empty");
+  }
   EXPECT_THROW(ReadComponentFromString("{\"class\": \"\xFF\"}", form, TestClasses()),
                EStreamError);  // not UTF-8
 }
@@ -259,3 +264,81 @@ TEST_F(FormFiles, LoadErrorsNameTheFile) {
 }
 
 }  // namespace
+
+TEST_F(FormFiles, AFileThatMayNotBeWrittenIsLeftAsItWas) {
+  const std::string path = (dir / "Form1.json").string();
+  TTestForm form;
+  form.SetName("Form1");
+  SaveComponentToFile(form, path);
+  const std::string old = Slurp(path);
+  form.SetCaption("changed");
+  // The owner's write bit alone decides for its owner; no write bit at all, for root too.
+  for (const fs::perms mode :
+       {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+        fs::perms::owner_read | fs::perms::group_read}) {
+    fs::permissions(path, mode);
+    try {
+      SaveComponentToFile(form, path);
+      ADD_FAILURE() << "saved";
+    } catch (const EStreamError& e) {
+      EXPECT_EQ(e.Message(), path + " is read-only");
+    }
+    EXPECT_EQ(Slurp(path), old);
+    EXPECT_EQ(fs::status(path).permissions(), mode);
+    EXPECT_EQ(Files(), std::vector<std::string>{"Form1.json"});
+  }
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directory(dir / "Folder.json");
+  try {
+    SaveComponentToFile(form, (dir / "Folder.json").string());
+    ADD_FAILURE() << "saved";
+  } catch (const EStreamError& e) {
+    EXPECT_THAT(e.Message(), HasSubstr("Folder.json is a folder, not a form file"));
+  }
+}
+
+TEST(StreamingErrors, ADesignedRootKeepsAHandlerNotWrittenYetByName) {
+  const std::string file = OneControl(R"({"OnClick": "edAClick"})");
+  TTestForm designed;
+  designed.SetDesigning(true);
+  ReadComponentFromString(file, designed, TestClasses());
+  TComponent* edA = designed.FindComponent("edA");
+  ASSERT_NE(edA, nullptr);
+  EXPECT_EQ(edA->EventMethodName("OnClick"), "edAClick");
+  TTestForm back;
+  back.SetDesigning(true);
+  ReadComponentFromString(WriteComponentToString(designed), back, TestClasses());
+  ASSERT_NE(back.FindComponent("edA"), nullptr);
+  EXPECT_EQ(back.FindComponent("edA")->EventMethodName("OnClick"), "edAClick");
+  // A method of the wrong kind stays refused; outside design time an unknown one too.
+  TTestForm again;
+  again.SetDesigning(true);
+  EXPECT_THROW(
+      ReadComponentFromString(OneControl(R"({"OnClick": "TakesInt"})"), again, TestClasses()),
+      EStreamError);
+  TTestForm running;
+  EXPECT_THROW(ReadComponentFromString(file, running, TestClasses()), EStreamError);
+}
+
+TEST(StreamingErrors, AnErrorsPlaceIsFoundInTheText) {
+  const std::string text =
+      "{\n"
+      "  \"class\": \"TTestForm\", \"name\": \"a\\\"b\",\n"
+      "  \"properties\": { \"Items\": [ {\"x\": [1, {\"y\": 2}]}, { \"Name\": \"p\" } ] },\n"
+      "  \"components\": [\n"
+      "    { \"class\": \"TTestControl\", \"name\": \"edA\" },\n"
+      "    { \"class\": \"TNope\", \"name\": \"edB\" }\n"
+      "  ]\n"
+      "}\n";
+  const std::pair<const char*, const char*> cases[] = {
+      {"class", "line 2, column 12"},
+      {"components[1].class", "line 6, column 16"},
+      {"components[0].name", "line 5, column 40"},
+      {"properties.Items[1].Name", "line 3, column 62"},
+      {"components[2].class", ""},
+      {"properties.Nothing", ""},
+      {"form file", ""},
+      {"components[x]", ""},
+  };
+  for (auto [where, expected] : cases) EXPECT_EQ(FormFileLocation(text, where), expected) << where;
+}
