@@ -1,5 +1,7 @@
 #include "apps/demo/DemoOptions.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -18,6 +20,17 @@ bool ParsePort(const std::string& text, std::uint16_t& port) {
 }
 
 }  // namespace
+
+bool IsIpAddress(const std::string& text) {
+  unsigned char buffer[16];
+  return inet_pton(AF_INET, text.c_str(), buffer) == 1 ||
+         inet_pton(AF_INET6, text.c_str(), buffer) == 1;
+}
+
+std::string HttpUrl(const std::string& address, unsigned port) {
+  const bool v6 = address.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + address + "]" : address) + ":" + std::to_string(port) + "/";
+}
 
 TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
   TDemoParse result;
@@ -41,9 +54,10 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
       value = arg.substr(eq + 1);
       hasValue = true;
     }
-    const bool takesValue = name == "--db" || name == "--port" || name == "--admin-password-file" ||
-                            name == "--sample-password-file" || name == "--db-password-file" ||
-                            name == "--trusted-proxy" || name == "--new-sessions-per-address" ||
+    const bool takesValue = name == "--db" || name == "--port" || name == "--address" ||
+                            name == "--admin-password-file" || name == "--sample-password-file" ||
+                            name == "--db-password-file" || name == "--trusted-proxy" ||
+                            name == "--new-sessions-per-address" ||
                             name == "--connections-per-address";
     if (!takesValue) {
       result.Error = "unknown argument: " + arg;
@@ -67,6 +81,12 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
         result.Error = "not a port (0..65535): " + value;
         return result;
       }
+    } else if (name == "--address") {
+      if (!IsIpAddress(value)) {
+        result.Error = "not an IPv4 or IPv6 address: " + value;
+        return result;
+      }
+      o.Address = value;
     } else if (name == "--trusted-proxy") {
       o.TrustedProxies.push_back(value);
     } else if (name == "--new-sessions-per-address" || name == "--connections-per-address") {
@@ -92,14 +112,16 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
 void PrintDemoUsage(std::FILE* to) {
   std::fprintf(
       to,
-      "usage: demo [--db PATH|URI] [--db-password-file PATH] [--trusted-proxy ADDR] [--port N]\n"
+      "usage: demo [--db PATH|URI] [--db-password-file PATH] [--trusted-proxy ADDR]\n"
+      "            [--address ADDR] [--port N]\n"
       "            [--admin-password-file PATH] [--sample-password-file PATH] [--showcase] "
       "[--help]\n"
       "  --db PATH                    the SQLite database (default demo-data/demo.db; its folder "
       "is created),\n"
       "                               or postgresql://USER@HOST:PORT/DB (no password in it)\n"
       "  --db-password-file PATH      the PostgreSQL password: this file's first line\n"
-      "  --port N                     the port at 127.0.0.1 (default 8080; 0 picks a free one)\n"
+      "  --address ADDR               the address to listen on, IPv4 or IPv6 (default 127.0.0.1)\n"
+      "  --port N                     the port (default 8080; 0 picks a free one)\n"
       "  --trusted-proxy ADDR         a proxy whose X-Forwarded-Proto counts (repeatable)\n"
       "  --new-sessions-per-address N new sessions one client may start per 10 s (default 30;\n"
       "                               0: no limit, for load tests from one machine)\n"

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   }
 
   TWebServerConfig config;
-  config.Address = "127.0.0.1";
+  config.Address = o.Address;
   config.Port = o.Port;
   config.TrustedProxies = o.TrustedProxies;
   if (o.ConnectionsPerAddress >= 0)
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
       }
     });
     server.Start();
-    std::printf("demo: open http://127.0.0.1:%u/ (Ctrl+C stops)\n", server.Port());
+    std::printf("demo: open %s (Ctrl+C stops)\n", HttpUrl(o.Address, server.Port()).c_str());
     std::fflush(stdout);
     server.RunUntilSignal();
   } catch (const std::exception& e) {
