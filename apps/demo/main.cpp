@@ -119,8 +119,12 @@ int main(int argc, char** argv) {
     config.MaxConnectionsPerAddress = static_cast<std::size_t>(o.ConnectionsPerAddress);
   if (o.NewSessionsPerAddress >= 0)
     config.Session.NewSessionsPerAddress = static_cast<std::size_t>(o.NewSessionsPerAddress);
+  config.HealthChecks = true;
   // Every session works on these rows; the server (and with it every session) goes first.
   std::unique_ptr<TzamSecurityStore> store;
+  // The readiness probe's own connection: the store's belongs to the sessions' requests, and
+  // the probe runs on a thread of its own.
+  std::unique_ptr<TDbConnection> probe;
   try {
     if (o.Showcase) {
       TIWAppForm::SetAsMainForm<TDemoMainForm>();
@@ -136,6 +140,19 @@ int main(int argc, char** argv) {
       TIWAppForm::SetAsMainForm<TDemoSignInForm>();
     }
     TIWServer server(config);
+    if (store)
+      server.Health().SetProbe([&probe, &o] {
+        try {
+          if (!probe)
+            probe.reset(CreateDbConnection(nullptr, o.DatabasePath, DemoDatabasePassword()));
+          if (!probe->Connected()) probe->Open();
+          probe->Query("SELECT 1");
+          return true;
+        } catch (const std::exception&) {
+          probe.reset();  // connects again at the next probe
+          return false;
+        }
+      });
     // A sign-in holds only while the user's stored credential is the one the session signed
     // in with: a password changed elsewhere, a reset, a disabled or removed user ends it.
     server.SetOnRequest([&store](TIWApplication& app) {

@@ -40,13 +40,19 @@ TIWServer::TIWServer(TWebServerConfig config, TIWFormFactory mainForm)
               HandleAsync(std::move(rq), std::move(respond));
             })) {
   RegisterWebAssets();
+  if (FHttp.Config().HealthChecks)
+    FHttp.SetEarlyHandler([this](const THttpRequest& request, THttpResponse& response) {
+      return FHealth.Answer(request, response);
+    });
 }
 
 TIWServer::~TIWServer() {
   FHttp.Stop();
+  FHealth.Stop();
 }
 
 void TIWServer::Start() {
+  if (FHttp.Config().HealthChecks) FHealth.Start();
   FHttp.Start();
 }
 std::uint16_t TIWServer::Port() const {
@@ -54,6 +60,7 @@ std::uint16_t TIWServer::Port() const {
 }
 void TIWServer::Stop() {
   FHttp.Stop();
+  FHealth.Stop();
 }
 void TIWServer::RunUntilSignal() {
   FHttp.RunUntilSignal();

@@ -125,6 +125,7 @@ class THttpServerImpl {
   const TWebServerConfig Config;
   const THttpHandler Handler;
   const THttpAsyncHandler AsyncHandler;  // used instead of Handler when set
+  THttpEarlyHandler EarlyHandler;
   std::function<void(const std::string&)> OnError;
   std::atomic<std::uint16_t> BoundPort{0};
   std::atomic<bool> Stopping{false};
@@ -382,6 +383,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       SetErrorPage(refusal, 400, why);
       return Finish(std::move(refusal), version, isHead, keepAlive);
     }
+    if (THttpResponse early; FServer.EarlyHandler && FServer.EarlyHandler(request, early))
+      return Finish(std::move(early), version, isHead, keepAlive);
     if (FServer.AsyncHandler) return RunAsync(std::move(request), version, isHead, keepAlive);
     if (!FServer.HandlerPool) return Finish(RunHandler(request), version, isHead, keepAlive);
     // The handler runs on the handler pool; the answer goes back to this connection's loop.
@@ -716,6 +719,10 @@ const TWebServerConfig& THttpServer::Config() const {
 
 void THttpServer::SetOnError(std::function<void(const std::string&)> onError) {
   FImpl->OnError = std::move(onError);
+}
+
+void THttpServer::SetEarlyHandler(THttpEarlyHandler early) {
+  FImpl->EarlyHandler = std::move(early);
 }
 
 void THttpServer::Start() {

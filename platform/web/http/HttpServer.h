@@ -44,6 +44,11 @@ struct THttpResponder {
 // throws counts as Fail.
 using THttpAsyncHandler = std::function<void(THttpRequest, THttpResponder)>;
 
+// Answers, on the connection's loop and before the handler, what needs neither a session nor
+// a wait (health checks): true when it filled the response. Must be quick, must not block
+// and must not throw.
+using THttpEarlyHandler = std::function<bool(const THttpRequest&, THttpResponse&)>;
+
 namespace detail {
 class THttpServerImpl;
 }
@@ -62,6 +67,9 @@ class THttpServer {
   // Receives the text of a handler's exception and of failures to accept connections.
   // Defaults to printing on stderr. Set before Start.
   void SetOnError(std::function<void(const std::string&)> onError);
+
+  // Set before Start.
+  void SetEarlyHandler(THttpEarlyHandler early);
 
   // Binds, listens and starts the threads; returns once connections are accepted. Raises
   // Exception when the address cannot be bound. Start after Stop is not supported.

@@ -81,6 +81,9 @@ struct TWebServerConfig {
   // X-Forwarded-For names the client (the per-address limit on new sessions). Their own
   // connections are exempt from MaxConnectionsPerAddress.
   std::vector<std::string> TrustedProxies;
+  // TIWServer answers GET /healthz and /readyz on the network threads (HealthRoutes.h). Off:
+  // those paths are the application's like any other.
+  bool HealthChecks = false;
   // Session settings, read by TWebSessionStore.
   TWebSessionConfig Session;
 };
