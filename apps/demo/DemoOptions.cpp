@@ -58,7 +58,7 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
                             name == "--admin-password-file" || name == "--sample-password-file" ||
                             name == "--db-password-file" || name == "--trusted-proxy" ||
                             name == "--new-sessions-per-address" ||
-                            name == "--connections-per-address";
+                            name == "--connections-per-address" || name == "--drain-timeout";
     if (!takesValue) {
       result.Error = "unknown argument: " + arg;
       return result;
@@ -98,6 +98,14 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
       }
       (name == "--new-sessions-per-address" ? o.NewSessionsPerAddress : o.ConnectionsPerAddress) =
           n;
+    } else if (name == "--drain-timeout") {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n < 0 || n > 86400) {
+        result.Error = "--drain-timeout takes seconds from 0 to 86400: " + value;
+        return result;
+      }
+      o.DrainTimeoutSeconds = n;
     } else if (name == "--db-password-file") {
       o.DatabasePasswordFile = value;
     } else if (name == "--admin-password-file") {
@@ -127,6 +135,9 @@ void PrintDemoUsage(std::FILE* to) {
       "                               0: no limit, for load tests from one machine)\n"
       "  --connections-per-address N  open connections one client may hold (default 64; 0: no\n"
       "                               limit)\n"
+      "  --drain-timeout SECONDS      after SIGTERM, how long signed-in sessions may go on "
+      "(default\n"
+      "                               30; a second signal stops at once)\n"
       "  --admin-password-file PATH   first start: the password of \"admin\" is this file's "
       "first line\n"
       "  --sample-password-file PATH  first start: the password of the sample users (clerk, "

@@ -29,6 +29,9 @@ struct TDemoOptions {
   long NewSessionsPerAddress = -1;
   // Open connections one client address may hold (0: no limit; -1: the server's default).
   long ConnectionsPerAddress = -1;
+  // After SIGTERM, how long the signed-in sessions may go on before the process stops
+  // anyway (seconds; 0 stops as soon as the requests in flight have finished).
+  long DrainTimeoutSeconds = 30;
   bool Help = false;
 };
 

@@ -15,6 +15,7 @@
 #include "apps/demo/DemoStory.h"
 #include "apps/demo/SignInForm.h"
 #include "platform/data/DbConnection.h"
+#include "platform/web/Drain.h"
 #include "platform/web/ServerController.h"
 
 namespace {
@@ -99,6 +100,8 @@ bool PrepareDatabase(const TDemoOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts, so that SIGTERM reaches the drain below and no other thread.
+  BlockStopSignals();
   const TDemoParse parsed = ParseDemoOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.Error.empty()) {
     std::fprintf(stderr, "demo: %s\n", parsed.Error.c_str());
@@ -175,7 +178,13 @@ int main(int argc, char** argv) {
     server.Start();
     std::printf("demo: open %s (Ctrl+C stops)\n", HttpUrl(o.Address, server.Port()).c_str());
     std::fflush(stdout);
-    server.RunUntilSignal();
+    TDrainSettings drain;
+    drain.Timeout = std::chrono::seconds(o.DrainTimeoutSeconds);
+    drain.Say = [](const std::string& text) {
+      std::printf("demo: %s\n", text.c_str());
+      std::fflush(stdout);
+    };
+    RunUntilDrained(server, drain);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo: %s\n", e.what());
     return 1;
