@@ -41,6 +41,10 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
       o.Help = true;
       continue;
     }
+    if (arg == "--no-request-log") {
+      o.RequestLog = false;
+      continue;
+    }
     if (arg == "--showcase") {
       o.Showcase = true;
       continue;
@@ -58,7 +62,8 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
                             name == "--admin-password-file" || name == "--sample-password-file" ||
                             name == "--db-password-file" || name == "--trusted-proxy" ||
                             name == "--new-sessions-per-address" ||
-                            name == "--connections-per-address" || name == "--drain-timeout";
+                            name == "--connections-per-address" || name == "--drain-timeout" ||
+                            name == "--log-format";
     if (!takesValue) {
       result.Error = "unknown argument: " + arg;
       return result;
@@ -98,6 +103,12 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
       }
       (name == "--new-sessions-per-address" ? o.NewSessionsPerAddress : o.ConnectionsPerAddress) =
           n;
+    } else if (name == "--log-format") {
+      if (value != "plain" && value != "json") {
+        result.Error = "--log-format is plain or json: " + value;
+        return result;
+      }
+      o.LogFormat = value;
     } else if (name == "--drain-timeout") {
       char* end = nullptr;
       const long n = std::strtol(value.c_str(), &end, 10);
@@ -138,6 +149,8 @@ void PrintDemoUsage(std::FILE* to) {
       "  --drain-timeout SECONDS      after SIGTERM, how long signed-in sessions may go on "
       "(default\n"
       "                               30; a second signal stops at once)\n"
+      "  --log-format plain|json      the request log's lines on standard output (default plain)\n"
+      "  --no-request-log             no request log\n"
       "  --admin-password-file PATH   first start: the password of \"admin\" is this file's "
       "first line\n"
       "  --sample-password-file PATH  first start: the password of the sample users (clerk, "

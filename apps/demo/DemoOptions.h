@@ -32,6 +32,9 @@ struct TDemoOptions {
   // After SIGTERM, how long the signed-in sessions may go on before the process stops
   // anyway (seconds; 0 stops as soon as the requests in flight have finished).
   long DrainTimeoutSeconds = 30;
+  // One line per request on standard output, plain or json ("--no-request-log": none).
+  bool RequestLog = true;
+  std::string LogFormat = "plain";
   bool Help = false;
 };
 

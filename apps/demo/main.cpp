@@ -17,6 +17,7 @@
 #include "platform/data/DbConnection.h"
 #include "platform/web/Drain.h"
 #include "platform/web/ServerController.h"
+#include "platform/web/http/RequestLog.h"
 
 namespace {
 
@@ -156,6 +157,11 @@ int main(int argc, char** argv) {
           return false;
         }
       });
+    TRequestLogFormat logFormat = TRequestLogFormat::Plain;
+    ParseRequestLogFormat(o.LogFormat, logFormat);
+    const TRequestLog requestLog(logFormat);
+    if (o.RequestLog)
+      server.SetObserver([&requestLog](const THttpExchange& e) { requestLog.Write(e); });
     // A sign-in holds only while the user's stored credential is the one the session signed
     // in with: a password changed elsewhere, a reset, a disabled or removed user ends it.
     server.SetOnRequest([&store](TIWApplication& app) {

@@ -76,8 +76,11 @@ class TIWServer {
   // /healthz and /readyz (answered when TWebServerConfig::HealthChecks is set): the
   // application gives it its readiness probe before Start.
   THealthRoutes& Health() { return FHealth; }
+  // Told of every answer (a request log, metrics; see THttpServer::SetObserver). Set before
+  // Start.
+  void SetObserver(THttpObserver observer) { FHttp.SetObserver(std::move(observer)); }
   // From now on no session is started (a page load that would start one is answered 503
-  // with Retry-After) and /readyz answers 503; the sessions there are go on being served.
+  // with Retry-After) and /readyz answers 503; the sessions that exist go on being served.
   // See Drain.h for the whole drain.
   void BeginDrain() { FHealth.SetDraining(); }
   bool Draining() const { return FHealth.Draining(); }

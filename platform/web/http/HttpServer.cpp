@@ -126,6 +126,7 @@ class THttpServerImpl {
   const THttpHandler Handler;
   const THttpAsyncHandler AsyncHandler;  // used instead of Handler when set
   THttpEarlyHandler EarlyHandler;
+  THttpObserver Observer;
   std::function<void(const std::string&)> OnError;
   std::atomic<std::uint16_t> BoundPort{0};
   std::atomic<bool> Stopping{false};
@@ -369,6 +370,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       std::string_view proto = request.Header("X-Forwarded-Proto");
       request.SetHttps(detail::IEquals(Trim(proto.substr(0, proto.find(','))), "https"));
     }
+    if (FServer.Observer)
+      FNote.Begin(request, FServer.Config.TrustedProxies, FServer.Config.Session.CookieName);
 
     const unsigned version = beastReq.version();
     THttpResponse refusal;
@@ -469,6 +472,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       SetErrorPage(response, 500, "The server could not answer this request.");
     }
     SerializeResponse(response, version, isHead, close, FHead, FBody);
+    if (FServer.Observer) FNote.Answer(response, FBody.size(), FServer.Config.Session.CookieName);
     FClose = close;
     FStream.expires_after(FServer.Config.WriteTimeout);
     std::array<net::const_buffer, 2> buffers{net::buffer(FHead), net::buffer(FBody)};
@@ -478,6 +482,10 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   }
 
   void OnWrite(beast::error_code ec) {
+    if (FServer.Observer) {
+      FServer.Observer(FNote.Take(FRequestStart, !ec, FRemote));
+      FNote.Clear();
+    }
     // An idle keep-alive connection keeps no page or upload buffer alive.
     FBody = std::string();
     if (FBuffer.size() == 0 && FBuffer.capacity() > kIdleBufferBytes) FBuffer.shrink_to_fit();
@@ -544,6 +552,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::chrono::steady_clock::time_point FBodyStart{};     // its header was complete
   std::size_t FBodyBytes = 0;                             // of its body, received so far
   std::array<char, 4096> FDrain;
+  TExchangeNote FNote;  // the current request, for FServer.Observer
 };
 
 THttpServerImpl::~THttpServerImpl() {
@@ -723,6 +732,10 @@ void THttpServer::SetOnError(std::function<void(const std::string&)> onError) {
 
 void THttpServer::SetEarlyHandler(THttpEarlyHandler early) {
   FImpl->EarlyHandler = std::move(early);
+}
+
+void THttpServer::SetObserver(THttpObserver observer) {
+  FImpl->Observer = std::move(observer);
 }
 
 void THttpServer::Start() {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/web/http/HttpExchange.h"
 #include "platform/web/http/HttpTypes.h"
 #include "platform/web/http/WebServerConfig.h"
 
@@ -49,6 +50,10 @@ using THttpAsyncHandler = std::function<void(THttpRequest, THttpResponder)>;
 // and must not throw.
 using THttpEarlyHandler = std::function<bool(const THttpRequest&, THttpResponse&)>;
 
+// Told of every answer once it is written (or the client went away), on the connection's
+// loop: a request log, metrics. Must be quick and must not throw.
+using THttpObserver = std::function<void(const THttpExchange&)>;
+
 namespace detail {
 class THttpServerImpl;
 }
@@ -70,6 +75,8 @@ class THttpServer {
 
   // Set before Start.
   void SetEarlyHandler(THttpEarlyHandler early);
+  // Set before Start.
+  void SetObserver(THttpObserver observer);
 
   // Binds, listens and starts the threads; returns once connections are accepted. Raises
   // Exception when the address cannot be bound. Start after Stop is not supported.
