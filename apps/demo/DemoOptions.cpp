@@ -1,5 +1,7 @@
 #include "apps/demo/DemoOptions.h"
 
+#include "platform/web/http/Metrics.h"
+
 #include <arpa/inet.h>
 
 #include <cstdlib>
@@ -63,7 +65,7 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
                             name == "--db-password-file" || name == "--trusted-proxy" ||
                             name == "--new-sessions-per-address" ||
                             name == "--connections-per-address" || name == "--drain-timeout" ||
-                            name == "--log-format";
+                            name == "--log-format" || name == "--metrics-address";
     if (!takesValue) {
       result.Error = "unknown argument: " + arg;
       return result;
@@ -103,6 +105,12 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
       }
       (name == "--new-sessions-per-address" ? o.NewSessionsPerAddress : o.ConnectionsPerAddress) =
           n;
+    } else if (name == "--metrics-address") {
+      std::string why;
+      if (!ParseHostPort(value, o.MetricsHost, o.MetricsPort, why) || !IsIpAddress(o.MetricsHost)) {
+        result.Error = "--metrics-address: " + (why.empty() ? "not an IP address: " + value : why);
+        return result;
+      }
     } else if (name == "--log-format") {
       if (value != "plain" && value != "json") {
         result.Error = "--log-format is plain or json: " + value;
@@ -151,6 +159,8 @@ void PrintDemoUsage(std::FILE* to) {
       "                               30; a second signal stops at once)\n"
       "  --log-format plain|json      the request log's lines on standard output (default plain)\n"
       "  --no-request-log             no request log\n"
+      "  --metrics-address HOST:PORT  serve /metrics (Prometheus) there, e.g. 127.0.0.1:9100 or\n"
+      "                               [::1]:9100 (default: off)\n"
       "  --admin-password-file PATH   first start: the password of \"admin\" is this file's "
       "first line\n"
       "  --sample-password-file PATH  first start: the password of the sample users (clerk, "

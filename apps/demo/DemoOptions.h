@@ -35,6 +35,9 @@ struct TDemoOptions {
   // One line per request on standard output, plain or json ("--no-request-log": none).
   bool RequestLog = true;
   std::string LogFormat = "plain";
+  // Where /metrics is served (Prometheus text), "" for nowhere.
+  std::string MetricsHost;
+  std::uint16_t MetricsPort = 0;
   bool Help = false;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/data/DbConnection.h"
 #include "platform/web/Drain.h"
 #include "platform/web/ServerController.h"
+#include "platform/web/http/Metrics.h"
 #include "platform/web/http/RequestLog.h"
 
 namespace {
@@ -143,6 +144,11 @@ int main(int argc, char** argv) {
       SetDemoStore(store.get());
       TIWAppForm::SetAsMainForm<TDemoSignInForm>();
     }
+    // The server tells these of every answer until it has stopped: made before it.
+    TRequestLogFormat logFormat = TRequestLogFormat::Plain;
+    ParseRequestLogFormat(o.LogFormat, logFormat);
+    const TRequestLog requestLog(logFormat);
+    TServerMetrics metrics;
     TIWServer server(config);
     if (store)
       server.Health().SetProbe([&probe, &o] {
@@ -157,11 +163,26 @@ int main(int argc, char** argv) {
           return false;
         }
       });
-    TRequestLogFormat logFormat = TRequestLogFormat::Plain;
-    ParseRequestLogFormat(o.LogFormat, logFormat);
-    const TRequestLog requestLog(logFormat);
-    if (o.RequestLog)
-      server.SetObserver([&requestLog](const THttpExchange& e) { requestLog.Write(e); });
+    const bool withMetrics = !o.MetricsHost.empty();
+    if (o.RequestLog || withMetrics)
+      server.SetObserver([&](const THttpExchange& e) {
+        if (o.RequestLog) requestLog.Write(e);
+        if (withMetrics) metrics.Note(e);
+      });
+    // Read at each scrape, by the metrics server, which goes before the server.
+    metrics.AddValue("zam_sessions", "gauge", "Live browser sessions.", "state=\"anonymous\"",
+                     [&server] { return static_cast<double>(server.Sessions().AnonymousCount()); });
+    metrics.AddValue(
+        "zam_sessions", "gauge", "Live browser sessions.", "state=\"signed_in\"", [&server] {
+          const double all = static_cast<double>(server.Sessions().Count());
+          const double anonymous = static_cast<double>(server.Sessions().AnonymousCount());
+          return all > anonymous ? all - anonymous : 0.0;
+        });
+    metrics.AddValue("zam_sign_in_refusals_total", "counter",
+                     "Sign-ins refused (wrong password, locked or disabled user).", "",
+                     [] { return static_cast<double>(DemoSignInRefusals()); });
+    metrics.AddValue("zam_ready", "gauge", "1 while /readyz answers 200.", "",
+                     [&server] { return server.Health().Ready() ? 1.0 : 0.0; });
     // A sign-in holds only while the user's stored credential is the one the session signed
     // in with: a password changed elsewhere, a reset, a disabled or removed user ends it.
     server.SetOnRequest([&store](TIWApplication& app) {
@@ -183,6 +204,13 @@ int main(int argc, char** argv) {
     });
     server.Start();
     std::printf("demo: open %s (Ctrl+C stops)\n", HttpUrl(o.Address, server.Port()).c_str());
+    std::unique_ptr<TMetricsServer> metricsServer;
+    if (withMetrics) {
+      metricsServer = std::make_unique<TMetricsServer>(metrics, o.MetricsHost, o.MetricsPort);
+      metricsServer->Start();
+      std::printf("demo: metrics at %smetrics\n",
+                  HttpUrl(o.MetricsHost, metricsServer->Port()).c_str());
+    }
     std::fflush(stdout);
     TDrainSettings drain;
     drain.Timeout = std::chrono::seconds(o.DrainTimeoutSeconds);
@@ -191,6 +219,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     };
     RunUntilDrained(server, drain);
+    if (metricsServer) metricsServer->Stop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo: %s\n", e.what());
     return 1;
