@@ -65,7 +65,8 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
                             name == "--db-password-file" || name == "--trusted-proxy" ||
                             name == "--new-sessions-per-address" ||
                             name == "--connections-per-address" || name == "--drain-timeout" ||
-                            name == "--log-format" || name == "--metrics-address";
+                            name == "--log-format" || name == "--metrics-address" ||
+                            name == "--hsts-max-age";
     if (!takesValue) {
       result.Error = "unknown argument: " + arg;
       return result;
@@ -111,6 +112,14 @@ TDemoParse ParseDemoOptions(const std::vector<std::string>& args) {
         result.Error = "--metrics-address: " + (why.empty() ? "not an IP address: " + value : why);
         return result;
       }
+    } else if (name == "--hsts-max-age") {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n < 0 || n > 100000000) {
+        result.Error = "--hsts-max-age takes seconds from 0 to 100000000: " + value;
+        return result;
+      }
+      o.HstsMaxAgeSeconds = n;
     } else if (name == "--log-format") {
       if (value != "plain" && value != "json") {
         result.Error = "--log-format is plain or json: " + value;
@@ -154,6 +163,9 @@ void PrintDemoUsage(std::FILE* to) {
       "                               0: no limit, for load tests from one machine)\n"
       "  --connections-per-address N  open connections one client may hold (default 64; 0: no\n"
       "                               limit)\n"
+      "  --hsts-max-age SECONDS       over https behind a trusted proxy: "
+      "Strict-Transport-Security\n"
+      "                               (default 31536000; 0: none)\n"
       "  --drain-timeout SECONDS      after SIGTERM, how long signed-in sessions may go on "
       "(default\n"
       "                               30; a second signal stops at once)\n"

@@ -38,6 +38,8 @@ struct TDemoOptions {
   // Where /metrics is served (Prometheus text), "" for nowhere.
   std::string MetricsHost;
   std::uint16_t MetricsPort = 0;
+  // Over https behind a trusted proxy: Strict-Transport-Security's max-age (0: none).
+  long HstsMaxAgeSeconds = 31536000;
   bool Help = false;
 };
 

@@ -125,6 +125,10 @@ int main(int argc, char** argv) {
   if (o.NewSessionsPerAddress >= 0)
     config.Session.NewSessionsPerAddress = static_cast<std::size_t>(o.NewSessionsPerAddress);
   config.HealthChecks = true;
+  // Behind a TLS proxy (--trusted-proxy): no cookie without Secure, and https only from
+  // the browser's first visit on.
+  config.SecureEveryCookie = true;
+  config.HstsMaxAge = std::chrono::seconds(o.HstsMaxAgeSeconds);
   // Every session works on these rows; the server (and with it every session) goes first.
   std::unique_ptr<TzamSecurityStore> store;
   // The readiness probe's own connection: the store's belongs to the sessions' requests, and

@@ -26,6 +26,7 @@
 #include <boost/beast/http.hpp>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/web/http/HttpsHardening.h"
 #include "platform/web/http/detail/HttpText.h"
 #include "platform/web/http/detail/HttpWire.h"
 
@@ -370,6 +371,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       std::string_view proto = request.Header("X-Forwarded-Proto");
       request.SetHttps(detail::IEquals(Trim(proto.substr(0, proto.find(','))), "https"));
     }
+    FHttps = request.IsHttps();
     if (FServer.Observer)
       FNote.Begin(request, FServer.Config.TrustedProxies, FServer.Config.Session.CookieName);
 
@@ -471,6 +473,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       response = THttpResponse();
       SetErrorPage(response, 500, "The server could not answer this request.");
     }
+    if (FHttps) HardenForHttps(response, FServer.Config);
     SerializeResponse(response, version, isHead, close, FHead, FBody);
     if (FServer.Observer) FNote.Answer(response, FBody.size(), FServer.Config.Session.CookieName);
     FClose = close;
@@ -553,6 +556,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::size_t FBodyBytes = 0;                             // of its body, received so far
   std::array<char, 4096> FDrain;
   TExchangeNote FNote;  // the current request, for FServer.Observer
+  bool FHttps = false;  // the current request came over https
 };
 
 THttpServerImpl::~THttpServerImpl() {
