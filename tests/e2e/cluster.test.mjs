@@ -41,7 +41,12 @@ function startCluster() {
   const child = spawn(path.join(repoRoot, "deploy/start-local"), [], {
     stdio: ["ignore", "pipe", "pipe"],
     // An instance sent SIGTERM stops at once: the failover case plays one that is gone.
-    env: { ...process.env, ZAM_DEMO: demoBin, ZAM_ADMIN_PASSWORD: PASSWORD, ZAM_DRAIN_TIMEOUT: "0" },
+    env: {
+      ...process.env,
+      ZAM_DEMO: demoBin,
+      ZAM_ADMIN_PASSWORD: PASSWORD,
+      ZAM_DRAIN_TIMEOUT: "0",
+    },
   });
   let output = "";
   const ready = new Promise((resolve, reject) => {
