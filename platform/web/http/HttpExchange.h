@@ -23,7 +23,8 @@ struct THttpExchange {
   std::string_view SessionId;
   int Status = 0;
   std::size_t Bytes = 0;  // of the body
-  // From the first byte of the request to the last of the answer handed to the network.
+  // From the request's first byte (a connection's first request: from the accept) to the
+  // answer's last byte handed to the network.
   std::chrono::steady_clock::duration Elapsed{};
   bool Written = false;  // false: the client went away before it got the whole answer
 };

@@ -57,7 +57,7 @@ std::string TServerMetrics::Render() const {
   }
   const std::string h = "zam_http_request_duration_seconds";
   AppendHeader(out, h, "histogram",
-               "Time from the first byte of a request to the last of its answer.");
+               "Time from the start of a request to the last byte of its answer.");
   std::uint64_t cumulative = 0;
   for (std::size_t i = 0; i <= kBuckets.size(); ++i) {
     cumulative += FBuckets[i].load(std::memory_order_relaxed);
