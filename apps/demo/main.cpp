@@ -187,6 +187,10 @@ int main(int argc, char** argv) {
                      [] { return static_cast<double>(DemoSignInRefusals()); });
     metrics.AddValue("zam_ready", "gauge", "1 while /readyz answers 200.", "",
                      [&server] { return server.Health().Ready() ? 1.0 : 0.0; });
+    if (store)
+      metrics.AddValue("zam_database_up", "gauge",
+                       "1 while the database answered the last readiness probe (every second).", "",
+                       [&server] { return server.Health().ProbeOk() ? 1.0 : 0.0; });
     // A sign-in holds only while the user's stored credential is the one the session signed
     // in with: a password changed elsewhere, a reset, a disabled or removed user ends it.
     server.SetOnRequest([&store](TIWApplication& app) {

@@ -44,6 +44,8 @@ class THealthRoutes {
   void SetDraining() { FDraining = true; }
   bool Draining() const { return FDraining; }
   bool Ready() const { return FProbeOk && !FDraining; }
+  // What the probe said last (true without a probe).
+  bool ProbeOk() const { return FProbeOk; }
 
   // Answers GET or HEAD of /healthz and /readyz (other methods: 405) and returns true; false,
   // leaving the response alone, for any other path.
