@@ -13,8 +13,8 @@ namespace {
 std::string UtcNow() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) %
-                  1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
   // The date and time of day change once a second: each thread keeps its own.
   thread_local std::time_t cachedSecond = -1;
   thread_local char cached[32];
