@@ -12,6 +12,9 @@ struct TDemoOptions {
   // password: that comes from DatabasePasswordFile, else ZAM_DB_PASSWORD.
   std::string DatabasePath = "demo-data/demo.db";
   std::string DatabasePasswordFile;
+  // The address to listen on: IPv4 or IPv6 text ("::1", "0.0.0.0"); loopback by default,
+  // a proxy in front serves the world.
+  std::string Address = "127.0.0.1";
   std::uint16_t Port = 8080;
   // Peers whose X-Forwarded-Proto counts (a TLS proxy in front), e.g. 127.0.0.1.
   std::vector<std::string> TrustedProxies;
@@ -26,6 +29,17 @@ struct TDemoOptions {
   long NewSessionsPerAddress = -1;
   // Open connections one client address may hold (0: no limit; -1: the server's default).
   long ConnectionsPerAddress = -1;
+  // After SIGTERM, how long the signed-in sessions may go on before the process stops
+  // anyway (seconds; 0 stops as soon as the requests in flight have finished).
+  long DrainTimeoutSeconds = 30;
+  // One line per request on standard output, plain or json ("--no-request-log": none).
+  bool RequestLog = true;
+  std::string LogFormat = "plain";
+  // Where /metrics is served (Prometheus text), "" for nowhere.
+  std::string MetricsHost;
+  std::uint16_t MetricsPort = 0;
+  // Over https behind a trusted proxy: Strict-Transport-Security's max-age (0: none).
+  long HstsMaxAgeSeconds = 31536000;
   bool Help = false;
 };
 
@@ -36,6 +50,11 @@ struct TDemoParse {
 
 // Reads argv[1..]; the first problem found is reported in Error.
 TDemoParse ParseDemoOptions(const std::vector<std::string>& args);
+
+// True when text is an IPv4 or IPv6 address (no brackets, no port).
+bool IsIpAddress(const std::string& text);
+// "http://ADDR:PORT/" with an IPv6 address in brackets.
+std::string HttpUrl(const std::string& address, unsigned port);
 
 // One line per flag and per environment variable.
 void PrintDemoUsage(std::FILE* to);

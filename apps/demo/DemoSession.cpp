@@ -1,5 +1,6 @@
 #include "apps/demo/DemoSession.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -10,6 +11,7 @@ namespace {
 
 TzamSecurityStore* gStore = nullptr;
 TDbPasswordSource gDatabasePassword;
+std::atomic<std::uint64_t> gSignInRefusals{0};
 
 std::mutex gRegistryMutex;
 std::unordered_map<const TIWApplication*, TDemoSession*> gRegistry;  // guarded by the mutex
@@ -29,6 +31,9 @@ void SetDemoDatabasePassword(const TDbPasswordSource& password) {
 const TDbPasswordSource& DemoDatabasePassword() {
   return gDatabasePassword;
 }
+std::uint64_t DemoSignInRefusals() {
+  return gSignInRefusals.load(std::memory_order_relaxed);
+}
 
 TDemoSession::TDemoSession(TzamSecurityStore& store) : FDatabase(store.NewDatabase()) {}
 
@@ -47,6 +52,8 @@ TzamLoginResult TDemoSession::SignIn(TIWApplication& app, const std::string& use
     if (FApp) gRegistry.erase(FApp);
     FApp = &app;
     gRegistry[FApp] = this;
+  } else {
+    gSignInRefusals.fetch_add(1, std::memory_order_relaxed);
   }
   return result;
 }

@@ -16,6 +16,8 @@
 // registry behind it may be used from any thread.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,3 +65,5 @@ void SetDemoStore(TzamSecurityStore* store);
 TzamSecurityStore& DemoStore();
 void SetDemoDatabasePassword(const TDbPasswordSource& password);
 const TDbPasswordSource& DemoDatabasePassword();
+// Sign-ins refused since the process started (a wrong password, a locked or disabled user).
+std::uint64_t DemoSignInRefusals();

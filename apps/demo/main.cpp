@@ -15,7 +15,10 @@
 #include "apps/demo/DemoStory.h"
 #include "apps/demo/SignInForm.h"
 #include "platform/data/DbConnection.h"
+#include "platform/web/Drain.h"
 #include "platform/web/ServerController.h"
+#include "platform/web/http/Metrics.h"
+#include "platform/web/http/RequestLog.h"
 
 namespace {
 
@@ -99,6 +102,8 @@ bool PrepareDatabase(const TDemoOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts, so that SIGTERM reaches the drain below and no other thread.
+  BlockStopSignals();
   const TDemoParse parsed = ParseDemoOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.Error.empty()) {
     std::fprintf(stderr, "demo: %s\n", parsed.Error.c_str());
@@ -112,15 +117,23 @@ int main(int argc, char** argv) {
   }
 
   TWebServerConfig config;
-  config.Address = "127.0.0.1";
+  config.Address = o.Address;
   config.Port = o.Port;
   config.TrustedProxies = o.TrustedProxies;
   if (o.ConnectionsPerAddress >= 0)
     config.MaxConnectionsPerAddress = static_cast<std::size_t>(o.ConnectionsPerAddress);
   if (o.NewSessionsPerAddress >= 0)
     config.Session.NewSessionsPerAddress = static_cast<std::size_t>(o.NewSessionsPerAddress);
+  config.HealthChecks = true;
+  // Behind a TLS proxy (--trusted-proxy): no cookie without Secure, and https only from
+  // the browser's first visit on.
+  config.SecureEveryCookie = true;
+  config.HstsMaxAge = std::chrono::seconds(o.HstsMaxAgeSeconds);
   // Every session works on these rows; the server (and with it every session) goes first.
   std::unique_ptr<TzamSecurityStore> store;
+  // The readiness probe's own connection: the store's belongs to the sessions' requests, and
+  // the probe runs on a thread of its own.
+  std::unique_ptr<TDbConnection> probe;
   try {
     if (o.Showcase) {
       TIWAppForm::SetAsMainForm<TDemoMainForm>();
@@ -135,7 +148,49 @@ int main(int argc, char** argv) {
       SetDemoStore(store.get());
       TIWAppForm::SetAsMainForm<TDemoSignInForm>();
     }
+    // The server tells these of every answer until it has stopped: made before it.
+    TRequestLogFormat logFormat = TRequestLogFormat::Plain;
+    ParseRequestLogFormat(o.LogFormat, logFormat);
+    const TRequestLog requestLog(logFormat);
+    TServerMetrics metrics;
     TIWServer server(config);
+    if (store)
+      server.Health().SetProbe([&probe, &o] {
+        try {
+          if (!probe)
+            probe.reset(CreateDbConnection(nullptr, o.DatabasePath, DemoDatabasePassword()));
+          if (!probe->Connected()) probe->Open();
+          probe->Query("SELECT 1");
+          return true;
+        } catch (const std::exception&) {
+          probe.reset();  // connects again at the next probe
+          return false;
+        }
+      });
+    const bool withMetrics = !o.MetricsHost.empty();
+    if (o.RequestLog || withMetrics)
+      server.SetObserver([&](const THttpExchange& e) {
+        if (o.RequestLog) requestLog.Write(e);
+        if (withMetrics) metrics.Note(e);
+      });
+    // Read at each scrape, by the metrics server, which goes before the server.
+    metrics.AddValue("zam_sessions", "gauge", "Live browser sessions.", "state=\"anonymous\"",
+                     [&server] { return static_cast<double>(server.Sessions().AnonymousCount()); });
+    metrics.AddValue(
+        "zam_sessions", "gauge", "Live browser sessions.", "state=\"signed_in\"", [&server] {
+          const double all = static_cast<double>(server.Sessions().Count());
+          const double anonymous = static_cast<double>(server.Sessions().AnonymousCount());
+          return all > anonymous ? all - anonymous : 0.0;
+        });
+    metrics.AddValue("zam_sign_in_refusals_total", "counter",
+                     "Sign-ins refused (wrong password, locked or disabled user).", "",
+                     [] { return static_cast<double>(DemoSignInRefusals()); });
+    metrics.AddValue("zam_ready", "gauge", "1 while /readyz answers 200.", "",
+                     [&server] { return server.Health().Ready() ? 1.0 : 0.0; });
+    if (store)
+      metrics.AddValue("zam_database_up", "gauge",
+                       "1 while the database answered the last readiness probe (every second).", "",
+                       [&server] { return server.Health().ProbeOk() ? 1.0 : 0.0; });
     // A sign-in holds only while the user's stored credential is the one the session signed
     // in with: a password changed elsewhere, a reset, a disabled or removed user ends it.
     server.SetOnRequest([&store](TIWApplication& app) {
@@ -156,9 +211,23 @@ int main(int argc, char** argv) {
       }
     });
     server.Start();
-    std::printf("demo: open http://127.0.0.1:%u/ (Ctrl+C stops)\n", server.Port());
+    std::printf("demo: open %s (Ctrl+C stops)\n", HttpUrl(o.Address, server.Port()).c_str());
+    std::unique_ptr<TMetricsServer> metricsServer;
+    if (withMetrics) {
+      metricsServer = std::make_unique<TMetricsServer>(metrics, o.MetricsHost, o.MetricsPort);
+      metricsServer->Start();
+      std::printf("demo: metrics at %smetrics\n",
+                  HttpUrl(o.MetricsHost, metricsServer->Port()).c_str());
+    }
     std::fflush(stdout);
-    server.RunUntilSignal();
+    TDrainSettings drain;
+    drain.Timeout = std::chrono::seconds(o.DrainTimeoutSeconds);
+    drain.Say = [](const std::string& text) {
+      std::printf("demo: %s\n", text.c_str());
+      std::fflush(stdout);
+    };
+    RunUntilDrained(server, drain);
+    if (metricsServer) metricsServer->Stop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "demo: %s\n", e.what());
     return 1;

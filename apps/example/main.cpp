@@ -1,7 +1,9 @@
 // example: the smallest web application that embeds the security package.
 //
-//   example [--port N] [--db PATH]      (first start: the administrator's password is read from
-//                                         ZAM_ADMIN_PASSWORD; without it "admin" gets none)
+//   example [--address ADDR] [--port N] [--db PATH]
+//
+// ADDR is IPv4 or IPv6 (default 127.0.0.1). First start: the administrator's password is read
+// from ZAM_ADMIN_PASSWORD; without it "admin" gets none.
 //
 // What it shows, in the order an application does it:
 //   1. a TIWServer and a main form (TExampleForm);
@@ -129,7 +131,9 @@ int main(int argc, char** argv) {
   config.Port = 8080;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view flag = argv[i];
-    if (flag == "--port")
+    if (flag == "--address")
+      config.Address = argv[i + 1];
+    else if (flag == "--port")
       config.Port = static_cast<std::uint16_t>(std::atoi(argv[i + 1]));
     else if (flag == "--db")
       gDatabase = argv[i + 1];
@@ -142,7 +146,9 @@ int main(int argc, char** argv) {
     TIWAppForm::SetAsMainForm<TExampleForm>();
     TIWServer server(config);
     server.Start();
-    std::printf("example: open http://127.0.0.1:%u/\n", server.Port());
+    const bool v6 = config.Address.find(':') != std::string::npos;
+    std::printf("example: open http://%s%s%s:%u/\n", v6 ? "[" : "", config.Address.c_str(),
+                v6 ? "]" : "", server.Port());
     std::fflush(stdout);
     server.RunUntilSignal();
   } catch (const std::exception& e) {

@@ -40,13 +40,19 @@ TIWServer::TIWServer(TWebServerConfig config, TIWFormFactory mainForm)
               HandleAsync(std::move(rq), std::move(respond));
             })) {
   RegisterWebAssets();
+  if (FHttp.Config().HealthChecks)
+    FHttp.SetEarlyHandler([this](const THttpRequest& request, THttpResponse& response) {
+      return FHealth.Answer(request, response);
+    });
 }
 
 TIWServer::~TIWServer() {
   FHttp.Stop();
+  FHealth.Stop();
 }
 
 void TIWServer::Start() {
+  if (FHttp.Config().HealthChecks) FHealth.Start();
   FHttp.Start();
 }
 std::uint16_t TIWServer::Port() const {
@@ -54,6 +60,7 @@ std::uint16_t TIWServer::Port() const {
 }
 void TIWServer::Stop() {
   FHttp.Stop();
+  FHealth.Stop();
 }
 void TIWServer::RunUntilSignal() {
   FHttp.RunUntilSignal();
@@ -154,6 +161,14 @@ void TIWServer::HandlePage(const TRequestPtr& request, const THttpResponder& res
   bool isNew = false;
   if (!session) {
     THttpResponse response;
+    if (Draining()) {
+      // Short and plain: a proxy in front may show it as is, or try another instance.
+      response.SetStatus(503);
+      response.SetContentType("text/plain; charset=utf-8");
+      response.SetHeader("Retry-After", "5");
+      response.SetBody("This server is shutting down. Try again in a moment.\n");
+      return respond.Send(std::move(response));
+    }
     const std::string address = ClientAddress(*request, FHttp.Config().TrustedProxies);
     TNewSession created = FSessions.CreateFor(address);
     if (created.Refusal == TSessionRefusal::TooManyFromAddress) {

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "platform/web/Application.h"
+#include "platform/web/http/HealthRoutes.h"
 #include "platform/web/http/HttpServer.h"
 #include "platform/web/http/SessionStore.h"
 
@@ -72,6 +73,17 @@ class TIWServer {
   void RunUntilSignal();
 
   TWebSessionStore& Sessions() { return FSessions; }
+  // /healthz and /readyz (answered when TWebServerConfig::HealthChecks is set): the
+  // application gives it its readiness probe before Start.
+  THealthRoutes& Health() { return FHealth; }
+  // Told of every answer (a request log, metrics; see THttpServer::SetObserver). Set before
+  // Start.
+  void SetObserver(THttpObserver observer) { FHttp.SetObserver(std::move(observer)); }
+  // From now on no session is started (a page load that would start one is answered 503
+  // with Retry-After) and /readyz answers 503; the sessions that exist go on being served.
+  // See Drain.h for the whole drain.
+  void BeginDrain() { FHealth.SetDraining(); }
+  bool Draining() const { return FHealth.Draining(); }
   // Answers one request as the HTTP server does: `respond` is called once, at once or, when
   // the session is busy with an earlier request, later on the thread that runs it.
   void HandleAsync(THttpRequest request, THttpResponder respond);
@@ -102,6 +114,7 @@ class TIWServer {
   std::function<void(TIWApplication&)> FOnNewSession;
   std::function<bool(TIWApplication&)> FOnRequest;
   TWebSessionStore FSessions;
+  THealthRoutes FHealth;
   THttpServer FHttp;
 };
 

@@ -40,7 +40,13 @@ function whyNot() {
 function startCluster() {
   const child = spawn(path.join(repoRoot, "deploy/start-local"), [], {
     stdio: ["ignore", "pipe", "pipe"],
-    env: { ...process.env, ZAM_DEMO: demoBin, ZAM_ADMIN_PASSWORD: PASSWORD },
+    // An instance sent SIGTERM stops at once: the failover case plays one that is gone.
+    env: {
+      ...process.env,
+      ZAM_DEMO: demoBin,
+      ZAM_ADMIN_PASSWORD: PASSWORD,
+      ZAM_DRAIN_TIMEOUT: "0",
+    },
   });
   let output = "";
   const ready = new Promise((resolve, reject) => {

@@ -40,8 +40,11 @@ describe("the demo's command line", () => {
   test("help lists every flag; a bad command line is refused with its reason", () => {
     const help = spawnSync(demoBinary, ["--help"], { encoding: "utf8" });
     assert.equal(help.status, 0);
-    for (const flag of ["--db PATH", "--port N", "--admin-password-file PATH", "--help"])
-      assert.match(help.stdout, new RegExp(`^  ${flag.replace(/[-]/g, "\\-")} `, "m"), flag);
+    const flags = ["--db PATH", "--port N", "--address ADDR", "--admin-password-file PATH"];
+    flags.push("--drain-timeout SECONDS", "--log-format plain|json", "--no-request-log");
+    flags.push("--metrics-address HOST:PORT", "--hsts-max-age SECONDS", "--help");
+    for (const flag of flags)
+      assert.match(help.stdout, new RegExp(`^  ${flag.replace(/[-|]/g, "\\$&")} `, "m"), flag);
     assert.match(help.stdout, /ZAM_ADMIN_PASSWORD/);
 
     const emptyFile = path.join(dir, "empty.txt");
@@ -50,6 +53,10 @@ describe("the demo's command line", () => {
       { args: ["--frobnicate"], status: 2, says: /unknown argument: --frobnicate/ },
       { args: ["--port", "70000"], status: 2, says: /not a port/ },
       { args: ["--port"], status: 2, says: /--port needs a value/ },
+      { args: ["--address", "localhost"], status: 2, says: /not an IPv4 or IPv6 address/ },
+      { args: ["--log-format", "xml"], status: 2, says: /--log-format is plain or json/ },
+      { args: ["--metrics-address", "::1:9100"], status: 2, says: /IPv6 address goes in brackets/ },
+      { args: ["--drain-timeout", "-1"], status: 2, says: /--drain-timeout takes seconds/ },
       {
         args: ["--db", path.join(dir, "a.db"), "--admin-password-file", path.join(dir, "none")],
         status: 1,

@@ -40,7 +40,10 @@ export function findChromium() {
 export async function startDemo(extraArgs = [], options = {}) {
   const bin = path.resolve(root, process.env.ZAM_DEMO || "build/release/apps/demo");
   const dir = options.dir || mkdtempSync(path.join(tmpdir(), "zam-e2e-"));
-  const child = spawn(bin, ["--port", "0", "--db", path.join(dir, "demo.db"), ...extraArgs], {
+  // No drain at stop: the browser has gone, and its signed-in session would hold the demo
+  // for the whole drain timeout.
+  const args = ["--port", "0", "--db", path.join(dir, "demo.db"), "--drain-timeout", "0"];
+  const child = spawn(bin, [...args, ...extraArgs], {
     stdio: ["ignore", "pipe", "pipe"],
     env: { ...process.env, ...(options.env || {}) },
   });

@@ -26,6 +26,7 @@
 #include <boost/beast/http.hpp>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/web/http/HttpsHardening.h"
 #include "platform/web/http/detail/HttpText.h"
 #include "platform/web/http/detail/HttpWire.h"
 
@@ -125,6 +126,8 @@ class THttpServerImpl {
   const TWebServerConfig Config;
   const THttpHandler Handler;
   const THttpAsyncHandler AsyncHandler;  // used instead of Handler when set
+  THttpEarlyHandler EarlyHandler;
+  THttpObserver Observer;
   std::function<void(const std::string&)> OnError;
   std::atomic<std::uint16_t> BoundPort{0};
   std::atomic<bool> Stopping{false};
@@ -368,6 +371,9 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       std::string_view proto = request.Header("X-Forwarded-Proto");
       request.SetHttps(detail::IEquals(Trim(proto.substr(0, proto.find(','))), "https"));
     }
+    FHttps = request.IsHttps();
+    if (FServer.Observer)
+      FNote.Begin(request, FServer.Config.TrustedProxies, FServer.Config.Session.CookieName);
 
     const unsigned version = beastReq.version();
     THttpResponse refusal;
@@ -382,6 +388,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       SetErrorPage(refusal, 400, why);
       return Finish(std::move(refusal), version, isHead, keepAlive);
     }
+    if (THttpResponse early; FServer.EarlyHandler && FServer.EarlyHandler(request, early))
+      return Finish(std::move(early), version, isHead, keepAlive);
     if (FServer.AsyncHandler) return RunAsync(std::move(request), version, isHead, keepAlive);
     if (!FServer.HandlerPool) return Finish(RunHandler(request), version, isHead, keepAlive);
     // The handler runs on the handler pool; the answer goes back to this connection's loop.
@@ -465,7 +473,9 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       response = THttpResponse();
       SetErrorPage(response, 500, "The server could not answer this request.");
     }
+    if (FHttps) HardenForHttps(response, FServer.Config);
     SerializeResponse(response, version, isHead, close, FHead, FBody);
+    if (FServer.Observer) FNote.Answer(response, FBody.size(), FServer.Config.Session.CookieName);
     FClose = close;
     FStream.expires_after(FServer.Config.WriteTimeout);
     std::array<net::const_buffer, 2> buffers{net::buffer(FHead), net::buffer(FBody)};
@@ -475,6 +485,10 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   }
 
   void OnWrite(beast::error_code ec) {
+    if (FServer.Observer) {
+      FServer.Observer(FNote.Take(FRequestStart, !ec, FRemote));
+      FNote.Clear();
+    }
     // An idle keep-alive connection keeps no page or upload buffer alive.
     FBody = std::string();
     if (FBuffer.size() == 0 && FBuffer.capacity() > kIdleBufferBytes) FBuffer.shrink_to_fit();
@@ -541,6 +555,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::chrono::steady_clock::time_point FBodyStart{};     // its header was complete
   std::size_t FBodyBytes = 0;                             // of its body, received so far
   std::array<char, 4096> FDrain;
+  TExchangeNote FNote;  // the current request, for FServer.Observer
+  bool FHttps = false;  // the current request came over https
 };
 
 THttpServerImpl::~THttpServerImpl() {
@@ -716,6 +732,14 @@ const TWebServerConfig& THttpServer::Config() const {
 
 void THttpServer::SetOnError(std::function<void(const std::string&)> onError) {
   FImpl->OnError = std::move(onError);
+}
+
+void THttpServer::SetEarlyHandler(THttpEarlyHandler early) {
+  FImpl->EarlyHandler = std::move(early);
+}
+
+void THttpServer::SetObserver(THttpObserver observer) {
+  FImpl->Observer = std::move(observer);
 }
 
 void THttpServer::Start() {

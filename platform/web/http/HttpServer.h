@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/web/http/HttpExchange.h"
 #include "platform/web/http/HttpTypes.h"
 #include "platform/web/http/WebServerConfig.h"
 
@@ -44,6 +45,15 @@ struct THttpResponder {
 // throws counts as Fail.
 using THttpAsyncHandler = std::function<void(THttpRequest, THttpResponder)>;
 
+// Answers, on the connection's loop and before the handler, what needs neither a session nor
+// a wait (health checks): true when it filled the response. Must be quick, must not block
+// and must not throw.
+using THttpEarlyHandler = std::function<bool(const THttpRequest&, THttpResponse&)>;
+
+// Told of every answer once it is written (or the client went away), on the connection's
+// loop: a request log, metrics. Must be quick and must not throw.
+using THttpObserver = std::function<void(const THttpExchange&)>;
+
 namespace detail {
 class THttpServerImpl;
 }
@@ -62,6 +72,11 @@ class THttpServer {
   // Receives the text of a handler's exception and of failures to accept connections.
   // Defaults to printing on stderr. Set before Start.
   void SetOnError(std::function<void(const std::string&)> onError);
+
+  // Set before Start.
+  void SetEarlyHandler(THttpEarlyHandler early);
+  // Set before Start.
+  void SetObserver(THttpObserver observer);
 
   // Binds, listens and starts the threads; returns once connections are accepted. Raises
   // Exception when the address cannot be bound. Start after Stop is not supported.

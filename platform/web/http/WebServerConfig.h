@@ -81,6 +81,15 @@ struct TWebServerConfig {
   // X-Forwarded-For names the client (the per-address limit on new sessions). Their own
   // connections are exempt from MaxConnectionsPerAddress.
   std::vector<std::string> TrustedProxies;
+  // Over https (the connection, or a trusted proxy's X-Forwarded-Proto): every Set-Cookie
+  // is marked Secure and HttpOnly, whoever made it (HttpsHardening.h). Off: a cookie is as
+  // its maker set it (the session cookie is Secure over https either way).
+  bool SecureEveryCookie = false;
+  // Over https: Strict-Transport-Security with this max-age on every answer; 0: none.
+  std::chrono::seconds HstsMaxAge{0};
+  // TIWServer answers GET /healthz and /readyz on the network threads (HealthRoutes.h). Off:
+  // those paths are the application's like any other.
+  bool HealthChecks = false;
   // Session settings, read by TWebSessionStore.
   TWebSessionConfig Session;
 };
