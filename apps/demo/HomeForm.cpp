@@ -62,6 +62,9 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   // Nobody can lock the demo out of its own administration.
   SecurityDlg->SetGuardedPermission(kDemoAdministerSecurityPermission);
   SecurityDlg->SetShowFindBoxes(true);
+  SecurityDlg->SetShowEffectivePermissions(true);
+  SecurityDlg->SetShowCommandFeedback(true);
+  SecurityDlg->SetNamedConfirmations(true);
   ChangePasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
   ChangePasswordDlg->SetName("zamIWChangePasswordDlg1");
   ChangePasswordDlg->SetSecurityManager(sm);

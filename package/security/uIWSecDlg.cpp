@@ -23,6 +23,10 @@ const TClassInfo& TzamIWSecurityDlg::StaticClassInfo() {
           .String("MembershipCaption", &C::MembershipCaption, &C::SetMembershipCaption)
           .Boolean("ShowGroups", &C::ShowGroups, &C::SetShowGroups, true)
           .Boolean("ShowFindBoxes", &C::ShowFindBoxes, &C::SetShowFindBoxes)
+          .Boolean("ShowEffectivePermissions", &C::ShowEffectivePermissions,
+                   &C::SetShowEffectivePermissions)
+          .Boolean("ShowCommandFeedback", &C::ShowCommandFeedback, &C::SetShowCommandFeedback)
+          .Boolean("NamedConfirmations", &C::NamedConfirmations, &C::SetNamedConfirmations)
           .String("RequiredPermission", &C::RequiredPermission, &C::SetRequiredPermission)
           .String("GuardedPermission", &C::GuardedPermission, &C::SetGuardedPermission)
           .Component<TzamSecurityManager>("SecurityManager", &C::SecurityManager,
@@ -78,6 +82,9 @@ bool TzamIWSecurityDlg::Execute() {
     form->IWTabControl1Page1->SetVisible(FShowGroups);
     form->IWTabControl1Page2->SetVisible(FShowGroups);
     form->SetShowFindBoxes(FShowFindBoxes);
+    form->SetShowEffectivePermissions(FShowEffectivePermissions);
+    form->SetShowCommandFeedback(FShowCommandFeedback);
+    form->SetNamedConfirmations(FNamedConfirmations);
     form->IWTabControl1Page0->SetTitle(FUsersCaption);
     form->IWTabControl1Page1->SetTitle(FGroupsCaption);
     form->IWTabControl1Page2->SetTitle(FMembershipCaption);

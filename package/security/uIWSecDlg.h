@@ -72,6 +72,19 @@ class TzamIWSecurityDlg : public TComponent {
   // classic layout).
   bool ShowFindBoxes() const { return FShowFindBoxes; }
   void SetShowFindBoxes(bool v) { FShowFindBoxes = v; }
+  // Panels under the Users page's trees: every permission of the highlighted user and every
+  // holder of the highlighted permission, with where each comes from (off by default).
+  bool ShowEffectivePermissions() const { return FShowEffectivePermissions; }
+  void SetShowEffectivePermissions(bool v) { FShowEffectivePermissions = v; }
+  // A status line after every command saying what it did or why it was refused, announced
+  // to screen readers, with the item it made or changed marked and scrolled to (off by
+  // default).
+  bool ShowCommandFeedback() const { return FShowCommandFeedback; }
+  void SetShowCommandFeedback(bool v) { FShowCommandFeedback = v; }
+  // Confirmation boxes that name what each removal takes ("Remove user clerk, their 12 grants
+  // and 2 group memberships?"); off by default: the fixed texts.
+  bool NamedConfirmations() const { return FNamedConfirmations; }
+  void SetNamedConfirmations(bool v) { FNamedConfirmations = v; }
   // The permission the form's commands must leave with at least one enabled user (directly
   // or through a group): a command that would take it from the last one is refused with
   // `This would leave nobody with the permission "P".` and changes nothing. "" (the
@@ -122,6 +135,9 @@ class TzamIWSecurityDlg : public TComponent {
   std::string FMembershipCaption = "Membership";
   bool FShowGroups = true;
   bool FShowFindBoxes = false;
+  bool FShowEffectivePermissions = false;
+  bool FShowCommandFeedback = false;
+  bool FNamedConfirmations = false;
   std::string FRequiredPermission;
   std::string FGuardedPermission;
   TzamSecurityManager* FSecurityManager = nullptr;

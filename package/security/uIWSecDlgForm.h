@@ -23,6 +23,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +40,9 @@
 
 class TzamSecurityManager;
 class TzamAccessBindary;
+class TEffectivePermissionsPanel;
+class TStatusLine;
+class TNamedConfirmations;
 
 enum TUserState { userEdit, userAdd };
 enum TGroupState { groupEdit, groupAdd };
@@ -98,6 +102,8 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWButton* btRemovePermMembers;
   TIWButton* btRemoveMembers;
   TIWButton* btCloseMembers;
+  // What the last command did or why it was refused (hidden unless the launcher shows it).
+  TStatusLine* lbStatus;
 
   // --- State --------------------------------------------------------------------------------
   TzamSecurityManager* SecurityManager() const { return FSecurityManager; }
@@ -129,6 +135,19 @@ class TIWSecDlgForm : public TIWAppForm {
   // Shows the find boxes above the six trees (hidden by default).
   void SetShowFindBoxes(bool on);
   bool ShowFindBoxes() const;
+  // Shows, under the Users page's trees, what the highlighted user holds and who holds the
+  // highlighted permission, each with where it comes from (hidden by default).
+  void SetShowEffectivePermissions(bool on);
+  TEffectivePermissionsPanel& EffectivePermissions() const { return *FEffective; }
+  // After every command, a line saying what it did or why it was refused, announced to
+  // screen readers; the item it made or changed is marked and scrolled into view (off by
+  // default: commands end silently).
+  void SetShowCommandFeedback(bool on);
+  bool ShowCommandFeedback() const;
+  // Confirmation boxes that name what a removal takes ("Remove user clerk, their 12 grants
+  // and 2 group memberships?") instead of the fixed texts (off by default). Only turns on.
+  void SetNamedConfirmations(bool on);
+  const TNamedConfirmations& NamedConfirmations() const { return *FConfirm; }
 
   // --- Events (raised with this form as Sender) ---------------------------------------------
   const TzamUserEvent& OnUserAdded() const { return FOnUserAdded; }
@@ -215,6 +234,21 @@ class TIWSecDlgForm : public TIWAppForm {
   TzamGroupEvent FOnGroupAdded;
   TzamGroupEvent FOnGroupDeleted;
   TzamGroupEvent FOnGroupEdited;
+  // Puts the highlight on the top-level item made from `name`, as a click on it would.
+  void HighlightByName(TIWTreeView& tree, int& index, const std::string& name);
+
+  // Command feedback (CommandFeedback.h), each a no-op while it is off.
+  void Report(const std::string& text, bool refused = false);
+  // Marks the item a command made or changed and has the browser scroll to it; the mark of
+  // the one before goes.
+  void MarkChanged(TIWTreeView& tree, TIWTreeViewItem* item);
+
+  void UpdateConfirmations();
+
+  std::unique_ptr<TEffectivePermissionsPanel> FEffective;
+  std::unique_ptr<TNamedConfirmations> FConfirm;
+  TIWTreeView* FMarkedTree = nullptr;
+  std::optional<TSecItemKey> FMarked;
   // A member highlighted in tvGroupMembers before RefreshGroups dropped the members, for
   // RefreshMembership to put back once it has made them again.
   std::optional<TSecItemKey> FMemberHighlight;

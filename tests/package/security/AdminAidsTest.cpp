@@ -1,0 +1,149 @@
+// The security form's aids for administrators, each behind a launcher setting: the status
+// line after every command, confirmation texts naming what a removal takes, and the
+// effective-permissions panels. Off, the form is as it always was.
+#include <gtest/gtest.h>
+
+#include "SecurityFormFixture.h"
+#include "package/security/CommandFeedback.h"
+#include "package/security/EffectivePermissionsPanel.h"
+#include "package/security/NamedConfirmations.h"
+
+namespace {
+
+class AdminAidsTest : public SecurityFormTest {
+ protected:
+  void SeedShop() {
+    Seed({"clerk", "ann"}, {"Sales", "Ops"}, {"Approve orders", "Ship"},
+         {{"clerk", "Approve orders"}, {"clerk", "Ship"}, {"ann", "Ship"}},
+         {{"Sales", "Approve orders"}}, {{"clerk", "Sales"}, {"clerk", "Ops"}, {"ann", "Sales"}});
+  }
+  void OpenWithAids() {
+    Dlg->SetShowCommandFeedback(true);
+    Dlg->SetNamedConfirmations(true);
+    Dlg->SetShowEffectivePermissions(true);
+    Open();
+  }
+  std::string Status() const { return Form->lbStatus->Text(); }
+};
+
+TEST_F(AdminAidsTest, OffByDefaultTheFormIsAsBefore) {
+  SeedShop();
+  Open();
+  EXPECT_FALSE(Form->lbStatus->Visible());
+  EXPECT_FALSE(Form->EffectivePermissions().Shown());
+  EXPECT_FALSE(Form->NamedConfirmations().Attached());
+  EXPECT_NE(Form->btRemove->ScriptEvents().Value("onClick").find(kConfirmRemoveUser),
+            std::string::npos);
+  ClickItem(Form->tvUsers, "ann");
+  ClickItem(Form->tvPermissions, "Ship");
+  Click(Form->btAddPermisson);  // refused: ann holds it
+  EXPECT_EQ(Status(), "");
+}
+
+TEST_F(AdminAidsTest, EveryCommandSaysWhatItDidOrWhyItWasRefused) {
+  SeedShop();
+  OpenWithAids();
+  EXPECT_TRUE(Form->lbStatus->Visible());
+  ClickItem(Form->tvUsers, "ann");
+  ClickItem(Form->tvPermissions, "Approve orders");
+  Click(Form->btAddPermisson);
+  EXPECT_EQ(Status(), "Granted Approve orders to ann.");
+  EXPECT_FALSE(Form->lbStatus->Refused());
+  ClickItem(Form->tvPermissions, "Ship");
+  Click(Form->btAddPermisson);
+  EXPECT_EQ(Status(), "ann already holds Ship.");
+  EXPECT_TRUE(Form->lbStatus->Refused());
+  ClickItem(Form->tvUsers, "Ship", 1);  // ann's grant
+  Click(Form->btRemovePermission);
+  EXPECT_EQ(Status(), "Revoked Ship from ann.");
+  ClickItem(Form->tvUsers, "clerk");
+  Click(Form->btRemove);
+  EXPECT_EQ(Status(), "Removed user clerk, 2 grants and 2 group memberships.");
+
+  Form->tabPermissions->SetActivePage(2);
+  ClickItem(Form->tvGroupMembers, "Ops");
+  ClickItem(Form->tvUserMembers, "ann");
+  Click(Form->btAddPermMembers);
+  EXPECT_EQ(Status(), "Added ann to Ops.");
+  Click(Form->btAddPermMembers);
+  EXPECT_EQ(Status(), "ann is already a member of Ops.");
+  ClickItem(Form->tvGroupMembers, "ann");
+  Click(Form->btRemovePermMembers);
+  EXPECT_EQ(Status(), "Removed ann from Sales.");
+
+  Form->tabPermissions->SetActivePage(1);
+  ClickItem(Form->tvGroups, "Sales");
+  Click(Form->btRemoveGroup);
+  EXPECT_EQ(Status(), "Removed group Sales and 1 grant.");
+}
+
+TEST_F(AdminAidsTest, TheNewGrantIsMarkedAndRevealed) {
+  SeedShop();
+  OpenWithAids();
+  ClickItem(Form->tvUsers, "ann");
+  ClickItem(Form->tvPermissions, "Approve orders");
+  const std::string answer = Click(Form->btAddPermisson).Body;
+  TIWTreeViewItem* grant = Item(Form->tvUsers, "Approve orders", 1);
+  ASSERT_NE(grant, nullptr);
+  EXPECT_NE(grant->Caption().find("zam-changed"), std::string::npos);
+  // The answer asks the browser to scroll to it, once.
+  const std::string id = Form->tvUsers->HTMLName() + "-" + std::to_string(grant->Id());
+  EXPECT_NE(answer.find("data-zam-reveal=\"" + id + "\""), std::string::npos) << answer;
+  EXPECT_EQ(Click(Form->btAddPermisson).Body.find("data-zam-reveal"), std::string::npos);
+}
+
+TEST_F(AdminAidsTest, ConfirmationsNameWhatTheRemovalTakes) {
+  SeedShop();
+  OpenWithAids();
+  const TNamedConfirmations& c = Form->NamedConfirmations();
+  struct TCase {
+    TIWTreeView* TIWSecDlgForm::*Tree;
+    const char* Item;
+    int Nth;
+    TIWButton* TIWSecDlgForm::*Button;
+    const char* Text;
+  } cases[] = {
+      {&TIWSecDlgForm::tvUsers, "clerk", 0, &TIWSecDlgForm::btRemove,
+       "Remove user clerk, their 2 grants and 2 group memberships?"},
+      {&TIWSecDlgForm::tvUsers, "Ship", 0, &TIWSecDlgForm::btRemovePermission,
+       "Revoke Ship from clerk?"},
+      {&TIWSecDlgForm::tvGroups, "Sales", 0, &TIWSecDlgForm::btRemoveGroup,
+       "Remove group Sales, its 1 grant and 2 memberships?"},
+      {&TIWSecDlgForm::tvGroups, "Ops", 0, &TIWSecDlgForm::btRemoveGroup,
+       "Remove group Ops, its 1 membership?"},
+      {&TIWSecDlgForm::tvGroupMembers, "clerk", 0, &TIWSecDlgForm::btRemovePermMembers,
+       "Remove clerk from group Sales? Only the membership goes: the user and their own grants "
+       "stay."},
+      {&TIWSecDlgForm::tvUserMembers, "ann", 0, &TIWSecDlgForm::btRemoveMembers,
+       "Remove user ann, their 1 grant and 1 group membership?"},
+  };
+  for (const TCase& k : cases) {
+    ClickItem(Form->*k.Tree, k.Item, k.Nth);
+    EXPECT_EQ(c.TextFor(*(Form->*k.Button)), k.Text) << k.Item;
+  }
+  EXPECT_NE(Form->btRemove->ScriptEvents().Value("onClick").find("BTREMOVECONFIRM"),
+            std::string::npos);
+}
+
+TEST_F(AdminAidsTest, PanelsShowTheHighlightedUsersPermissionsAndThePermissionsHolders) {
+  SeedShop();
+  OpenWithAids();
+  TEffectivePermissionsPanel& p = Form->EffectivePermissions();
+  ClickItem(Form->tvUsers, "ann");
+  Session.Load();
+  EXPECT_EQ(p.lbUserAccess->Caption(), "ann holds 2 permissions:");
+  ASSERT_EQ(p.tvUserAccess->Items().Count(), 2);
+  EXPECT_EQ(TTreeFind::CaptionText(p.tvUserAccess->Items()[0]->Caption()),
+            "Approve orders (through Sales)");
+  EXPECT_EQ(TTreeFind::CaptionText(p.tvUserAccess->Items()[1]->Caption()), "Ship (direct)");
+  ClickItem(Form->tvPermissions, "Approve orders");
+  EXPECT_EQ(p.lbPermissionHolders->Caption(), "2 users hold Approve orders:");
+  EXPECT_EQ(TTreeFind::CaptionText(p.tvPermissionHolders->Items()[1]->Caption()),
+            "clerk (direct and through Sales)");
+  // An entry of a list leads to its item.
+  Session.ClickItem(p.tvPermissionHolders->HTMLName(), *p.tvPermissionHolders->Items()[1]);
+  EXPECT_EQ(SecItemName(*Form->tvUsers->Items()[Form->tvUsersIndex]), "clerk");
+  EXPECT_EQ(p.lbUserAccess->Caption(), "clerk holds 2 permissions:");
+}
+
+}  // namespace
