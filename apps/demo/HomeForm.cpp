@@ -65,6 +65,7 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   SecurityDlg->SetShowEffectivePermissions(true);
   SecurityDlg->SetShowCommandFeedback(true);
   SecurityDlg->SetNamedConfirmations(true);
+  SecurityDlg->SetShowHistory(true);
   ChangePasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
   ChangePasswordDlg->SetName("zamIWChangePasswordDlg1");
   ChangePasswordDlg->SetSecurityManager(sm);

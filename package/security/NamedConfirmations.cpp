@@ -57,11 +57,11 @@ const std::string& TNamedConfirmations::TextFor(const TIWButton& button) const {
 namespace {
 
 std::string Removal(const std::string& what, const char* their, int grants, int rows,
-                    const char* one, const char* many) {
+                    const char* one, const char* many, const char* none) {
   std::vector<std::string> parts;
   if (grants) parts.push_back(feedback::Count(grants, "grant", "grants"));
   if (rows) parts.push_back(feedback::Count(rows, one, many));
-  if (parts.empty()) return "Remove " + what + "? Nothing else refers to it.";
+  if (parts.empty()) return "Remove " + what + "? " + none;
   std::string s = "Remove " + what + ", " + their + " " + parts[0];
   if (parts.size() > 1) s += " and " + parts[1];
   return s + "?";
@@ -71,11 +71,12 @@ std::string Removal(const std::string& what, const char* their, int grants, int 
 
 std::string TNamedConfirmations::RemoveUser(const std::string& user, int grants, int memberships) {
   return Removal("user " + user, "their", grants, memberships, "group membership",
-                 "group memberships");
+                 "group memberships", "They have no grants and no group memberships.");
 }
 
 std::string TNamedConfirmations::RemoveGroup(const std::string& group, int grants, int members) {
-  return Removal("group " + group, "its", grants, members, "membership", "memberships");
+  return Removal("group " + group, "its", grants, members, "membership", "memberships",
+                 "It has no grants and no members.");
 }
 
 std::string TNamedConfirmations::Revoke(const std::string& permission, const std::string& subject,

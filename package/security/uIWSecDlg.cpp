@@ -27,6 +27,7 @@ const TClassInfo& TzamIWSecurityDlg::StaticClassInfo() {
                    &C::SetShowEffectivePermissions)
           .Boolean("ShowCommandFeedback", &C::ShowCommandFeedback, &C::SetShowCommandFeedback)
           .Boolean("NamedConfirmations", &C::NamedConfirmations, &C::SetNamedConfirmations)
+          .Boolean("ShowHistory", &C::ShowHistory, &C::SetShowHistory)
           .String("RequiredPermission", &C::RequiredPermission, &C::SetRequiredPermission)
           .String("GuardedPermission", &C::GuardedPermission, &C::SetGuardedPermission)
           .Component<TzamSecurityManager>("SecurityManager", &C::SecurityManager,
@@ -85,6 +86,7 @@ bool TzamIWSecurityDlg::Execute() {
     form->SetShowEffectivePermissions(FShowEffectivePermissions);
     form->SetShowCommandFeedback(FShowCommandFeedback);
     form->SetNamedConfirmations(FNamedConfirmations);
+    form->SetShowHistory(FShowHistory);
     form->IWTabControl1Page0->SetTitle(FUsersCaption);
     form->IWTabControl1Page1->SetTitle(FGroupsCaption);
     form->IWTabControl1Page2->SetTitle(FMembershipCaption);

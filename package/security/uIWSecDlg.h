@@ -85,6 +85,10 @@ class TzamIWSecurityDlg : public TComponent {
   // and 2 group memberships?"); off by default: the fixed texts.
   bool NamedConfirmations() const { return FNamedConfirmations; }
   void SetNamedConfirmations(bool v) { FNamedConfirmations = v; }
+  // A History page with the audit trail, newest first, filterable by user, group,
+  // permission or who made the change (off by default).
+  bool ShowHistory() const { return FShowHistory; }
+  void SetShowHistory(bool v) { FShowHistory = v; }
   // The permission the form's commands must leave with at least one enabled user (directly
   // or through a group): a command that would take it from the last one is refused with
   // `This would leave nobody with the permission "P".` and changes nothing. "" (the
@@ -138,6 +142,7 @@ class TzamIWSecurityDlg : public TComponent {
   bool FShowEffectivePermissions = false;
   bool FShowCommandFeedback = false;
   bool FNamedConfirmations = false;
+  bool FShowHistory = false;
   std::string FRequiredPermission;
   std::string FGuardedPermission;
   TzamSecurityManager* FSecurityManager = nullptr;

@@ -10,6 +10,7 @@
 #include "package/security/CommandFeedback.h"
 #include "package/security/EffectivePermissions.h"
 #include "package/security/EffectivePermissionsPanel.h"
+#include "package/security/HistoryPage.h"
 #include "package/security/NamedConfirmations.h"
 #include "package/security/TreeViewSink.h"
 #include "platform/rtl/SysUtils.h"
@@ -194,6 +195,8 @@ void TIWSecDlgForm::BuildLayout() {
       Button(this, "btCloseMembers", members.Commands, "Close", &TIWSecDlgForm::btCloseClick);
 
   FConfirm = std::make_unique<TNamedConfirmations>(*this);
+  FHistory = std::make_unique<THistoryPage>(*this, *tabPermissions);
+  FHistory->SetOnPick([this](const THistoryEntry& e) { GoTo(e); });
 
   for (const auto& [find, tree] : FindBoxes()) {
     find->Attach(*tree, [](const TIWTreeViewItem& item) { return SecItemName(item); });
@@ -327,6 +330,44 @@ void TIWSecDlgForm::UpdateConfirmations() {
                                           : C::RemoveMember(o.MemberUser, o.MemberGroup));
 }
 
+void TIWSecDlgForm::SetShowHistory(bool on) {
+  FHistory->SetShown(on);
+}
+
+void TIWSecDlgForm::GoTo(const THistoryEntry& e) {
+  const std::string first = e.Key.empty() ? std::string() : e.Key[0];
+  const std::string second = e.Key.size() > 1 ? e.Key[1] : std::string();
+  TIWTreeView* tree = nullptr;
+  int* index = nullptr;
+  std::string name = first;
+  int page = 0;
+  switch (e.Kind) {
+    case THistoryKind::User:
+    case THistoryKind::UserGrant:
+      tree = tvUsers, index = &tvUsersIndex;
+      break;
+    case THistoryKind::Permission:
+      tree = tvPermissions, index = &tvPermissionsIndex;
+      break;
+    case THistoryKind::Group:
+    case THistoryKind::GroupGrant:
+      tree = tvGroups, index = &tvGroupsIndex, page = 1;
+      break;
+    case THistoryKind::Membership:
+      tree = tvGroupMembers, index = &tvGroupMembersIndex, page = 2, name = second;
+      break;
+    case THistoryKind::Other:
+      return;
+  }
+  if (!HighlightByName(*tree, *index, name)) {
+    Report(name + " is not there any more.", true);
+    return;
+  }
+  tabPermissions->SetActivePage(page);
+  if (TIWTreeViewItem* item = Highlighted(*tree, *index))
+    lbStatus->Reveal(tree->HTMLName() + "-" + std::to_string(item->Id()));
+}
+
 void TIWSecDlgForm::SetShowEffectivePermissions(bool on) {
   FEffective->SetShown(on);
 }
@@ -436,6 +477,7 @@ void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
   btAddPermMembers->SetEnabled(user && member);
 
   if (FConfirm->Attached()) UpdateConfirmations();
+  if (FHistory->Shown()) FHistory->Update(Manager());
   if (FEffective->Shown()) {
     TIWTreeViewItem* u = Highlighted(*tvUsers, tvUsersIndex);
     TIWTreeViewItem* p = Highlighted(*tvPermissions, tvPermissionsIndex);
@@ -626,14 +668,15 @@ void TIWSecDlgForm::Highlight(TIWTreeView& tree, int& index, TIWTreeViewItem* it
   ShowHighlighted(*item);
 }
 
-void TIWSecDlgForm::HighlightByName(TIWTreeView& tree, int& index, const std::string& name) {
+bool TIWSecDlgForm::HighlightByName(TIWTreeView& tree, int& index, const std::string& name) {
   for (int i = 0; i < tree.Items().Count(); ++i) {
     TIWTreeViewItem* item = tree.Items().Items(i);
     if (!item->Parent() && SecItemName(*item) == name) {
       Highlight(tree, index, item);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 void TIWSecDlgForm::tvUsersTreeItemClick(TObject*, TIWTreeViewItem* item) {

@@ -43,6 +43,8 @@ class TzamAccessBindary;
 class TEffectivePermissionsPanel;
 class TStatusLine;
 class TNamedConfirmations;
+class THistoryPage;
+struct THistoryEntry;
 
 enum TUserState { userEdit, userAdd };
 enum TGroupState { groupEdit, groupAdd };
@@ -148,6 +150,10 @@ class TIWSecDlgForm : public TIWAppForm {
   // and 2 group memberships?") instead of the fixed texts (off by default). Only turns on.
   void SetNamedConfirmations(bool on);
   const TNamedConfirmations& NamedConfirmations() const { return *FConfirm; }
+  // A History page: the audit trail, newest first, filterable, each entry leading to the
+  // item it names (hidden by default).
+  void SetShowHistory(bool on);
+  THistoryPage& History() const { return *FHistory; }
 
   // --- Events (raised with this form as Sender) ---------------------------------------------
   const TzamUserEvent& OnUserAdded() const { return FOnUserAdded; }
@@ -234,8 +240,9 @@ class TIWSecDlgForm : public TIWAppForm {
   TzamGroupEvent FOnGroupAdded;
   TzamGroupEvent FOnGroupDeleted;
   TzamGroupEvent FOnGroupEdited;
-  // Puts the highlight on the top-level item made from `name`, as a click on it would.
-  void HighlightByName(TIWTreeView& tree, int& index, const std::string& name);
+  // Puts the highlight on the top-level item made from `name`, as a click on it would; false
+  // when the tree has none.
+  bool HighlightByName(TIWTreeView& tree, int& index, const std::string& name);
 
   // Command feedback (CommandFeedback.h), each a no-op while it is off.
   void Report(const std::string& text, bool refused = false);
@@ -244,9 +251,12 @@ class TIWSecDlgForm : public TIWAppForm {
   void MarkChanged(TIWTreeView& tree, TIWTreeViewItem* item);
 
   void UpdateConfirmations();
+  // Shows the item a history entry names on its page, highlighted.
+  void GoTo(const THistoryEntry& entry);
 
   std::unique_ptr<TEffectivePermissionsPanel> FEffective;
   std::unique_ptr<TNamedConfirmations> FConfirm;
+  std::unique_ptr<THistoryPage> FHistory;
   TIWTreeView* FMarkedTree = nullptr;
   std::optional<TSecItemKey> FMarked;
   // A member highlighted in tvGroupMembers before RefreshGroups dropped the members, for

@@ -6,6 +6,7 @@
 #include "SecurityFormFixture.h"
 #include "package/security/CommandFeedback.h"
 #include "package/security/EffectivePermissionsPanel.h"
+#include "package/security/HistoryPage.h"
 #include "package/security/NamedConfirmations.h"
 
 namespace {
@@ -144,6 +145,64 @@ TEST_F(AdminAidsTest, PanelsShowTheHighlightedUsersPermissionsAndThePermissionsH
   Session.ClickItem(p.tvPermissionHolders->HTMLName(), *p.tvPermissionHolders->Items()[1]);
   EXPECT_EQ(SecItemName(*Form->tvUsers->Items()[Form->tvUsersIndex]), "clerk");
   EXPECT_EQ(p.lbUserAccess->Caption(), "clerk holds 2 permissions:");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdminAidsTest, HistoryListsTheChangesNewestFirstFilteredAndLeadsToTheirItems) {
+  SeedShop();
+  Db->Manager().SetCurrentUser("ann");
+  Dlg->SetShowHistory(true);
+  Open();
+  THistoryPage& h = Form->History();
+  ASSERT_TRUE(h.Page->Visible());
+  ClickItem(Form->tvUsers, "ann");
+  ClickItem(Form->tvPermissions, "Approve orders");
+  Click(Form->btAddPermisson);
+  ASSERT_FALSE(h.Entries().empty());
+  EXPECT_EQ(h.Entries().front().Text, "granted Approve orders to ann");
+  EXPECT_EQ(h.Entries().front().Who, "ann");
+  EXPECT_EQ(h.Entries().back().Text, "added user clerk");
+
+  struct TCase {
+    THistorySubject Subject;
+    const char* Name;
+    std::vector<std::string> Texts;  // newest first
+  } cases[] = {
+      {THistorySubject::Group, "Ops", {"added clerk to group Ops", "added group Ops"}},
+      {THistorySubject::Permission,
+       "Ship",
+       {"granted Ship to ann", "granted Ship to clerk", "added permission Ship"}},
+      {THistorySubject::Who, "ann", {"granted Approve orders to ann"}},
+  };
+  for (const TCase& c : cases) {
+    h.SetFilter(c.Subject, c.Name);
+    Session.Load();
+    std::vector<std::string> texts;
+    for (const THistoryEntry& e : h.Entries()) texts.push_back(e.Text);
+    EXPECT_EQ(texts, c.Texts) << c.Name;
+  }
+  h.SetFilter(THistorySubject::User, "clerk");
+  Session.Load();
+  EXPECT_EQ(h.Entries().size(), 5u);  // the user, two grants, two memberships
+  EXPECT_EQ(h.lbHistoryCount->Caption(), "5 changes naming clerk, newest first.");
+  // An entry leads to its item.
+  h.SetFilter(THistorySubject::Group, "Ops");
+  Session.Load();
+  Session.ClickItem(h.tvHistory->HTMLName(), *h.tvHistory->Items()[1]);
+  EXPECT_EQ(Form->tabPermissions->ActivePage(), 1);
+  EXPECT_EQ(SecItemName(*Form->tvGroups->Items()[Form->tvGroupsIndex]), "Ops");
+}
+
+TEST_F(AdminAidsTest, HistoryNeverShowsAPassword) {
+  Db->AddUser("pat", "Secret-Pa55word-Z9");
+  Dlg->SetShowHistory(true);
+  Open();
+  for (const THistoryEntry& e : Form->History().Entries())
+    EXPECT_EQ(e.Text.find("Secret"), std::string::npos) << e.Text;
+  EXPECT_EQ(Form->History().Entries().front().Text, "added user pat");
 }
 
 }  // namespace
