@@ -260,8 +260,10 @@ THistoryPageOfEntries ReadHistory(TzamSecurityManager& manager, THistorySubject 
         match = (kind == K::Permission && At(key, 0) == name) ||
                 ((kind == K::UserGrant || kind == K::GroupGrant) && At(key, 1) == name);
       if (!match) continue;
-      ++page.Total;
-      if (static_cast<int>(page.Entries.size()) >= limit) continue;
+      if (static_cast<int>(page.Entries.size()) >= limit) {
+        page.More = true;
+        break;
+      }
       const std::vector<std::string> row = {
           DateTimeToStr(it->At), it->UserName,  it->TableName, it->Key,
           it->Operation,         it->OldValues, it->NewValues};
@@ -280,12 +282,14 @@ THistoryPageOfEntries ReadHistory(TzamSecurityManager& manager, THistorySubject 
                               Quote(a.OperationField()) + ", " + Quote(a.OldValuesField()) + ", " +
                               Quote(a.NewValuesField());
   std::vector<TVariant> params = c.Params;
-  params.emplace_back(static_cast<int64_t>(limit));
+  params.emplace_back(static_cast<int64_t>(limit) + 1);
   auto run = [&](TDbConnection& conn) {
-    const auto count = conn.Query("SELECT COUNT(*)" + from, c.Params);
-    page.Total = count.empty() ? 0 : static_cast<int>(count[0][0].AsInteger());
     for (const auto& row :
          conn.Query("SELECT " + columns + from + " ORDER BY " + order + " DESC LIMIT ?", params)) {
+      if (static_cast<int>(page.Entries.size()) == limit) {
+        page.More = true;
+        break;
+      }
       std::vector<std::string> r;
       for (const TVariant& v : row) r.push_back(v.IsNull() ? std::string() : v.AsString());
       page.Entries.push_back(Entry(kinds, r));

@@ -8,7 +8,7 @@
 // for an SQLite or PostgreSQL table; over any other dataset the rows are read one by one.
 // The filter is a parameterised condition on the table name, the record's key (a JSON array,
 // matched as text at its start or end) and the user column; only the newest `limit` rows
-// are fetched, with the count of all that match.
+// are fetched (and one more, to tell whether there are more).
 #pragma once
 
 #include <string>
@@ -32,7 +32,7 @@ struct THistoryEntry {
 
 struct THistoryPageOfEntries {
   std::vector<THistoryEntry> Entries;  // newest first
-  int Total = 0;                       // all that match
+  bool More = false;                   // older entries match too
 };
 
 THistoryPageOfEntries ReadHistory(TzamSecurityManager& manager, THistorySubject subject,

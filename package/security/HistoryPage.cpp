@@ -85,10 +85,9 @@ void THistoryPage::Update(TzamSecurityManager& manager) {
   FValid = true;
   FGeneration = generation;
   const int n = static_cast<int>(page.Entries.size());
-  std::string count = page.Total == 0 ? std::string("No changes recorded")
-                      : n < page.Total
-                          ? "The newest " + Grouped(n) + " of " + Grouped(page.Total) + " changes"
-                          : Grouped(n) + (n == 1 ? " change" : " changes");
+  std::string count = n == 0      ? std::string("No changes")
+                      : page.More ? "The newest " + Grouped(n) + " changes"
+                                  : Grouped(n) + (n == 1 ? " change" : " changes");
   if (FSubject != THistorySubject::All && !FName.empty())
     count += FSubject == THistorySubject::Who ? " made by " + FName : " naming " + FName;
   lbHistoryCount->SetCaption(count + ", newest first.");

@@ -5,7 +5,7 @@
 //
 // The list is read again (AuditHistory.h) when the filter changes or the tables did (the
 // store's generation; at every render over datasets without a store), and holds at most the
-// newest kLimit entries that match, saying how many there are in all.
+// newest kLimit entries that match, saying when there are more.
 //
 // Ownership: the page and its controls are the form's components; this object only points
 // at them.
@@ -24,7 +24,7 @@ class TzamSecurityManager;
 
 class THistoryPage {
  public:
-  static constexpr int kLimit = 1000;
+  static constexpr int kLimit = 200;
 
   // Adds the page (hidden) at the end of `tabs`.
   THistoryPage(TIWAppForm& form, TIWTabControl& tabs);
