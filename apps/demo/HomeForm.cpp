@@ -66,6 +66,7 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   SecurityDlg->SetShowCommandFeedback(true);
   SecurityDlg->SetNamedConfirmations(true);
   SecurityDlg->SetShowHistory(true);
+  SecurityDlg->SetShowAccountStatus(true);
   ChangePasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
   ChangePasswordDlg->SetName("zamIWChangePasswordDlg1");
   ChangePasswordDlg->SetSecurityManager(sm);

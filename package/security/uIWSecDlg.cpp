@@ -28,6 +28,7 @@ const TClassInfo& TzamIWSecurityDlg::StaticClassInfo() {
           .Boolean("ShowCommandFeedback", &C::ShowCommandFeedback, &C::SetShowCommandFeedback)
           .Boolean("NamedConfirmations", &C::NamedConfirmations, &C::SetNamedConfirmations)
           .Boolean("ShowHistory", &C::ShowHistory, &C::SetShowHistory)
+          .Boolean("ShowAccountStatus", &C::ShowAccountStatus, &C::SetShowAccountStatus)
           .String("RequiredPermission", &C::RequiredPermission, &C::SetRequiredPermission)
           .String("GuardedPermission", &C::GuardedPermission, &C::SetGuardedPermission)
           .Component<TzamSecurityManager>("SecurityManager", &C::SecurityManager,
@@ -87,6 +88,7 @@ bool TzamIWSecurityDlg::Execute() {
     form->SetShowCommandFeedback(FShowCommandFeedback);
     form->SetNamedConfirmations(FNamedConfirmations);
     form->SetShowHistory(FShowHistory);
+    form->SetShowAccountStatus(FShowAccountStatus);
     form->IWTabControl1Page0->SetTitle(FUsersCaption);
     form->IWTabControl1Page1->SetTitle(FGroupsCaption);
     form->IWTabControl1Page2->SetTitle(FMembershipCaption);

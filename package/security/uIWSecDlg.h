@@ -89,6 +89,10 @@ class TzamIWSecurityDlg : public TComponent {
   // permission or who made the change (off by default).
   bool ShowHistory() const { return FShowHistory; }
   void SetShowHistory(bool v) { FShowHistory = v; }
+  // Disabled users greyed and marked in the user trees, users whose sign-in is locked by
+  // failed attempts marked, with an Unlock command on the Users page (off by default).
+  bool ShowAccountStatus() const { return FShowAccountStatus; }
+  void SetShowAccountStatus(bool v) { FShowAccountStatus = v; }
   // The permission the form's commands must leave with at least one enabled user (directly
   // or through a group): a command that would take it from the last one is refused with
   // `This would leave nobody with the permission "P".` and changes nothing. "" (the
@@ -143,6 +147,7 @@ class TzamIWSecurityDlg : public TComponent {
   bool FShowCommandFeedback = false;
   bool FNamedConfirmations = false;
   bool FShowHistory = false;
+  bool FShowAccountStatus = false;
   std::string FRequiredPermission;
   std::string FGuardedPermission;
   TzamSecurityManager* FSecurityManager = nullptr;

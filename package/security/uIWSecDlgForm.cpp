@@ -7,6 +7,7 @@
 #include "package/foundation/IconRegistration.h"
 #include "package/foundation/IconResources.h"
 #include "package/foundation/TreeFind.h"
+#include "package/security/AccountStatus.h"
 #include "package/security/CommandFeedback.h"
 #include "package/security/EffectivePermissions.h"
 #include "package/security/EffectivePermissionsPanel.h"
@@ -150,6 +151,8 @@ void TIWSecDlgForm::BuildLayout() {
   btRemove = Button(this, "btRemove", users.Commands, "Remove User", &TIWSecDlgForm::btRemoveClick,
                     kConfirmRemoveUser);
   btClose = Button(this, "btClose", users.Commands, "Close", &TIWSecDlgForm::btCloseClick);
+  btUnlock = Button(this, "btUnlock", users.Commands, "Unlock", &TIWSecDlgForm::btUnlockClick);
+  btUnlock->SetVisible(false);
   FEffective = std::make_unique<TEffectivePermissionsPanel>(*this, users.Left, users.Right);
   FEffective->SetOnPickPermission([this](const std::string& name) {
     HighlightByName(*tvPermissions, tvPermissionsIndex, name);
@@ -262,8 +265,10 @@ void TIWSecDlgForm::MarkChanged(TIWTreeView& tree, TIWTreeViewItem* item) {
                       : FMarkedTree == tvGroups       ? tvGroupsIndex
                       : FMarkedTree == tvGroupMembers ? tvGroupMembersIndex
                                                       : -1;
-    if (before && before != Highlighted(*FMarkedTree, index))
+    if (before && before != Highlighted(*FMarkedTree, index)) {
       before->SetCaption(HtmlEscape(SecItemName(*before)));
+      Restatus(before);
+    }
   }
   FMarked.reset();
   FMarkedTree = nullptr;
@@ -273,6 +278,7 @@ void TIWSecDlgForm::MarkChanged(TIWTreeView& tree, TIWTreeViewItem* item) {
   // The highlight's look wins over the mark.
   if (item->Font().Color() != clWhite)
     item->SetCaption(kChangedOpen + HtmlEscape(SecItemName(*item)) + kHighlightClose);
+  Restatus(item);
   if (TIWTreeViewItem* parent = item->Parent()) parent->SetExpanded(true);
   lbStatus->Reveal(tree.HTMLName() + "-" + std::to_string(item->Id()));
 }
@@ -366,6 +372,19 @@ void TIWSecDlgForm::GoTo(const THistoryEntry& e) {
   tabPermissions->SetActivePage(page);
   if (TIWTreeViewItem* item = Highlighted(*tree, *index))
     lbStatus->Reveal(tree->HTMLName() + "-" + std::to_string(item->Id()));
+}
+
+void TIWSecDlgForm::SetShowAccountStatus(bool on) {
+  if (on && !FStatus) FStatus = std::make_unique<TAccountStatus>();
+  if (!on) FStatus.reset();
+  FStatusDirty = on;
+  btUnlock->SetVisible(on);
+}
+
+void TIWSecDlgForm::Restatus(TIWTreeViewItem* item) {
+  if (FStatus && item && !item->Parent() &&
+      (item->TreeView() == tvUsers || item->TreeView() == tvUserMembers))
+    FStatus->Decorate(*item);
 }
 
 void TIWSecDlgForm::SetShowEffectivePermissions(bool on) {
@@ -476,6 +495,15 @@ void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
   btRemovePermMembers->SetEnabled(member != nullptr);
   btAddPermMembers->SetEnabled(user && member);
 
+  if (FStatus) {
+    if (FStatus->Refresh(Manager()) || FStatusDirty) {
+      FStatus->DecorateAll(*tvUsers);
+      FStatus->DecorateAll(*tvUserMembers);
+      FStatusDirty = false;
+    }
+    TIWTreeViewItem* u = Highlighted(*tvUsers, tvUsersIndex);
+    btUnlock->SetEnabled(u && FStatus->Of(SecItemName(*TopLevelAncestor(u))).LockedFor > 0);
+  }
   if (FConfirm->Attached()) UpdateConfirmations();
   if (FHistory->Shown()) FHistory->Update(Manager());
   if (FEffective->Shown()) {
@@ -607,6 +635,7 @@ void TIWSecDlgForm::RefreshUsers() {
   TKeptHighlight users(*tvUsers, tvUsersIndex, Highlighted(*tvUsers, tvUsersIndex));
   TKeptHighlight members(*tvUserMembers, tvUserMembersIndex,
                          Highlighted(*tvUserMembers, tvUserMembersIndex));
+  FStatusDirty = true;
   KeepingHighlights(users, members, [&] {
     RebuildTrees(*tvUsers, *tvUserMembers,
                  [&](TSecTreeSink& u, TSecTreeSink& m) { RefreshUserTrees(src, u, m); });
@@ -661,11 +690,13 @@ void TIWSecDlgForm::Highlight(TIWTreeView& tree, int& index, TIWTreeViewItem* it
   if (TIWTreeViewItem* before = Highlighted(tree, index)) {
     before->Font().SetColor(clBlue);
     before->SetCaption(HtmlEscape(SecItemName(*before)));
+    Restatus(before);
   }
   index = item->Index();
   tree.SetSelected(item);
   tree.SetSelectedName(item->Name());
   ShowHighlighted(*item);
+  Restatus(item);
 }
 
 bool TIWSecDlgForm::HighlightByName(TIWTreeView& tree, int& index, const std::string& name) {

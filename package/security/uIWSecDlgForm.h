@@ -44,6 +44,7 @@ class TEffectivePermissionsPanel;
 class TStatusLine;
 class TNamedConfirmations;
 class THistoryPage;
+class TAccountStatus;
 struct THistoryEntry;
 
 enum TUserState { userEdit, userAdd };
@@ -94,6 +95,7 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWButton* btEditUser;
   TIWButton* btRemove;
   TIWButton* btClose;
+  TIWButton* btUnlock;  // hidden unless the account status shows
   TIWButton* btAddPermGroup;
   TIWButton* btRemovePermGroup;
   TIWButton* btAddGroup;
@@ -154,6 +156,9 @@ class TIWSecDlgForm : public TIWAppForm {
   // item it names (hidden by default).
   void SetShowHistory(bool on);
   THistoryPage& History() const { return *FHistory; }
+  // Disabled users greyed and marked "(disabled)", users whose sign-in is refused for failed
+  // attempts marked "(sign-in locked)", with an Unlock command for them (off by default).
+  void SetShowAccountStatus(bool on);
 
   // --- Events (raised with this form as Sender) ---------------------------------------------
   const TzamUserEvent& OnUserAdded() const { return FOnUserAdded; }
@@ -202,6 +207,7 @@ class TIWSecDlgForm : public TIWAppForm {
   void btRemovePermMembersClick(TObject* Sender);
   void btRemoveMembersClick(TObject* Sender);
   void btCloseClick(TObject* Sender);
+  void btUnlockClick(TObject* Sender);
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -257,6 +263,10 @@ class TIWSecDlgForm : public TIWAppForm {
   std::unique_ptr<TEffectivePermissionsPanel> FEffective;
   std::unique_ptr<TNamedConfirmations> FConfirm;
   std::unique_ptr<THistoryPage> FHistory;
+  std::unique_ptr<TAccountStatus> FStatus;  // null while the status is not shown
+  bool FStatusDirty = false;                // the user trees were rebuilt
+  // Puts the account marks back on an item whose look a command or click just set.
+  void Restatus(TIWTreeViewItem* item);
   TIWTreeView* FMarkedTree = nullptr;
   std::optional<TSecItemKey> FMarked;
   // A member highlighted in tvGroupMembers before RefreshGroups dropped the members, for

@@ -339,6 +339,20 @@ void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   RefreshMembership();
 }
 
+void TIWSecDlgForm::btUnlockClick(TObject*) {
+  if (!FStatus) return;
+  TIWTreeViewItem* selected = Highlighted(*tvUsers, tvUsersIndex);
+  if (!selected) return;
+  const std::string name = SecItemName(*TopLevelAncestor(selected));
+  TzamSecurityManager& manager = Manager();
+  const bool signIn = manager.LoginThrottle().Unlock(name);
+  const bool password = manager.PasswordThrottle().Unlock(name);
+  if (signIn || password)
+    Report("Unlocked sign-in for " + name + ".");
+  else
+    Report("Sign-in for " + name + " is not locked.", true);
+}
+
 void TIWSecDlgForm::btCloseClick(TObject*) {
   if (TIWApplication* app = GetWebApplication())
     if (TIWAppForm* active = app->GetActiveForm()) active->Release();

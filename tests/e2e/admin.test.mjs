@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, settled, startDemo } from "./harness.mjs";
+import { launchBrowser, newSession, settled, signIn, startDemo } from "./harness.mjs";
 
 const PASSWORD = "Root-Key-Pa55word";
 
@@ -152,5 +152,43 @@ describe("administrator's aids in chromium", () => {
       await row("TVGROUPS", "Sales").locator(".zam-cap span").getAttribute("style"),
       "background-color:blue",
     );
+  });
+
+  test("a disabled user is greyed and says so; a locked sign-in is marked and Unlock lifts it", async () => {
+    await tab("Users");
+    await clickItem("TVUSERS", "clerk");
+    await Promise.all([page.waitForEvent("load"), button("Edit User").click()]);
+    await page.waitForSelector("body[data-zam-ready]");
+    await page.getByRole("checkbox", { name: "Enabled" }).uncheck();
+    await Promise.all([page.waitForEvent("load"), button("OK").click()]);
+    await page.waitForSelector("body[data-zam-ready]");
+    const clerk = row("TVUSERS", "clerk \\(disabled\\)");
+    assert.equal(await clerk.locator(".zam-cap").textContent(), "clerk (disabled)");
+    // Greyed (once the highlight has moved on): the row's text colour is grey.
+    await clickItem("TVUSERS", "admin");
+    assert.equal(
+      await clerk.locator(".zam-cap").evaluate((el) => getComputedStyle(el).color),
+      "rgb(128, 128, 128)",
+    );
+
+    // Someone fails to sign in as auditor until the sign-in is held back for a while; a
+    // refusal while it is held does not count, so each attempt waits for its turn.
+    const other = await newSession(browser, demo.url);
+    let failures = 0;
+    while (failures < 3) {
+      const said = await signIn(other, "auditor", "not the password", { expectRefusal: true });
+      if (/Try again/.test(said)) await other.waitForTimeout(500);
+      else failures++;
+    }
+    await other.context().close();
+    // The next answer carries the mark.
+    await clickItem("TVUSERS", "auditor");
+    assert.ok((await captions("TVUSERS")).includes("auditor (sign-in locked)"));
+    const status = page.locator("#LBSTATUS");
+    assert.equal(await button("Unlock").isEnabled(), true);
+    await click("Unlock");
+    assert.equal(await status.textContent(), "Unlocked sign-in for auditor.");
+    assert.ok((await captions("TVUSERS")).includes("auditor"));
+    assert.equal(await button("Unlock").isEnabled(), false);
   });
 });

@@ -206,3 +206,54 @@ TEST_F(AdminAidsTest, HistoryNeverShowsAPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdminAidsTest, DisabledAndLockedUsersAreMarkedAndUnlockLiftsTheLock) {
+  Db->AddUser("clerk", "");
+  Db->AddUser("ann", "", "", false);
+  Db->AddUser("bob", "");
+  auto now = std::chrono::steady_clock::now();
+  Db->Manager().SetThrottleClock([&now] { return now; });
+  Db->Manager().LoginThrottle().Failed("clerk", "10.0.0.1");
+  Db->Manager().LoginThrottle().Failed("clerk", "10.0.0.1");
+  Dlg->SetShowAccountStatus(true);
+  Dlg->SetShowCommandFeedback(true);
+  Open();
+  auto text = [](TIWTreeViewItem* item) { return TTreeFind::CaptionText(item->Caption()); };
+  EXPECT_EQ(text(Item(Form->tvUsers, "ann")), "ann (disabled)");
+  EXPECT_EQ(Item(Form->tvUsers, "ann")->Font().Color(), clGray);
+  EXPECT_EQ(text(Item(Form->tvUserMembers, "ann")), "ann (disabled)");
+  EXPECT_EQ(text(Item(Form->tvUsers, "clerk")), "clerk (sign-in locked)");
+  EXPECT_EQ(text(Item(Form->tvUsers, "bob")), "bob");
+  // The marks stay through a highlight and its loss.
+  ClickItem(Form->tvUsers, "ann");
+  EXPECT_EQ(text(Item(Form->tvUsers, "ann")), "ann (disabled)");
+  EXPECT_FALSE(Form->btUnlock->Enabled());
+  ClickItem(Form->tvUsers, "clerk");
+  EXPECT_EQ(text(Item(Form->tvUsers, "ann")), "ann (disabled)");
+  EXPECT_EQ(Item(Form->tvUsers, "ann")->Font().Color(), clGray);
+  ASSERT_TRUE(Form->btUnlock->Enabled());
+  Click(Form->btUnlock);
+  EXPECT_EQ(Form->lbStatus->Text(), "Unlocked sign-in for clerk.");
+  EXPECT_EQ(Db->Manager().LoginThrottle().SecondsToWait("clerk", "10.0.0.1"), 0);
+  EXPECT_EQ(text(Item(Form->tvUsers, "clerk")), "clerk");
+  EXPECT_FALSE(Form->btUnlock->Enabled());
+  // A lock that runs out goes by itself.
+  Db->Manager().LoginThrottle().Failed("bob");
+  Session.Load();
+  EXPECT_EQ(text(Item(Form->tvUsers, "bob")), "bob (sign-in locked)");
+  now += std::chrono::seconds(2);
+  Session.Load();
+  EXPECT_EQ(text(Item(Form->tvUsers, "bob")), "bob");
+}
+
+TEST_F(AdminAidsTest, OffTheUserTreesShowNoStatus) {
+  Db->AddUser("ann", "", "", false);
+  Db->Manager().LoginThrottle().Failed("ann");
+  Open();
+  EXPECT_EQ(TTreeFind::CaptionText(Item(Form->tvUsers, "ann")->Caption()), "ann");
+  EXPECT_FALSE(Form->btUnlock->Visible());
+}
+
+}  // namespace
