@@ -1,6 +1,7 @@
 // The security form's administrator aids on the big data set (10,001 users, 1,000 groups,
 // 524 permissions, 100,000 user grants, 20,000 group grants, 30,000 memberships, and 100,000
-// audit entries), over a shared store as the demo runs it, every aid on: server time of a
+// audit entries), over a shared store as the demo runs it, every aid on (account status
+// included): server time of a
 // user highlight (its permissions and why), a permission highlight (its ~1,300 holders and
 // why), a grant with its status line, confirmations and History page brought up to date, and
 // a History filter. Target: each at most 20 ms.
@@ -68,7 +69,7 @@ struct TBig {
           c.ExecSQL(
               "INSERT INTO zam_audit (\"At\", \"UserName\", \"TableName\", \"RecordKey\", "
               "\"Operation\", \"NewValues\") VALUES ('2026-12-24 10:00:00', 'admin', "
-              "'UserPermissions', ?, 'insert', '{}')",
+              "'UserBindary.UserPermissions', ?, 'insert', '{}')",
               {std::string(a)});
         }
       });
@@ -82,6 +83,7 @@ struct TBig {
     Dlg->SetNamedConfirmations(true);
     Dlg->SetShowHistory(true);
     Dlg->SetShowFindBoxes(true);
+    Dlg->SetShowAccountStatus(true);
     Dlg->Execute();
     Form = dynamic_cast<TIWSecDlgForm*>(Session.ActiveForm());
     Session.Load();

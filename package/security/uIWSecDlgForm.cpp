@@ -259,8 +259,8 @@ const char* const kChangedOpen = "<span class=\"zam-changed\" style=\"background
 
 void TIWSecDlgForm::MarkChanged(TIWTreeView& tree, TIWTreeViewItem* item) {
   if (!lbStatus->Visible()) return;
-  if (FMarked && FMarkedTree) {
-    TIWTreeViewItem* before = FindSecItem(*FMarkedTree, *FMarked);
+  if (FMarkedId && FMarkedTree) {
+    TIWTreeViewItem* before = FMarkedTree->Items().FindById(FMarkedId);
     const int index = FMarkedTree == tvUsers          ? tvUsersIndex
                       : FMarkedTree == tvGroups       ? tvGroupsIndex
                       : FMarkedTree == tvGroupMembers ? tvGroupMembersIndex
@@ -270,10 +270,10 @@ void TIWSecDlgForm::MarkChanged(TIWTreeView& tree, TIWTreeViewItem* item) {
       Restatus(before);
     }
   }
-  FMarked.reset();
+  FMarkedId = 0;
   FMarkedTree = nullptr;
   if (!item) return;
-  FMarked = SecItemKeyOf(*item);
+  FMarkedId = item->Id();
   FMarkedTree = &tree;
   // The highlight's look wins over the mark.
   if (item->Font().Color() != clWhite)

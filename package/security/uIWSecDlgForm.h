@@ -23,6 +23,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -267,8 +268,9 @@ class TIWSecDlgForm : public TIWAppForm {
   bool FStatusDirty = false;                // the user trees were rebuilt
   // Puts the account marks back on an item whose look a command or click just set.
   void Restatus(TIWTreeViewItem* item);
+  // The marked item, by its id: a rebuild makes fresh items without the mark anyway.
   TIWTreeView* FMarkedTree = nullptr;
-  std::optional<TSecItemKey> FMarked;
+  std::uint32_t FMarkedId = 0;
   // A member highlighted in tvGroupMembers before RefreshGroups dropped the members, for
   // RefreshMembership to put back once it has made them again.
   std::optional<TSecItemKey> FMemberHighlight;
