@@ -88,6 +88,8 @@ bool TzamIWSecurityDlg::Execute() {
     form->SetShowCommandFeedback(FShowCommandFeedback);
     form->SetNamedConfirmations(FNamedConfirmations);
     form->SetShowHistory(FShowHistory);
+    // The host's handlers as they are now; the launcher's own outlive neither it nor them.
+    form->SetSessionEvents(FOnCountSessions, FOnSignOutEverywhere);
     form->SetShowAccountStatus(FShowAccountStatus);
     form->IWTabControl1Page0->SetTitle(FUsersCaption);
     form->IWTabControl1Page1->SetTitle(FGroupsCaption);

@@ -21,6 +21,7 @@
 
 #include <string>
 
+#include "package/security/UserSessions.h"
 #include "package/security/uIWEditGroupForm.h"
 #include "package/security/uIWEditUserForm.h"
 #include "platform/rtl/Classes.h"
@@ -93,6 +94,12 @@ class TzamIWSecurityDlg : public TComponent {
   // failed attempts marked, with an Unlock command on the Users page (off by default).
   bool ShowAccountStatus() const { return FShowAccountStatus; }
   void SetShowAccountStatus(bool v) { FShowAccountStatus = v; }
+  // The host's count and ending of a user's sessions (UserSessions.h): with both set and the
+  // account status shown, the Users page offers "Sign out everywhere". Not streamed.
+  const TzamUserSessionsEvent& OnCountSessions() const { return FOnCountSessions; }
+  void SetOnCountSessions(TzamUserSessionsEvent h) { FOnCountSessions = std::move(h); }
+  const TzamUserSessionsEvent& OnSignOutEverywhere() const { return FOnSignOutEverywhere; }
+  void SetOnSignOutEverywhere(TzamUserSessionsEvent h) { FOnSignOutEverywhere = std::move(h); }
   // The permission the form's commands must leave with at least one enabled user (directly
   // or through a group): a command that would take it from the last one is refused with
   // `This would leave nobody with the permission "P".` and changes nothing. "" (the
@@ -148,6 +155,8 @@ class TzamIWSecurityDlg : public TComponent {
   bool FNamedConfirmations = false;
   bool FShowHistory = false;
   bool FShowAccountStatus = false;
+  TzamUserSessionsEvent FOnCountSessions;
+  TzamUserSessionsEvent FOnSignOutEverywhere;
   std::string FRequiredPermission;
   std::string FGuardedPermission;
   TzamSecurityManager* FSecurityManager = nullptr;

@@ -153,6 +153,12 @@ void TIWSecDlgForm::BuildLayout() {
   btClose = Button(this, "btClose", users.Commands, "Close", &TIWSecDlgForm::btCloseClick);
   btUnlock = Button(this, "btUnlock", users.Commands, "Unlock", &TIWSecDlgForm::btUnlockClick);
   btUnlock->SetVisible(false);
+  lbSessions = Caption(this, "lbSessions", users.Commands, "");
+  lbSessions->SetVisible(false);
+  btSignOutEverywhere = Button(this, "btSignOutEverywhere", users.Commands, "Sign out everywhere",
+                               &TIWSecDlgForm::btSignOutEverywhereClick,
+                               "Sign the highlighted user out of every session?");
+  btSignOutEverywhere->SetVisible(false);
   FEffective = std::make_unique<TEffectivePermissionsPanel>(*this, users.Left, users.Right);
   FEffective->SetOnPickPermission([this](const std::string& name) {
     HighlightByName(*tvPermissions, tvPermissionsIndex, name);
@@ -379,6 +385,15 @@ void TIWSecDlgForm::SetShowAccountStatus(bool on) {
   if (!on) FStatus.reset();
   FStatusDirty = on;
   btUnlock->SetVisible(on);
+  const bool sessions = on && FOnCountSessions && FOnSignOutEverywhere;
+  lbSessions->SetVisible(sessions);
+  btSignOutEverywhere->SetVisible(sessions);
+}
+
+void TIWSecDlgForm::SetSessionEvents(TzamUserSessionsEvent count, TzamUserSessionsEvent signOut) {
+  FOnCountSessions = std::move(count);
+  FOnSignOutEverywhere = std::move(signOut);
+  SetShowAccountStatus(FStatus != nullptr);
 }
 
 void TIWSecDlgForm::Restatus(TIWTreeViewItem* item) {
@@ -503,6 +518,17 @@ void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
     }
     TIWTreeViewItem* u = Highlighted(*tvUsers, tvUsersIndex);
     btUnlock->SetEnabled(u && FStatus->Of(SecItemName(*TopLevelAncestor(u))).LockedFor > 0);
+    if (btSignOutEverywhere->Visible()) {
+      int count = 0;
+      const std::string name = u ? SecItemName(*TopLevelAncestor(u)) : std::string();
+      if (u) FOnCountSessions(this, name, count);
+      lbSessions->SetCaption(!u ? std::string()
+                             : count == 0
+                                 ? name + " is signed in nowhere."
+                                 : name + " is signed in on " +
+                                       feedback::Count(count, "session", "sessions") + ".");
+      btSignOutEverywhere->SetEnabled(count > 0);
+    }
   }
   if (FConfirm->Attached()) UpdateConfirmations();
   if (FHistory->Shown()) FHistory->Update(Manager());

@@ -32,6 +32,7 @@
 #include "package/foundation/TreeFind.h"
 #include "package/security/SecurityTrees.h"
 #include "package/security/TreeViewSink.h"
+#include "package/security/UserSessions.h"
 #include "package/security/uIWEditGroupForm.h"
 #include "package/security/uIWEditUserForm.h"
 #include "platform/web/AppForm.h"
@@ -97,6 +98,9 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWButton* btRemove;
   TIWButton* btClose;
   TIWButton* btUnlock;  // hidden unless the account status shows
+  // The highlighted user's sessions and ending them (hidden unless the host counts them).
+  TIWLabel* lbSessions;
+  TIWButton* btSignOutEverywhere;
   TIWButton* btAddPermGroup;
   TIWButton* btRemovePermGroup;
   TIWButton* btAddGroup;
@@ -160,6 +164,9 @@ class TIWSecDlgForm : public TIWAppForm {
   // Disabled users greyed and marked "(disabled)", users whose sign-in is refused for failed
   // attempts marked "(sign-in locked)", with an Unlock command for them (off by default).
   void SetShowAccountStatus(bool on);
+  // How the host counts and ends a user's sessions (UserSessions.h); shown with the account
+  // status when both are set.
+  void SetSessionEvents(TzamUserSessionsEvent count, TzamUserSessionsEvent signOut);
 
   // --- Events (raised with this form as Sender) ---------------------------------------------
   const TzamUserEvent& OnUserAdded() const { return FOnUserAdded; }
@@ -209,6 +216,7 @@ class TIWSecDlgForm : public TIWAppForm {
   void btRemoveMembersClick(TObject* Sender);
   void btCloseClick(TObject* Sender);
   void btUnlockClick(TObject* Sender);
+  void btSignOutEverywhereClick(TObject* Sender);
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -266,6 +274,7 @@ class TIWSecDlgForm : public TIWAppForm {
   std::unique_ptr<THistoryPage> FHistory;
   std::unique_ptr<TAccountStatus> FStatus;  // null while the status is not shown
   bool FStatusDirty = false;                // the user trees were rebuilt
+  TzamUserSessionsEvent FOnCountSessions, FOnSignOutEverywhere;
   // Puts the account marks back on an item whose look a command or click just set.
   void Restatus(TIWTreeViewItem* item);
   // The marked item, by its id: a rebuild makes fresh items without the mark anyway.

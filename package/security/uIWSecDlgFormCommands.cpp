@@ -353,6 +353,20 @@ void TIWSecDlgForm::btUnlockClick(TObject*) {
     Report("Sign-in for " + name + " is not locked.", true);
 }
 
+void TIWSecDlgForm::btSignOutEverywhereClick(TObject*) {
+  if (!FStatus || !FOnSignOutEverywhere) return;
+  TIWTreeViewItem* selected = Highlighted(*tvUsers, tvUsersIndex);
+  if (!selected) return;
+  const std::string name = SecItemName(*TopLevelAncestor(selected));
+  int ended = 0;
+  TzamUserSessionsEvent signOut = FOnSignOutEverywhere;  // the handler may outlive a change
+  signOut(this, name, ended);
+  if (ended > 0)
+    Report("Signed " + name + " out of " + feedback::Count(ended, "session", "sessions") + ".");
+  else
+    Report(name + " is signed in nowhere.", true);
+}
+
 void TIWSecDlgForm::btCloseClick(TObject*) {
   if (TIWApplication* app = GetWebApplication())
     if (TIWAppForm* active = app->GetActiveForm()) active->Release();

@@ -9,6 +9,7 @@ import { after, before, describe, test } from "node:test";
 import { launchBrowser, newSession, settled, signIn, startDemo } from "./harness.mjs";
 
 const PASSWORD = "Root-Key-Pa55word";
+const SAMPLE_PASSWORD = "sample-Qz7w-Pa55";
 
 describe("administrator's aids in chromium", () => {
   let dir;
@@ -20,7 +21,9 @@ describe("administrator's aids in chromium", () => {
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-admin-"));
     const file = path.join(dir, "admin-password");
     writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
-    demo = await startDemo(["--admin-password-file", file]);
+    demo = await startDemo(["--admin-password-file", file], {
+      env: { ZAM_SAMPLE_PASSWORD: SAMPLE_PASSWORD },
+    });
     browser = await launchBrowser();
     page = await (await browser.newContext({ viewport: { width: 1280, height: 720 } })).newPage();
     page.on("pageerror", (e) => assert.fail(`page error: ${e.message}`));
@@ -190,5 +193,21 @@ describe("administrator's aids in chromium", () => {
     assert.equal(await status.textContent(), "Unlocked sign-in for auditor.");
     assert.ok((await captions("TVUSERS")).includes("auditor"));
     assert.equal(await button("Unlock").isEnabled(), false);
+  });
+
+  test("the highlighted user's sessions are counted and Sign out everywhere ends them", async () => {
+    const other = await newSession(browser, demo.url);
+    await signIn(other, "auditor", SAMPLE_PASSWORD);
+    await clickItem("TVUSERS", "admin");
+    await clickItem("TVUSERS", "auditor");
+    assert.equal(await text("LBSESSIONS"), "auditor is signed in on 1 session.");
+    page.once("dialog", (d) => d.accept());
+    await click("Sign out everywhere");
+    assert.equal(await text("LBSTATUS"), "Signed auditor out of 1 session.");
+    assert.equal(await text("LBSESSIONS"), "auditor is signed in nowhere.");
+    // The other browser is signed out at its next request.
+    await other.reload();
+    await other.getByRole("button", { name: "Sign in" }).waitFor();
+    await other.context().close();
   });
 });

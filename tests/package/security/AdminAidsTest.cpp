@@ -3,6 +3,8 @@
 // effective-permissions panels. Off, the form is as it always was.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "SecurityFormFixture.h"
 #include "package/security/CommandFeedback.h"
 #include "package/security/EffectivePermissionsPanel.h"
@@ -254,6 +256,41 @@ TEST_F(AdminAidsTest, OffTheUserTreesShowNoStatus) {
   Open();
   EXPECT_EQ(TTreeFind::CaptionText(Item(Form->tvUsers, "ann")->Caption()), "ann");
   EXPECT_FALSE(Form->btUnlock->Visible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdminAidsTest, TheHostsSessionsOfAUserAreCountedAndEnded) {
+  Db->AddUser("clerk", "");
+  Db->AddUser("ann", "");
+  std::map<std::string, int> sessions = {{"clerk", 2}};
+  Dlg->SetOnCountSessions([&](TObject*, const std::string& user, int& n) { n = sessions[user]; });
+  Dlg->SetOnSignOutEverywhere([&](TObject*, const std::string& user, int& n) {
+    n = sessions[user];
+    sessions[user] = 0;
+  });
+  Dlg->SetShowAccountStatus(true);
+  Dlg->SetShowCommandFeedback(true);
+  Open();
+  ASSERT_TRUE(Form->btSignOutEverywhere->Visible());
+  EXPECT_FALSE(Form->btSignOutEverywhere->Enabled());
+  ClickItem(Form->tvUsers, "clerk");
+  EXPECT_EQ(Form->lbSessions->Caption(), "clerk is signed in on 2 sessions.");
+  ASSERT_TRUE(Form->btSignOutEverywhere->Enabled());
+  Click(Form->btSignOutEverywhere);
+  EXPECT_EQ(Form->lbStatus->Text(), "Signed clerk out of 2 sessions.");
+  EXPECT_EQ(Form->lbSessions->Caption(), "clerk is signed in nowhere.");
+  EXPECT_FALSE(Form->btSignOutEverywhere->Enabled());
+}
+
+TEST_F(AdminAidsTest, WithoutTheHostsCountThereIsNoSignOutEverywhere) {
+  Db->AddUser("clerk", "");
+  Dlg->SetShowAccountStatus(true);
+  Open();
+  EXPECT_FALSE(Form->btSignOutEverywhere->Visible());
+  EXPECT_FALSE(Form->lbSessions->Visible());
 }
 
 }  // namespace
