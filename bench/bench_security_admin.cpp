@@ -198,6 +198,30 @@ void BM_Admin_HistoryFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_Admin_HistoryFilter)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// Execute and the first page on the big data set, every aid on and off: what the aids add.
+void BM_Admin_FirstRender(benchmark::State& state) {
+  TBig& b = Big();
+  const bool aids = state.range(0) != 0;
+  TzamIWSecurityDlg dlg(nullptr);
+  dlg.SetSecurityManager(&b.Db->Manager());
+  dlg.SetShowFindBoxes(true);
+  dlg.SetShowEffectivePermissions(aids);
+  dlg.SetShowCommandFeedback(aids);
+  dlg.SetNamedConfirmations(aids);
+  dlg.SetShowHistory(aids);
+  dlg.SetShowAccountStatus(aids);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto session = std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
+    const auto t0 = TClock::now();
+    dlg.Execute();
+    bytes = session->Load().Body.size();
+    state.SetIterationTime(Since(t0));
+  }
+  state.counters["page_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Admin_FirstRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -371,6 +371,8 @@ void TIWSecDlgForm::GoTo(const THistoryEntry& e) {
     case THistoryKind::Other:
       return;
   }
+  TIWTabPage* pages[] = {IWTabControl1Page0, IWTabControl1Page1, IWTabControl1Page2};
+  if (!pages[page]->Visible()) return;  // a page the launcher hides leads nowhere
   if (!HighlightByName(*tree, *index, name)) {
     Report(name + " is not there any more.", true);
     return;
