@@ -54,12 +54,17 @@ using TAccessChange = TzamSecurityManager::TzamAccessChange;
 
 // Refuses a change after which nobody enabled would hold the guarded permission any more,
 // read from the current tables. When nobody holds it already, there is nothing to keep.
+// `refused` hears the reason first (the status line says it too).
+template <class Refused>
 void KeepHolder(TzamSecurityManager& manager, const std::string& guarded,
-                const TAccessChange& change) {
+                const TAccessChange& change, Refused&& refused) {
   if (guarded.empty()) return;
   if (manager.HoldersOf(guarded).empty()) return;
-  if (manager.HoldersOf(guarded, change).empty())
-    throw Exception("This would leave nobody with the permission \"" + guarded + "\".");
+  if (manager.HoldersOf(guarded, change).empty()) {
+    const std::string why = "This would leave nobody with the permission \"" + guarded + "\".";
+    refused(why);
+    throw Exception(why);
+  }
 }
 
 }  // namespace
@@ -127,7 +132,8 @@ void TIWSecDlgForm::btRemoveClick(TObject*) {
   TzamSecurityManager& manager = Manager();
   TAccessChange change;
   change.Users.push_back(name);
-  KeepHolder(manager, FGuardedPermission, change);
+  KeepHolder(manager, FGuardedPermission, change,
+             [this](const std::string& why) { Report(why, true); });
   const TDependentRows rows = ShowCommandFeedback() ? RowsOfUser(manager, name) : TDependentRows{};
   // Grants and memberships go with the record: a user made later under the name starts
   // with none of them.
@@ -175,7 +181,8 @@ void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
   if (!binding.LocateKey(name)) return Report(feedback::NotFound("user", name), true);
   TAccessChange change;
   change.UserGrants.emplace_back(name, perm);
-  KeepHolder(Manager(), FGuardedPermission, change);
+  KeepHolder(Manager(), FGuardedPermission, change,
+             [this](const std::string& why) { Report(why, true); });
   if (!binding.UserPermissions()->RemoveAccess(name, perm))
     return Report(feedback::NotRevoked(perm, name), true);
   Report(feedback::Revoked(perm, name, false));
@@ -232,7 +239,8 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
     const std::string name = SecItemName(*selected);
     TAccessChange change;
     change.Groups.push_back(name);
-    KeepHolder(Manager(), FGuardedPermission, change);
+    KeepHolder(Manager(), FGuardedPermission, change,
+               [this](const std::string& why) { Report(why, true); });
     const TDependentRows rows =
         ShowCommandFeedback() ? RowsOfGroup(Manager(), name) : TDependentRows{};
     // With its grants and memberships, so that a group made later under the name is empty.
@@ -256,7 +264,8 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
   if (!binding.LocateKey(name)) return Report(feedback::NotFound("group", name), true);
   TAccessChange change;
   change.GroupGrants.emplace_back(name, perm);
-  KeepHolder(Manager(), FGuardedPermission, change);
+  KeepHolder(Manager(), FGuardedPermission, change,
+             [this](const std::string& why) { Report(why, true); });
   if (!binding.GroupPermissions()->RemoveAccess(name, perm))
     return Report(feedback::NotRevoked(perm, name), true);
   Report(feedback::Revoked(perm, name, true));
@@ -310,7 +319,8 @@ void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
   if (!selected || !selected->Parent()) return;
   TAccessChange change;
   change.Memberships.emplace_back(SecItemName(*selected), SecItemName(*selected->Parent()));
-  KeepHolder(Manager(), FGuardedPermission, change);
+  KeepHolder(Manager(), FGuardedPermission, change,
+             [this](const std::string& why) { Report(why, true); });
   const std::string member = SecItemName(*selected);
   const std::string group = SecItemName(*selected->Parent());
   if (Manager().GroupBindary()->GroupMembershipBindary()->RemoveMember(member, group))
@@ -328,7 +338,8 @@ void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   const std::string name = SecItemName(*selected);
   TAccessChange change;
   change.Users.push_back(name);
-  KeepHolder(Manager(), FGuardedPermission, change);
+  KeepHolder(Manager(), FGuardedPermission, change,
+             [this](const std::string& why) { Report(why, true); });
   const TDependentRows rows =
       ShowCommandFeedback() ? RowsOfUser(Manager(), name) : TDependentRows{};
   // As Remove User, grants and memberships included, but without its event.

@@ -294,3 +294,20 @@ TEST_F(AdminAidsTest, WithoutTheHostsCountThereIsNoSignOutEverywhere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdminAidsTest, AGuardedRefusalIsSaidOnTheStatusLineToo) {
+  Seed({"clerk"}, {}, {"Approve orders"}, {{"clerk", "Approve orders"}});
+  Dlg->SetGuardedPermission("Approve orders");
+  Dlg->SetShowCommandFeedback(true);
+  Open();
+  ClickItem(Form->tvUsers, "clerk");
+  Click(Form->btRemove);
+  EXPECT_EQ(Form->lbStatus->Text(),
+            "This would leave nobody with the permission \"Approve orders\".");
+  EXPECT_TRUE(Form->lbStatus->Refused());
+  EXPECT_EQ(Shape(Form->tvUsers), (std::vector<std::string>{"clerk", "  Approve orders"}));
+}
+
+}  // namespace
