@@ -135,8 +135,17 @@ std::vector<std::string> KeyValues(const std::string& json) {
 
 std::string ValueText(const nlohmann::json& v) {
   if (v.is_string()) {
+    std::string text = v.get<std::string>();
+    // Date and time columns come as full date-times: a time alone on the zero date, a date
+    // alone at midnight.
+    if (text.size() == 19 && text[10] == ' ' && text[4] == '-' && text[13] == ':') {
+      if (text.compare(0, 10, "1899-12-30") == 0)
+        text.erase(0, 11);
+      else if (text.compare(11, 8, "00:00:00") == 0)
+        text.erase(10);
+    }
     std::string out = "\"";
-    out += v.get<std::string>();
+    out += text;
     return out += "\"";
   }
   if (v.is_null()) return "empty";

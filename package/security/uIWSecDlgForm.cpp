@@ -526,7 +526,7 @@ void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
       if (u) FOnCountSessions(this, name, count);
       lbSessions->SetCaption(!u ? std::string()
                              : count == 0
-                                 ? name + " is signed in nowhere."
+                                 ? name + " is not signed in anywhere."
                                  : name + " is signed in on " +
                                        feedback::Count(count, "session", "sessions") + ".");
       btSignOutEverywhere->SetEnabled(count > 0);

@@ -375,7 +375,7 @@ void TIWSecDlgForm::btSignOutEverywhereClick(TObject*) {
   if (ended > 0)
     Report("Signed " + name + " out of " + feedback::Count(ended, "session", "sessions") + ".");
   else
-    Report(name + " is signed in nowhere.", true);
+    Report(name + " is not signed in anywhere.", true);
 }
 
 void TIWSecDlgForm::btCloseClick(TObject*) {

@@ -204,7 +204,7 @@ describe("administrator's aids in chromium", () => {
     page.once("dialog", (d) => d.accept());
     await click("Sign out everywhere");
     assert.equal(await text("LBSTATUS"), "Signed auditor out of 1 session.");
-    assert.equal(await text("LBSESSIONS"), "auditor is signed in nowhere.");
+    assert.equal(await text("LBSESSIONS"), "auditor is not signed in anywhere.");
     // The other browser is signed out at its next request.
     await other.reload();
     await other.getByRole("button", { name: "Sign in" }).waitFor();

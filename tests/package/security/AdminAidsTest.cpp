@@ -281,7 +281,7 @@ TEST_F(AdminAidsTest, TheHostsSessionsOfAUserAreCountedAndEnded) {
   ASSERT_TRUE(Form->btSignOutEverywhere->Enabled());
   Click(Form->btSignOutEverywhere);
   EXPECT_EQ(Form->lbStatus->Text(), "Signed clerk out of 2 sessions.");
-  EXPECT_EQ(Form->lbSessions->Caption(), "clerk is signed in nowhere.");
+  EXPECT_EQ(Form->lbSessions->Caption(), "clerk is not signed in anywhere.");
   EXPECT_FALSE(Form->btSignOutEverywhere->Enabled());
 }
 
@@ -308,6 +308,56 @@ TEST_F(AdminAidsTest, AGuardedRefusalIsSaidOnTheStatusLineToo) {
             "This would leave nobody with the permission \"Approve orders\".");
   EXPECT_TRUE(Form->lbStatus->Refused());
   EXPECT_EQ(Shape(Form->tvUsers), (std::vector<std::string>{"clerk", "  Approve orders"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AuditWords, ChangesSayWhatWentFromWhatToWhat) {
+  struct TCase {
+    THistoryKind Kind;
+    const char* Operation;
+    std::vector<std::string> Key;
+    const char* Old;
+    const char* New;
+    const char* Text;
+  } cases[] = {
+      {THistoryKind::User,
+       "update",
+       {"clerk"},
+       R"j({"Enabled":true,"FullName":"C","LastAccessTime":"1899-12-30 09:00:00"})j",
+       R"j({"Enabled":false,"FullName":"C","LastAccessTime":"1899-12-30 10:30:00"})j",
+       "changed user clerk: Enabled true to false, LastAccessTime \"09:00:00\" to \"10:30:00\""},
+      {THistoryKind::User,
+       "update",
+       {"clerk"},
+       R"j({"FullName":"C"})j",
+       R"j({"FullName":"C","Password":"(changed)"})j",
+       "changed user clerk: Password changed"},
+      {THistoryKind::User,
+       "update",
+       {"clerk"},
+       R"j({"LastAccess":null})j",
+       R"j({"LastAccess":"2026-12-25 00:00:00"})j",
+       "changed user clerk: LastAccess empty to \"2026-12-25\""},
+      {THistoryKind::UserGrant, "delete", {"clerk", "Ship"}, "{}", "", "revoked Ship from clerk"},
+      {THistoryKind::GroupGrant,
+       "insert",
+       {"Sales", "Ship"},
+       "",
+       "{}",
+       "granted Ship to group Sales"},
+      {THistoryKind::Membership,
+       "delete",
+       {"clerk", "Sales"},
+       "{}",
+       "",
+       "removed clerk from group Sales"},
+      {THistoryKind::Permission, "insert", {"Ship", ""}, "", "{}", "added permission Ship"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(DescribeAudit(c.Kind, c.Operation, c.Key, c.Old, c.New), c.Text) << c.Text;
 }
 
 }  // namespace
