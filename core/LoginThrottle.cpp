@@ -1,6 +1,7 @@
 #include "core/LoginThrottle.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -112,6 +113,35 @@ void TzamLoginThrottle::PruneLocked(TimePoint now) {
       it = FHourly.erase(it);
     else
       ++it;
+}
+
+std::vector<std::pair<std::string, int>> TzamLoginThrottle::ThrottledNames() const {
+  std::lock_guard lock(FMutex);
+  const auto now = NowLocked();
+  std::map<std::string, TimePoint> until;
+  for (const auto& [key, entry] : FEntries)
+    if (entry.Until > now) until[key.first] = std::max(until[key.first], entry.Until);
+  std::vector<std::string> names;
+  for (const auto& [name, times] : FHourly) names.push_back(name);
+  for (const std::string& name : names)
+    if (const TimePoint cap = CapUntilLocked(name, now); cap > now)
+      until[name] = std::max(until[name], cap);
+  std::vector<std::pair<std::string, int>> out;
+  for (const auto& [name, t] : until) out.emplace_back(name, WholeSeconds(t - now));
+  return out;
+}
+
+bool TzamLoginThrottle::Unlock(const std::string& name) {
+  std::lock_guard lock(FMutex);
+  bool held = FHourly.erase(name) > 0;
+  for (auto it = FEntries.begin(); it != FEntries.end();)
+    if (it->first.first == name) {
+      it = FEntries.erase(it);
+      held = true;
+    } else {
+      ++it;
+    }
+  return held;
 }
 
 std::string TzamLoginThrottle::Message(int seconds) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -63,6 +64,14 @@ class TzamLoginThrottle {
   int Failures(const std::string& name, const std::string& address = {}) const;
   // Failures of name within the last hour, from every address.
   int FailuresInLastHour(const std::string& name) const;
+
+  // The names a check is refused for right now, from some address or (the hourly cap) from
+  // all, each once with the longest wait in whole seconds; sorted by name.
+  std::vector<std::pair<std::string, int>> ThrottledNames() const;
+  // Forgets every failure of name, from every address and within the hour (the hourly cap
+  // included): an administrator's decision that the name's owner may try again at once.
+  // False when nothing was held.
+  bool Unlock(const std::string& name);
 
   // "Too many failed attempts. Try again in N seconds." ("in 1 second." for one).
   static std::string Message(int seconds);

@@ -51,6 +51,8 @@ TzamLoginResult TDemoSession::SignIn(TIWApplication& app, const std::string& use
     std::lock_guard lock(gRegistryMutex);
     if (FApp) gRegistry.erase(FApp);
     FApp = &app;
+    FUserName = userName;
+    FSignedOut = false;
     gRegistry[FApp] = this;
   } else {
     gSignInRefusals.fetch_add(1, std::memory_order_relaxed);
@@ -71,6 +73,7 @@ bool TDemoSession::ForSignedInUser(const std::function<void(const std::vector<TV
 }
 
 bool TDemoSession::CredentialCurrent() {
+  if (FSignedOut) return false;
   TzamSecurityManager& sm = Manager();
   const TzamUserBindary& b = *sm.UserBindary();
   TDataSet& users = Database().Users();
@@ -105,4 +108,20 @@ TDemoSession* TDemoSession::Of(const TIWApplication& app) {
   std::lock_guard lock(gRegistryMutex);
   const auto it = gRegistry.find(&app);
   return it == gRegistry.end() ? nullptr : it->second;
+}
+
+int TDemoSession::CountSignedIn(const std::string& userName, const TIWApplication* except) {
+  std::lock_guard lock(gRegistryMutex);
+  int n = 0;
+  for (const auto& [app, session] : gRegistry)
+    if (app != except && session->FUserName == userName && !session->FSignedOut) ++n;
+  return n;
+}
+
+int TDemoSession::SignOutEverywhere(const std::string& userName, const TIWApplication* except) {
+  std::lock_guard lock(gRegistryMutex);
+  int n = 0;
+  for (const auto& [app, session] : gRegistry)
+    if (app != except && session->FUserName == userName && !session->FSignedOut.exchange(true)) ++n;
+  return n;
 }

@@ -16,8 +16,8 @@
 // registry behind it may be used from any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +49,10 @@ class TDemoSession {
 
   // The session signed in on app, or nullptr.
   static TDemoSession* Of(const TIWApplication& app);
+  // How many sessions userName is signed in on, that of `except` left out; and signing it
+  // out of them: each ends at its next request (CredentialCurrent turns false). Any thread.
+  static int CountSignedIn(const std::string& userName, const TIWApplication* except);
+  static int SignOutEverywhere(const std::string& userName, const TIWApplication* except);
 
  private:
   // The signed-in user's row in the shared users table, found by its user name: f gets the
@@ -57,6 +61,8 @@ class TDemoSession {
 
   std::unique_ptr<TzamSecurityDatabase> FDatabase;
   const TIWApplication* FApp = nullptr;
+  std::string FUserName;                // who signed in (guarded by the registry's mutex)
+  std::atomic<bool> FSignedOut{false};  // by an administrator, from another session
 };
 
 // The security tables every session works on (set once by main before the server starts;

@@ -6,6 +6,7 @@
 #include "package/password/uIWChangePasswordDlg.h"
 #include "package/policy/uIWFormPolicyDlg.h"
 #include "package/security/uIWSecDlg.h"
+#include "platform/web/Application.h"
 
 namespace {
 
@@ -62,6 +63,18 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   // Nobody can lock the demo out of its own administration.
   SecurityDlg->SetGuardedPermission(kDemoAdministerSecurityPermission);
   SecurityDlg->SetShowFindBoxes(true);
+  SecurityDlg->SetShowEffectivePermissions(true);
+  SecurityDlg->SetShowCommandFeedback(true);
+  SecurityDlg->SetNamedConfirmations(true);
+  SecurityDlg->SetShowHistory(true);
+  SecurityDlg->SetShowAccountStatus(true);
+  // The administrator's own session is left out of both.
+  SecurityDlg->SetOnCountSessions([](TObject*, const std::string& user, int& count) {
+    count = TDemoSession::CountSignedIn(user, TIWApplication::Current());
+  });
+  SecurityDlg->SetOnSignOutEverywhere([](TObject*, const std::string& user, int& count) {
+    count = TDemoSession::SignOutEverywhere(user, TIWApplication::Current());
+  });
   ChangePasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
   ChangePasswordDlg->SetName("zamIWChangePasswordDlg1");
   ChangePasswordDlg->SetSecurityManager(sm);

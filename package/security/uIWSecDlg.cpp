@@ -23,6 +23,12 @@ const TClassInfo& TzamIWSecurityDlg::StaticClassInfo() {
           .String("MembershipCaption", &C::MembershipCaption, &C::SetMembershipCaption)
           .Boolean("ShowGroups", &C::ShowGroups, &C::SetShowGroups, true)
           .Boolean("ShowFindBoxes", &C::ShowFindBoxes, &C::SetShowFindBoxes)
+          .Boolean("ShowEffectivePermissions", &C::ShowEffectivePermissions,
+                   &C::SetShowEffectivePermissions)
+          .Boolean("ShowCommandFeedback", &C::ShowCommandFeedback, &C::SetShowCommandFeedback)
+          .Boolean("NamedConfirmations", &C::NamedConfirmations, &C::SetNamedConfirmations)
+          .Boolean("ShowHistory", &C::ShowHistory, &C::SetShowHistory)
+          .Boolean("ShowAccountStatus", &C::ShowAccountStatus, &C::SetShowAccountStatus)
           .String("RequiredPermission", &C::RequiredPermission, &C::SetRequiredPermission)
           .String("GuardedPermission", &C::GuardedPermission, &C::SetGuardedPermission)
           .Component<TzamSecurityManager>("SecurityManager", &C::SecurityManager,
@@ -78,6 +84,13 @@ bool TzamIWSecurityDlg::Execute() {
     form->IWTabControl1Page1->SetVisible(FShowGroups);
     form->IWTabControl1Page2->SetVisible(FShowGroups);
     form->SetShowFindBoxes(FShowFindBoxes);
+    form->SetShowEffectivePermissions(FShowEffectivePermissions);
+    form->SetShowCommandFeedback(FShowCommandFeedback);
+    form->SetNamedConfirmations(FNamedConfirmations);
+    form->SetShowHistory(FShowHistory);
+    // The host's handlers as they are now; the launcher's own outlive neither it nor them.
+    form->SetSessionEvents(FOnCountSessions, FOnSignOutEverywhere);
+    form->SetShowAccountStatus(FShowAccountStatus);
     form->IWTabControl1Page0->SetTitle(FUsersCaption);
     form->IWTabControl1Page1->SetTitle(FGroupsCaption);
     form->IWTabControl1Page2->SetTitle(FMembershipCaption);

@@ -21,6 +21,7 @@
 
 #include <string>
 
+#include "package/security/UserSessions.h"
 #include "package/security/uIWEditGroupForm.h"
 #include "package/security/uIWEditUserForm.h"
 #include "platform/rtl/Classes.h"
@@ -72,6 +73,33 @@ class TzamIWSecurityDlg : public TComponent {
   // classic layout).
   bool ShowFindBoxes() const { return FShowFindBoxes; }
   void SetShowFindBoxes(bool v) { FShowFindBoxes = v; }
+  // Panels under the Users page's trees: every permission of the highlighted user and every
+  // holder of the highlighted permission, with where each comes from (off by default).
+  bool ShowEffectivePermissions() const { return FShowEffectivePermissions; }
+  void SetShowEffectivePermissions(bool v) { FShowEffectivePermissions = v; }
+  // A status line after every command saying what it did or why it was refused, announced
+  // to screen readers, with the item it made or changed marked and scrolled to (off by
+  // default).
+  bool ShowCommandFeedback() const { return FShowCommandFeedback; }
+  void SetShowCommandFeedback(bool v) { FShowCommandFeedback = v; }
+  // Confirmation boxes that name what each removal takes ("Remove user clerk, their 12 grants
+  // and 2 group memberships?"); off by default: the fixed texts.
+  bool NamedConfirmations() const { return FNamedConfirmations; }
+  void SetNamedConfirmations(bool v) { FNamedConfirmations = v; }
+  // A History page with the audit trail, newest first, filterable by user, group,
+  // permission or who made the change (off by default).
+  bool ShowHistory() const { return FShowHistory; }
+  void SetShowHistory(bool v) { FShowHistory = v; }
+  // Disabled users greyed and marked in the user trees, users whose sign-in is locked by
+  // failed attempts marked, with an Unlock command on the Users page (off by default).
+  bool ShowAccountStatus() const { return FShowAccountStatus; }
+  void SetShowAccountStatus(bool v) { FShowAccountStatus = v; }
+  // The host's count and ending of a user's sessions (UserSessions.h): with both set and the
+  // account status shown, the Users page offers "Sign out everywhere". Not streamed.
+  const TzamUserSessionsEvent& OnCountSessions() const { return FOnCountSessions; }
+  void SetOnCountSessions(TzamUserSessionsEvent h) { FOnCountSessions = std::move(h); }
+  const TzamUserSessionsEvent& OnSignOutEverywhere() const { return FOnSignOutEverywhere; }
+  void SetOnSignOutEverywhere(TzamUserSessionsEvent h) { FOnSignOutEverywhere = std::move(h); }
   // The permission the form's commands must leave with at least one enabled user (directly
   // or through a group): a command that would take it from the last one is refused with
   // `This would leave nobody with the permission "P".` and changes nothing. "" (the
@@ -122,6 +150,13 @@ class TzamIWSecurityDlg : public TComponent {
   std::string FMembershipCaption = "Membership";
   bool FShowGroups = true;
   bool FShowFindBoxes = false;
+  bool FShowEffectivePermissions = false;
+  bool FShowCommandFeedback = false;
+  bool FNamedConfirmations = false;
+  bool FShowHistory = false;
+  bool FShowAccountStatus = false;
+  TzamUserSessionsEvent FOnCountSessions;
+  TzamUserSessionsEvent FOnSignOutEverywhere;
   std::string FRequiredPermission;
   std::string FGuardedPermission;
   TzamSecurityManager* FSecurityManager = nullptr;

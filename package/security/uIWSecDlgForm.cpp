@@ -7,6 +7,12 @@
 #include "package/foundation/IconRegistration.h"
 #include "package/foundation/IconResources.h"
 #include "package/foundation/TreeFind.h"
+#include "package/security/AccountStatus.h"
+#include "package/security/CommandFeedback.h"
+#include "package/security/EffectivePermissions.h"
+#include "package/security/EffectivePermissionsPanel.h"
+#include "package/security/HistoryPage.h"
+#include "package/security/NamedConfirmations.h"
 #include "package/security/TreeViewSink.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/Html.h"
@@ -105,6 +111,8 @@ void TIWSecDlgForm::BuildLayout() {
 
   IWRegion1 = Make<TIWRegion>(this, "IWRegion1", nullptr);
   IWRegion1->SetAlign(alClient);
+  lbStatus = Make<TStatusLine>(this, "lbStatus", IWRegion1);
+  lbStatus->SetVisible(false);
   tabPermissions = Make<TIWTabControl>(this, "tabPermissions", IWRegion1);
   SetTabFont(tabPermissions->ActiveTabFont(), clWhite, true);
   tabPermissions->SetActiveTabColor(kActiveTabColor);
@@ -143,6 +151,20 @@ void TIWSecDlgForm::BuildLayout() {
   btRemove = Button(this, "btRemove", users.Commands, "Remove User", &TIWSecDlgForm::btRemoveClick,
                     kConfirmRemoveUser);
   btClose = Button(this, "btClose", users.Commands, "Close", &TIWSecDlgForm::btCloseClick);
+  btUnlock = Button(this, "btUnlock", users.Commands, "Unlock", &TIWSecDlgForm::btUnlockClick);
+  btUnlock->SetVisible(false);
+  lbSessions = Caption(this, "lbSessions", users.Commands, "");
+  lbSessions->SetVisible(false);
+  btSignOutEverywhere = Button(this, "btSignOutEverywhere", users.Commands, "Sign out everywhere",
+                               &TIWSecDlgForm::btSignOutEverywhereClick,
+                               "Sign the highlighted user out of every session?");
+  btSignOutEverywhere->SetVisible(false);
+  FEffective = std::make_unique<TEffectivePermissionsPanel>(*this, users.Left, users.Right);
+  FEffective->SetOnPickPermission([this](const std::string& name) {
+    HighlightByName(*tvPermissions, tvPermissionsIndex, name);
+  });
+  FEffective->SetOnPickUser(
+      [this](const std::string& name) { HighlightByName(*tvUsers, tvUsersIndex, name); });
 
   const TPage groups = page(IWTabControl1Page1, "IWTabControl1Page1", "Groups", "rgGroups");
   Caption(this, "lbGroups", groups.Left, "Groups");
@@ -180,6 +202,10 @@ void TIWSecDlgForm::BuildLayout() {
                            &TIWSecDlgForm::btRemoveMembersClick, kConfirmRemoveUser);
   btCloseMembers =
       Button(this, "btCloseMembers", members.Commands, "Close", &TIWSecDlgForm::btCloseClick);
+
+  FConfirm = std::make_unique<TNamedConfirmations>(*this);
+  FHistory = std::make_unique<THistoryPage>(*this, *tabPermissions);
+  FHistory->SetOnPick([this](const THistoryEntry& e) { GoTo(e); });
 
   for (const auto& [find, tree] : FindBoxes()) {
     find->Attach(*tree, [](const TIWTreeViewItem& item) { return SecItemName(item); });
@@ -219,6 +245,167 @@ void TIWSecDlgForm::SetShowFindBoxes(bool on) {
 
 bool TIWSecDlgForm::ShowFindBoxes() const {
   return fdUsers->Shown();
+}
+
+void TIWSecDlgForm::SetShowCommandFeedback(bool on) {
+  lbStatus->SetVisible(on);
+}
+
+bool TIWSecDlgForm::ShowCommandFeedback() const {
+  return lbStatus->Visible();
+}
+
+void TIWSecDlgForm::Report(const std::string& text, bool refused) {
+  if (lbStatus->Visible()) lbStatus->Say(text, refused);
+}
+
+namespace {
+const char* const kChangedOpen = "<span class=\"zam-changed\" style=\"background-color:#fff2a8\">";
+}
+
+void TIWSecDlgForm::MarkChanged(TIWTreeView& tree, TIWTreeViewItem* item) {
+  if (!lbStatus->Visible()) return;
+  if (FMarkedId && FMarkedTree) {
+    TIWTreeViewItem* before = FMarkedTree->Items().FindById(FMarkedId);
+    const int index = FMarkedTree == tvUsers          ? tvUsersIndex
+                      : FMarkedTree == tvGroups       ? tvGroupsIndex
+                      : FMarkedTree == tvGroupMembers ? tvGroupMembersIndex
+                                                      : -1;
+    if (before && before != Highlighted(*FMarkedTree, index)) {
+      before->SetCaption(HtmlEscape(SecItemName(*before)));
+      Restatus(before);
+    }
+  }
+  FMarkedId = 0;
+  FMarkedTree = nullptr;
+  if (!item) return;
+  FMarkedId = item->Id();
+  FMarkedTree = &tree;
+  // The highlight's look wins over the mark.
+  if (item->Font().Color() != clWhite)
+    item->SetCaption(kChangedOpen + HtmlEscape(SecItemName(*item)) + kHighlightClose);
+  Restatus(item);
+  if (TIWTreeViewItem* parent = item->Parent()) parent->SetExpanded(true);
+  lbStatus->Reveal(tree.HTMLName() + "-" + std::to_string(item->Id()));
+}
+
+void TIWSecDlgForm::SetNamedConfirmations(bool on) {
+  if (!on || FConfirm->Attached()) return;
+  FConfirm->Attach(*btRemove, kConfirmRemoveUser);
+  FConfirm->Attach(*btRemovePermission, kConfirmRemovePermission);
+  FConfirm->Attach(*btRemoveGroup, kConfirmRemoveGroup);
+  FConfirm->Attach(*btRemovePermGroup, kConfirmRemovePermission);
+  FConfirm->Attach(*btRemovePermMembers, kConfirmRemoveUser);
+  FConfirm->Attach(*btRemoveMembers, kConfirmRemoveUser);
+}
+
+void TIWSecDlgForm::UpdateConfirmations() {
+  TNamedConfirmations::TOperands o;
+  auto split = [](TIWTreeViewItem* item, std::string& top, std::string& parent,
+                  std::string& child) {
+    if (!item) return;
+    if (item->Parent()) {
+      parent = SecItemName(*item->Parent());
+      child = SecItemName(*item);
+    } else {
+      top = SecItemName(*item);
+    }
+  };
+  std::string unused;
+  split(Highlighted(*tvUsers, tvUsersIndex), o.User, o.GrantUser, o.Grant);
+  split(Highlighted(*tvGroups, tvGroupsIndex), o.Group, o.GrantGroup, o.GroupGrant);
+  split(Highlighted(*tvGroupMembers, tvGroupMembersIndex), unused, o.MemberGroup, o.MemberUser);
+  if (TIWTreeViewItem* u = Highlighted(*tvUserMembers, tvUserMembersIndex))
+    o.MembershipUser = SecItemName(*u);
+  TzamSecurityManager& sm = Manager();
+  if (!FConfirm->Changed(sm, o)) return;
+  using C = TNamedConfirmations;
+  auto user = [&sm](const std::string& name) {
+    if (name.empty()) return std::string();
+    const TDependentRows rows = RowsOfUser(sm, name);
+    return C::RemoveUser(name, rows.Grants, rows.Memberships);
+  };
+  FConfirm->Set(*btRemove, user(o.User));
+  FConfirm->Set(*btRemoveMembers, user(o.MembershipUser));
+  FConfirm->Set(*btRemovePermission,
+                o.Grant.empty() ? std::string() : C::Revoke(o.Grant, o.GrantUser, false));
+  if (o.Group.empty()) {
+    FConfirm->Set(*btRemoveGroup, {});
+  } else {
+    const TDependentRows rows = RowsOfGroup(sm, o.Group);
+    FConfirm->Set(*btRemoveGroup, C::RemoveGroup(o.Group, rows.Grants, rows.Memberships));
+  }
+  FConfirm->Set(*btRemovePermGroup,
+                o.GroupGrant.empty() ? std::string() : C::Revoke(o.GroupGrant, o.GrantGroup, true));
+  FConfirm->Set(*btRemovePermMembers, o.MemberUser.empty()
+                                          ? std::string()
+                                          : C::RemoveMember(o.MemberUser, o.MemberGroup));
+}
+
+void TIWSecDlgForm::SetShowHistory(bool on) {
+  FHistory->SetShown(on);
+}
+
+void TIWSecDlgForm::GoTo(const THistoryEntry& e) {
+  const std::string first = e.Key.empty() ? std::string() : e.Key[0];
+  const std::string second = e.Key.size() > 1 ? e.Key[1] : std::string();
+  TIWTreeView* tree = nullptr;
+  int* index = nullptr;
+  std::string name = first;
+  int page = 0;
+  switch (e.Kind) {
+    case THistoryKind::User:
+    case THistoryKind::UserGrant:
+      tree = tvUsers, index = &tvUsersIndex;
+      break;
+    case THistoryKind::Permission:
+      tree = tvPermissions, index = &tvPermissionsIndex;
+      break;
+    case THistoryKind::Group:
+    case THistoryKind::GroupGrant:
+      tree = tvGroups, index = &tvGroupsIndex, page = 1;
+      break;
+    case THistoryKind::Membership:
+      tree = tvGroupMembers, index = &tvGroupMembersIndex, page = 2, name = second;
+      break;
+    case THistoryKind::Other:
+      return;
+  }
+  TIWTabPage* pages[] = {IWTabControl1Page0, IWTabControl1Page1, IWTabControl1Page2};
+  if (!pages[page]->Visible()) return;  // a page the launcher hides leads nowhere
+  if (!HighlightByName(*tree, *index, name)) {
+    Report(name + " is not there any more.", true);
+    return;
+  }
+  tabPermissions->SetActivePage(page);
+  if (TIWTreeViewItem* item = Highlighted(*tree, *index))
+    lbStatus->Reveal(tree->HTMLName() + "-" + std::to_string(item->Id()));
+}
+
+void TIWSecDlgForm::SetShowAccountStatus(bool on) {
+  if (on && !FStatus) FStatus = std::make_unique<TAccountStatus>();
+  if (!on) FStatus.reset();
+  FStatusDirty = on;
+  btUnlock->SetVisible(on);
+  const bool sessions = on && FOnCountSessions && FOnSignOutEverywhere;
+  lbSessions->SetVisible(sessions);
+  btSignOutEverywhere->SetVisible(sessions);
+}
+
+void TIWSecDlgForm::SetSessionEvents(TzamUserSessionsEvent count, TzamUserSessionsEvent signOut) {
+  FOnCountSessions = std::move(count);
+  FOnSignOutEverywhere = std::move(signOut);
+  SetShowAccountStatus(FStatus != nullptr);
+}
+
+void TIWSecDlgForm::Restatus(TIWTreeViewItem* item) {
+  if (FStatus && item && !item->Parent() &&
+      (item->TreeView() == tvUsers || item->TreeView() == tvUserMembers))
+    FStatus->Decorate(*item);
+}
+
+void TIWSecDlgForm::SetShowEffectivePermissions(bool on) {
+  FEffective->SetShown(on);
 }
 
 void TIWSecDlgForm::SetSecurityManager(TzamSecurityManager* manager) {
@@ -324,6 +511,35 @@ void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
   btRemoveMembers->SetEnabled(user != nullptr && FCanDeleteUser);
   btRemovePermMembers->SetEnabled(member != nullptr);
   btAddPermMembers->SetEnabled(user && member);
+
+  if (FStatus) {
+    if (FStatus->Refresh(Manager()) || FStatusDirty) {
+      FStatus->DecorateAll(*tvUsers);
+      FStatus->DecorateAll(*tvUserMembers);
+      FStatusDirty = false;
+    }
+    TIWTreeViewItem* u = Highlighted(*tvUsers, tvUsersIndex);
+    btUnlock->SetEnabled(u && FStatus->Of(SecItemName(*TopLevelAncestor(u))).LockedFor > 0);
+    if (btSignOutEverywhere->Visible()) {
+      int count = 0;
+      const std::string name = u ? SecItemName(*TopLevelAncestor(u)) : std::string();
+      if (u) FOnCountSessions(this, name, count);
+      lbSessions->SetCaption(!u ? std::string()
+                             : count == 0
+                                 ? name + " is not signed in anywhere."
+                                 : name + " is signed in on " +
+                                       feedback::Count(count, "session", "sessions") + ".");
+      btSignOutEverywhere->SetEnabled(count > 0);
+    }
+  }
+  if (FConfirm->Attached()) UpdateConfirmations();
+  if (FHistory->Shown()) FHistory->Update(Manager());
+  if (FEffective->Shown()) {
+    TIWTreeViewItem* u = Highlighted(*tvUsers, tvUsersIndex);
+    TIWTreeViewItem* p = Highlighted(*tvPermissions, tvPermissionsIndex);
+    FEffective->Update(Manager(), u ? SecItemName(*TopLevelAncestor(u)) : std::string(),
+                       p ? SecItemName(*p) : std::string());
+  }
 }
 
 // --- Trees ----------------------------------------------------------------------------------
@@ -447,6 +663,7 @@ void TIWSecDlgForm::RefreshUsers() {
   TKeptHighlight users(*tvUsers, tvUsersIndex, Highlighted(*tvUsers, tvUsersIndex));
   TKeptHighlight members(*tvUserMembers, tvUserMembersIndex,
                          Highlighted(*tvUserMembers, tvUserMembersIndex));
+  FStatusDirty = true;
   KeepingHighlights(users, members, [&] {
     RebuildTrees(*tvUsers, *tvUserMembers,
                  [&](TSecTreeSink& u, TSecTreeSink& m) { RefreshUserTrees(src, u, m); });
@@ -501,11 +718,24 @@ void TIWSecDlgForm::Highlight(TIWTreeView& tree, int& index, TIWTreeViewItem* it
   if (TIWTreeViewItem* before = Highlighted(tree, index)) {
     before->Font().SetColor(clBlue);
     before->SetCaption(HtmlEscape(SecItemName(*before)));
+    Restatus(before);
   }
   index = item->Index();
   tree.SetSelected(item);
   tree.SetSelectedName(item->Name());
   ShowHighlighted(*item);
+  Restatus(item);
+}
+
+bool TIWSecDlgForm::HighlightByName(TIWTreeView& tree, int& index, const std::string& name) {
+  for (int i = 0; i < tree.Items().Count(); ++i) {
+    TIWTreeViewItem* item = tree.Items().Items(i);
+    if (!item->Parent() && SecItemName(*item) == name) {
+      Highlight(tree, index, item);
+      return true;
+    }
+  }
+  return false;
 }
 
 void TIWSecDlgForm::tvUsersTreeItemClick(TObject*, TIWTreeViewItem* item) {
@@ -533,6 +763,17 @@ void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, std::string UserName) {
   RefreshUsers();
   RefreshGroups();
   RefreshMembership();
+  if (ShowCommandFeedback()) {
+    Report(feedback::Saved("user", UserName, FUserState == userAdd));
+    for (int i = 0; i < tvUsers->Items().Count(); ++i)
+      if (TIWTreeViewItem* item = tvUsers->Items().Items(i);
+          !item->Parent() && SecItemName(*item) == UserName) {
+        // Selected, so that a windowed tree sends the rows down to it.
+        if (FUserState == userAdd) Highlight(*tvUsers, tvUsersIndex, item);
+        MarkChanged(*tvUsers, item);
+        break;
+      }
+  }
   const TzamUserEvent& event = FUserState == userAdd ? FOnUserAdded : FOnUserEdited;
   if (event) event(this, UserName);
 }
@@ -541,6 +782,16 @@ void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, std::string GroupName) {
   RefreshUsers();
   RefreshGroups();
   RefreshMembership();
+  if (ShowCommandFeedback()) {
+    Report(feedback::Saved("group", GroupName, FGroupState == groupAdd));
+    for (int i = 0; i < tvGroups->Items().Count(); ++i)
+      if (TIWTreeViewItem* item = tvGroups->Items().Items(i);
+          !item->Parent() && SecItemName(*item) == GroupName) {
+        if (FGroupState == groupAdd) Highlight(*tvGroups, tvGroupsIndex, item);
+        MarkChanged(*tvGroups, item);
+        break;
+      }
+  }
   const TzamGroupEvent& event = FGroupState == groupAdd ? FOnGroupAdded : FOnGroupEdited;
   if (event) event(this, GroupName);
 }

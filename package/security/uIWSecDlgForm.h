@@ -23,6 +23,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +32,7 @@
 #include "package/foundation/TreeFind.h"
 #include "package/security/SecurityTrees.h"
 #include "package/security/TreeViewSink.h"
+#include "package/security/UserSessions.h"
 #include "package/security/uIWEditGroupForm.h"
 #include "package/security/uIWEditUserForm.h"
 #include "platform/web/AppForm.h"
@@ -39,6 +42,12 @@
 
 class TzamSecurityManager;
 class TzamAccessBindary;
+class TEffectivePermissionsPanel;
+class TStatusLine;
+class TNamedConfirmations;
+class THistoryPage;
+class TAccountStatus;
+struct THistoryEntry;
 
 enum TUserState { userEdit, userAdd };
 enum TGroupState { groupEdit, groupAdd };
@@ -88,6 +97,10 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWButton* btEditUser;
   TIWButton* btRemove;
   TIWButton* btClose;
+  TIWButton* btUnlock;  // hidden unless the account status shows
+  // The highlighted user's sessions and ending them (hidden unless the host counts them).
+  TIWLabel* lbSessions;
+  TIWButton* btSignOutEverywhere;
   TIWButton* btAddPermGroup;
   TIWButton* btRemovePermGroup;
   TIWButton* btAddGroup;
@@ -98,6 +111,8 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWButton* btRemovePermMembers;
   TIWButton* btRemoveMembers;
   TIWButton* btCloseMembers;
+  // What the last command did or why it was refused (hidden unless the launcher shows it).
+  TStatusLine* lbStatus;
 
   // --- State --------------------------------------------------------------------------------
   TzamSecurityManager* SecurityManager() const { return FSecurityManager; }
@@ -129,6 +144,29 @@ class TIWSecDlgForm : public TIWAppForm {
   // Shows the find boxes above the six trees (hidden by default).
   void SetShowFindBoxes(bool on);
   bool ShowFindBoxes() const;
+  // Shows, under the Users page's trees, what the highlighted user holds and who holds the
+  // highlighted permission, each with where it comes from (hidden by default).
+  void SetShowEffectivePermissions(bool on);
+  TEffectivePermissionsPanel& EffectivePermissions() const { return *FEffective; }
+  // After every command, a line saying what it did or why it was refused, announced to
+  // screen readers; the item it made or changed is marked and scrolled into view (off by
+  // default: commands end silently).
+  void SetShowCommandFeedback(bool on);
+  bool ShowCommandFeedback() const;
+  // Confirmation boxes that name what a removal takes ("Remove user clerk, their 12 grants
+  // and 2 group memberships?") instead of the fixed texts (off by default). Only turns on.
+  void SetNamedConfirmations(bool on);
+  const TNamedConfirmations& NamedConfirmations() const { return *FConfirm; }
+  // A History page: the audit trail, newest first, filterable, each entry leading to the
+  // item it names (hidden by default).
+  void SetShowHistory(bool on);
+  THistoryPage& History() const { return *FHistory; }
+  // Disabled users greyed and marked "(disabled)", users whose sign-in is refused for failed
+  // attempts marked "(sign-in locked)", with an Unlock command for them (off by default).
+  void SetShowAccountStatus(bool on);
+  // How the host counts and ends a user's sessions (UserSessions.h); shown with the account
+  // status when both are set.
+  void SetSessionEvents(TzamUserSessionsEvent count, TzamUserSessionsEvent signOut);
 
   // --- Events (raised with this form as Sender) ---------------------------------------------
   const TzamUserEvent& OnUserAdded() const { return FOnUserAdded; }
@@ -177,6 +215,8 @@ class TIWSecDlgForm : public TIWAppForm {
   void btRemovePermMembersClick(TObject* Sender);
   void btRemoveMembersClick(TObject* Sender);
   void btCloseClick(TObject* Sender);
+  void btUnlockClick(TObject* Sender);
+  void btSignOutEverywhereClick(TObject* Sender);
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -215,6 +255,31 @@ class TIWSecDlgForm : public TIWAppForm {
   TzamGroupEvent FOnGroupAdded;
   TzamGroupEvent FOnGroupDeleted;
   TzamGroupEvent FOnGroupEdited;
+  // Puts the highlight on the top-level item made from `name`, as a click on it would; false
+  // when the tree has none.
+  bool HighlightByName(TIWTreeView& tree, int& index, const std::string& name);
+
+  // Command feedback (CommandFeedback.h), each a no-op while it is off.
+  void Report(const std::string& text, bool refused = false);
+  // Marks the item a command made or changed and has the browser scroll to it; the mark of
+  // the one before goes.
+  void MarkChanged(TIWTreeView& tree, TIWTreeViewItem* item);
+
+  void UpdateConfirmations();
+  // Shows the item a history entry names on its page, highlighted.
+  void GoTo(const THistoryEntry& entry);
+
+  std::unique_ptr<TEffectivePermissionsPanel> FEffective;
+  std::unique_ptr<TNamedConfirmations> FConfirm;
+  std::unique_ptr<THistoryPage> FHistory;
+  std::unique_ptr<TAccountStatus> FStatus;  // null while the status is not shown
+  bool FStatusDirty = false;                // the user trees were rebuilt
+  TzamUserSessionsEvent FOnCountSessions, FOnSignOutEverywhere;
+  // Puts the account marks back on an item whose look a command or click just set.
+  void Restatus(TIWTreeViewItem* item);
+  // The marked item, by its id: a rebuild makes fresh items without the mark anyway.
+  TIWTreeView* FMarkedTree = nullptr;
+  std::uint32_t FMarkedId = 0;
   // A member highlighted in tvGroupMembers before RefreshGroups dropped the members, for
   // RefreshMembership to put back once it has made them again.
   std::optional<TSecItemKey> FMemberHighlight;

@@ -1,5 +1,7 @@
 // The security form's buttons: record commands, grants, memberships and Close.
 #include "core/SecurityManager.h"
+#include "package/security/CommandFeedback.h"
+#include "package/security/EffectivePermissions.h"
 #include "package/security/TreeViewSink.h"
 #include "package/security/uIWSecDlgForm.h"
 #include "platform/rtl/DateTime.h"
@@ -52,12 +54,17 @@ using TAccessChange = TzamSecurityManager::TzamAccessChange;
 
 // Refuses a change after which nobody enabled would hold the guarded permission any more,
 // read from the current tables. When nobody holds it already, there is nothing to keep.
+// `refused` hears the reason first (the status line says it too).
+template <class Refused>
 void KeepHolder(TzamSecurityManager& manager, const std::string& guarded,
-                const TAccessChange& change) {
+                const TAccessChange& change, Refused&& refused) {
   if (guarded.empty()) return;
   if (manager.HoldersOf(guarded).empty()) return;
-  if (manager.HoldersOf(guarded, change).empty())
-    throw Exception("This would leave nobody with the permission \"" + guarded + "\".");
+  if (manager.HoldersOf(guarded, change).empty()) {
+    const std::string why = "This would leave nobody with the permission \"" + guarded + "\".";
+    refused(why);
+    throw Exception(why);
+  }
 }
 
 }  // namespace
@@ -140,10 +147,17 @@ void TIWSecDlgForm::btRemoveClick(TObject*) {
   TzamSecurityManager& manager = Manager();
   TAccessChange change;
   change.Users.push_back(name);
-  KeepHolder(manager, FGuardedPermission, change);
+  KeepHolder(manager, FGuardedPermission, change,
+             [this](const std::string& why) { Report(why, true); });
+  const TDependentRows rows = ShowCommandFeedback() ? RowsOfUser(manager, name) : TDependentRows{};
   // Grants and memberships go with the record: a user made later under the name starts
   // with none of them.
-  if (manager.RemoveUser(name) && FOnUserDeleted) {
+  const bool removed = manager.RemoveUser(name);
+  if (removed)
+    Report(feedback::RemovedUser(name, rows.Grants, rows.Memberships));
+  else
+    Report(feedback::NotFound("user", name), true);
+  if (removed && FOnUserDeleted) {
     TzamUserEvent event = FOnUserDeleted;
     event(this, name);
   }
@@ -159,9 +173,17 @@ void TIWSecDlgForm::btAddPermissonClick(TObject*) {
   if (!selected || !permission) return;
   TIWTreeViewItem* user = TopLevelAncestor(selected);
   TzamUserBindary& binding = *Manager().UserBindary();
-  if (!binding.LocateKey(SecItemName(*user))) return;
-  if (!binding.UserPermissions()->AddAccess(SecItemName(*user), SecItemName(*permission))) return;
-  AddSecTreeItem(*tvUsers, user, SecItemName(*permission), kPermissionLeaf);
+  const std::string& name = SecItemName(*user);
+  const std::string& perm = SecItemName(*permission);
+  if (!binding.LocateKey(name)) return Report(feedback::NotFound("user", name), true);
+  if (!binding.UserPermissions()->AddAccess(name, perm))
+    return Report(ShowCommandFeedback() && HoldsDirectly(Manager(), name, perm)
+                      ? feedback::AlreadyHolds(name, perm)
+                      : feedback::NotGranted(perm, name),
+                  true);
+  TIWTreeViewItem* grant = AddSecTreeItem(*tvUsers, user, perm, kPermissionLeaf);
+  Report(feedback::Granted(perm, name, false));
+  MarkChanged(*tvUsers, grant);
 }
 
 void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
@@ -169,11 +191,16 @@ void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
   if (!selected || !selected->Parent()) return;
   TIWTreeViewItem* user = selected->Parent();
   TzamUserBindary& binding = *Manager().UserBindary();
-  if (!binding.LocateKey(SecItemName(*user))) return;
+  const std::string name = SecItemName(*user);
+  const std::string perm = SecItemName(*selected);
+  if (!binding.LocateKey(name)) return Report(feedback::NotFound("user", name), true);
   TAccessChange change;
-  change.UserGrants.emplace_back(SecItemName(*user), SecItemName(*selected));
-  KeepHolder(Manager(), FGuardedPermission, change);
-  if (!binding.UserPermissions()->RemoveAccess(SecItemName(*user), SecItemName(*selected))) return;
+  change.UserGrants.emplace_back(name, perm);
+  KeepHolder(Manager(), FGuardedPermission, change,
+             [this](const std::string& why) { Report(why, true); });
+  if (!binding.UserPermissions()->RemoveAccess(name, perm))
+    return Report(feedback::NotRevoked(perm, name), true);
+  Report(feedback::Revoked(perm, name, false));
   selected->Free();
   tvUsers->SetSelected(nullptr);
   tvUsersIndex = -1;
@@ -227,9 +254,17 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
     const std::string name = SecItemName(*selected);
     TAccessChange change;
     change.Groups.push_back(name);
-    KeepHolder(Manager(), FGuardedPermission, change);
+    KeepHolder(Manager(), FGuardedPermission, change,
+               [this](const std::string& why) { Report(why, true); });
+    const TDependentRows rows =
+        ShowCommandFeedback() ? RowsOfGroup(Manager(), name) : TDependentRows{};
     // With its grants and memberships, so that a group made later under the name is empty.
-    if (Manager().RemoveGroup(name) && FOnGroupDeleted) {
+    const bool removed = Manager().RemoveGroup(name);
+    if (removed)
+      Report(feedback::RemovedGroup(name, rows.Grants, rows.Memberships));
+    else
+      Report(feedback::NotFound("group", name), true);
+    if (removed && FOnGroupDeleted) {
       TzamGroupEvent event = FOnGroupDeleted;
       event(this, name);
     }
@@ -239,12 +274,16 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
     return;
   }
   TIWTreeViewItem* group = selected->Parent();
-  if (!binding.LocateKey(SecItemName(*group))) return;
+  const std::string name = SecItemName(*group);
+  const std::string perm = SecItemName(*selected);
+  if (!binding.LocateKey(name)) return Report(feedback::NotFound("group", name), true);
   TAccessChange change;
-  change.GroupGrants.emplace_back(SecItemName(*group), SecItemName(*selected));
-  KeepHolder(Manager(), FGuardedPermission, change);
-  if (!binding.GroupPermissions()->RemoveAccess(SecItemName(*group), SecItemName(*selected)))
-    return;
+  change.GroupGrants.emplace_back(name, perm);
+  KeepHolder(Manager(), FGuardedPermission, change,
+             [this](const std::string& why) { Report(why, true); });
+  if (!binding.GroupPermissions()->RemoveAccess(name, perm))
+    return Report(feedback::NotRevoked(perm, name), true);
+  Report(feedback::Revoked(perm, name, true));
   selected->Free();
   tvGroups->SetSelected(nullptr);
   tvGroupsIndex = -1;
@@ -256,9 +295,17 @@ void TIWSecDlgForm::btAddPermGroupClick(TObject*) {
   if (!selected || !permission) return;
   TIWTreeViewItem* group = TopLevelAncestor(selected);
   TzamGroupBindary& binding = *Manager().GroupBindary();
-  if (!binding.LocateKey(SecItemName(*group))) return;
-  if (!binding.GroupPermissions()->AddAccess(SecItemName(*group), SecItemName(*permission))) return;
-  AddSecTreeItem(*tvGroups, group, SecItemName(*permission), kPermissionLeaf);
+  const std::string& name = SecItemName(*group);
+  const std::string& perm = SecItemName(*permission);
+  if (!binding.LocateKey(name)) return Report(feedback::NotFound("group", name), true);
+  if (!binding.GroupPermissions()->AddAccess(name, perm))
+    return Report(ShowCommandFeedback() && GroupHolds(Manager(), name, perm)
+                      ? feedback::AlreadyHolds(name, perm)
+                      : feedback::NotGranted(perm, name),
+                  true);
+  TIWTreeViewItem* grant = AddSecTreeItem(*tvGroups, group, perm, kPermissionLeaf);
+  Report(feedback::Granted(perm, name, true));
+  MarkChanged(*tvGroups, grant);
 }
 
 // --- Membership page ------------------------------------------------------------------------
@@ -269,9 +316,17 @@ void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
   if (!user || !selected) return;
   TIWTreeViewItem* group = TopLevelAncestor(selected);
   TzamGroupBindary& binding = *Manager().GroupBindary();
-  if (!binding.LocateKey(SecItemName(*group))) return;
-  if (!binding.GroupMembershipBindary()->AddMember(SecItemName(*user), SecItemName(*group))) return;
-  AddSecTreeItem(*tvGroupMembers, group, SecItemName(*user), kUserLeaf);
+  const std::string& name = SecItemName(*group);
+  const std::string& member = SecItemName(*user);
+  if (!binding.LocateKey(name)) return Report(feedback::NotFound("group", name), true);
+  if (!binding.GroupMembershipBindary()->AddMember(member, name))
+    return Report(ShowCommandFeedback() && IsMember(Manager(), member, name)
+                      ? feedback::AlreadyMember(member, name)
+                      : "Could not add " + member + " to " + name + ".",
+                  true);
+  TIWTreeViewItem* item = AddSecTreeItem(*tvGroupMembers, group, member, kUserLeaf);
+  Report(feedback::AddedMember(member, name));
+  MarkChanged(*tvGroupMembers, item);
 }
 
 void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
@@ -279,9 +334,14 @@ void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
   if (!selected || !selected->Parent()) return;
   TAccessChange change;
   change.Memberships.emplace_back(SecItemName(*selected), SecItemName(*selected->Parent()));
-  KeepHolder(Manager(), FGuardedPermission, change);
-  Manager().GroupBindary()->GroupMembershipBindary()->RemoveMember(
-      SecItemName(*selected), SecItemName(*selected->Parent()));
+  KeepHolder(Manager(), FGuardedPermission, change,
+             [this](const std::string& why) { Report(why, true); });
+  const std::string member = SecItemName(*selected);
+  const std::string group = SecItemName(*selected->Parent());
+  if (Manager().GroupBindary()->GroupMembershipBindary()->RemoveMember(member, group))
+    Report(feedback::RemovedMember(member, group));
+  else
+    Report(feedback::NotMember(member, group), true);
   RefreshGroups();
   RefreshMembership();
 }
@@ -293,12 +353,44 @@ void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   const std::string name = SecItemName(*selected);
   TAccessChange change;
   change.Users.push_back(name);
-  KeepHolder(Manager(), FGuardedPermission, change);
+  KeepHolder(Manager(), FGuardedPermission, change,
+             [this](const std::string& why) { Report(why, true); });
+  const TDependentRows rows =
+      ShowCommandFeedback() ? RowsOfUser(Manager(), name) : TDependentRows{};
   // As Remove User, grants and memberships included, but without its event.
-  if (!Manager().RemoveUser(name)) return;
+  if (!Manager().RemoveUser(name)) return Report(feedback::NotFound("user", name), true);
+  Report(feedback::RemovedUser(name, rows.Grants, rows.Memberships));
   RefreshUsers();
   RefreshGroups();
   RefreshMembership();
+}
+
+void TIWSecDlgForm::btUnlockClick(TObject*) {
+  if (!FStatus) return;
+  TIWTreeViewItem* selected = Highlighted(*tvUsers, tvUsersIndex);
+  if (!selected) return;
+  const std::string name = SecItemName(*TopLevelAncestor(selected));
+  TzamSecurityManager& manager = Manager();
+  const bool signIn = manager.LoginThrottle().Unlock(name);
+  const bool password = manager.PasswordThrottle().Unlock(name);
+  if (signIn || password)
+    Report("Unlocked sign-in for " + name + ".");
+  else
+    Report("Sign-in for " + name + " is not locked.", true);
+}
+
+void TIWSecDlgForm::btSignOutEverywhereClick(TObject*) {
+  if (!FStatus || !FOnSignOutEverywhere) return;
+  TIWTreeViewItem* selected = Highlighted(*tvUsers, tvUsersIndex);
+  if (!selected) return;
+  const std::string name = SecItemName(*TopLevelAncestor(selected));
+  int ended = 0;
+  TzamUserSessionsEvent signOut = FOnSignOutEverywhere;  // the handler may outlive a change
+  signOut(this, name, ended);
+  if (ended > 0)
+    Report("Signed " + name + " out of " + feedback::Count(ended, "session", "sessions") + ".");
+  else
+    Report(name + " is not signed in anywhere.", true);
 }
 
 void TIWSecDlgForm::btCloseClick(TObject*) {

@@ -181,4 +181,28 @@ TEST(LoginThrottlePairs, PairsCountApartAndTheCapCoversEveryAddressOfAName) {
   EXPECT_EQ(t.FailuresInLastHour("no such user"), 0);
 }
 
+TEST(LoginThrottlePairs, ThrottledNamesListsEveryRefusedNameAndUnlockForgetsAllOfIt) {
+  std::chrono::steady_clock::time_point now{};
+  TzamLoginThrottle t;
+  t.SetClock([&] { return now; });
+  t.Failed("bob", "a");
+  t.Failed("bob", "a");
+  t.Failed("bob", "b");
+  t.Failed("ann", "a");
+  for (int i = 0; i < TzamLoginThrottle::kHourlyCap; ++i) t.Failed("eve", std::to_string(i));
+  using TList = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(t.ThrottledNames(), (TList{{"ann", 1}, {"bob", 5}, {"eve", 3600}}));
+  now += 2s;
+  EXPECT_EQ(t.ThrottledNames(), (TList{{"bob", 3}, {"eve", 3598}}));
+
+  EXPECT_TRUE(t.Unlock("eve"));  // the hourly cap too
+  EXPECT_EQ(t.SecondsToWait("eve", "fresh"), 0);
+  EXPECT_EQ(t.FailuresInLastHour("eve"), 0);
+  EXPECT_TRUE(t.Unlock("bob"));
+  EXPECT_EQ(t.SecondsToWait("bob", "a"), 0);
+  EXPECT_EQ(t.Failures("bob", "b"), 0);
+  EXPECT_TRUE(t.ThrottledNames().empty());
+  EXPECT_FALSE(t.Unlock("nobody"));
+}
+
 }  // namespace

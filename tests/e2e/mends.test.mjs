@@ -208,7 +208,8 @@ test("a highlight follows its item when the Membership page removes a user above
     await f.highlight("TVUSERMEMBERS", "u1");
     assert.equal(
       await f.clickAccepted("Remove"),
-      "Are you sure you want to remove the selected User?",
+      // The demo names what the removal takes.
+      "Remove user u1? They have no grants and no group memberships.",
     );
     assert.equal(await f.banner.isVisible(), false, await f.banner.textContent());
     assert.ok(!(await f.captions("TVUSERMEMBERS")).includes("u1"));

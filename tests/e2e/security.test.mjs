@@ -149,7 +149,8 @@ describe("security administration in chromium", () => {
     await tab("Users");
     await clickItem("TVUSERS", USER);
     page.once("dialog", (d) => {
-      assert.equal(d.message(), "Are you sure you want to remove the selected User?");
+      // The demo's confirmation names what the removal takes.
+      assert.equal(d.message(), `Remove user ${USER}, their 1 group membership?`);
       d.dismiss();
     });
     await button("Remove User").click();

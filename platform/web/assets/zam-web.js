@@ -56,6 +56,7 @@
     var done = function () {
       restoreActive();
       fillViews();  // an answer may have left a block of rows in view
+      reveal();
       pending--;
       document.body.setAttribute("data-zam-pending", String(pending));
       if (lock) showLock(false);
@@ -65,6 +66,16 @@
       .then(done, done);
   }
   zam.post = post;
+
+  // An element the answer asks to be brought into view (data-zam-reveal: its id), once.
+  function reveal() {
+    var asks = document.querySelectorAll("[data-zam-reveal]");
+    for (var i = 0; i < asks.length; i++) {
+      var target = document.getElementById(asks[i].getAttribute("data-zam-reveal"));
+      asks[i].removeAttribute("data-zam-reveal");
+      if (target) target.scrollIntoView({ block: "nearest" });
+    }
+  }
 
   // ---- trees
 

@@ -1,0 +1,227 @@
+// The security form's administrator aids on the big data set (10,001 users, 1,000 groups,
+// 524 permissions, 100,000 user grants, 20,000 group grants, 30,000 memberships, and 100,000
+// audit entries), over a shared store as the demo runs it, every aid on (account status
+// included): server time of a
+// user highlight (its permissions and why), a permission highlight (its ~1,300 holders and
+// why), a grant with its status line, confirmations and History page brought up to date, and
+// a History filter. Target: each at most 20 ms.
+//
+//   build/release/bench/bench_security_admin --benchmark_repetitions=5
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/SecurityDatabase.h"
+#include "package/security/EffectivePermissionsPanel.h"
+#include "package/security/HistoryPage.h"
+#include "package/security/TreeViewSink.h"
+#include "package/security/uIWSecDlg.h"
+#include "package/security/uIWSecDlgForm.h"
+#include "platform/web/TestSession.h"
+
+namespace {
+
+constexpr int kUsers = 10001, kGroups = 1000, kPermissions = 524, kUserGrants = 100000,
+              kGroupGrants = 20000, kMemberships = 30000, kAudit = 100000;
+
+struct TBig {
+  TBig() {
+    char name[] = "/tmp/zam-bench-admin-XXXXXX";
+    Dir = mkdtemp(name);
+    Store = OpenSecurityStore(nullptr, Dir + "/big.db", {});
+    Store->Tables().WithConnection([](TDbConnection& c) {
+      c.Transaction([&] {
+        char a[32], b[32];
+        for (int i = 0; i < kUsers; ++i) {
+          snprintf(a, sizeof a, "user%05d", i);
+          c.ExecSQL("INSERT INTO zam_users (\"UserName\") VALUES (?)", {std::string(a)});
+        }
+        for (int i = 0; i < kGroups; ++i) {
+          snprintf(a, sizeof a, "group%05d", i);
+          c.ExecSQL("INSERT INTO zam_groups (\"GroupName\") VALUES (?)", {std::string(a)});
+        }
+        for (int i = 0; i < kPermissions; ++i) {
+          snprintf(a, sizeof a, "perm%05d", i);
+          c.ExecSQL("INSERT INTO zam_permissions (\"PermissionName\") VALUES (?)",
+                    {std::string(a)});
+        }
+        auto pairs = [&](const char* sql, const char* sa, const char* sb, int count, int subjects,
+                         int objects) {
+          for (int k = 0; k < count; ++k) {
+            const int s = k % subjects, o = (k / subjects * 7919 + s * 31) % objects;
+            snprintf(a, sizeof a, "%s%05d", sa, s);
+            snprintf(b, sizeof b, "%s%05d", sb, o);
+            c.ExecSQL(sql, {std::string(a), std::string(b)});
+          }
+        };
+        pairs("INSERT OR IGNORE INTO zam_user_permissions VALUES (?, ?)", "user", "perm",
+              kUserGrants, kUsers, kPermissions);
+        pairs("INSERT OR IGNORE INTO zam_group_permissions VALUES (?, ?)", "group", "perm",
+              kGroupGrants, kGroups, kPermissions);
+        pairs("INSERT OR IGNORE INTO zam_group_members VALUES (?, ?)", "user", "group",
+              kMemberships, kUsers, kGroups);
+        for (int k = 0; k < kAudit; ++k) {
+          snprintf(a, sizeof a, "[\"user%05d\",\"perm%05d\"]", k % kUsers, k % kPermissions);
+          c.ExecSQL(
+              "INSERT INTO zam_audit (\"At\", \"UserName\", \"TableName\", \"RecordKey\", "
+              "\"Operation\", \"NewValues\") VALUES ('2026-12-24 10:00:00', 'admin', "
+              "'UserBindary.UserPermissions', ?, 'insert', '{}')",
+              {std::string(a)});
+        }
+      });
+    });
+    Db = Store->NewDatabase();
+    Db->Manager().SetCurrentUser("user00000");
+    Dlg = std::make_unique<TzamIWSecurityDlg>(nullptr);
+    Dlg->SetSecurityManager(&Db->Manager());
+    Dlg->SetShowEffectivePermissions(true);
+    Dlg->SetShowCommandFeedback(true);
+    Dlg->SetNamedConfirmations(true);
+    Dlg->SetShowHistory(true);
+    Dlg->SetShowFindBoxes(true);
+    Dlg->SetShowAccountStatus(true);
+    Dlg->Execute();
+    Form = dynamic_cast<TIWSecDlgForm*>(Session.ActiveForm());
+    Session.Load();
+  }
+  ~TBig() {
+    Dlg.reset();
+    Db.reset();
+    Store.reset();
+    std::filesystem::remove_all(Dir);
+  }
+  TIWTreeViewItem* Top(TIWTreeView* tree, const std::string& name) {
+    for (int i = 0; i < tree->Items().Count(); ++i)
+      if (!tree->Items()[i]->Parent() && SecItemName(*tree->Items()[i]) == name)
+        return tree->Items()[i];
+    return nullptr;
+  }
+
+  std::string Dir;
+  std::unique_ptr<TzamSecurityStore> Store;
+  std::unique_ptr<TzamSecurityDatabase> Db;
+  std::unique_ptr<TzamIWSecurityDlg> Dlg;
+  TIWTestSession Session{[] { return CreateIWForm<TIWAppForm>(); }};
+  TIWSecDlgForm* Form = nullptr;
+};
+
+TBig& Big() {
+  static TBig big;
+  return big;
+}
+
+using TClock = std::chrono::steady_clock;
+double Since(TClock::time_point t0) {
+  return std::chrono::duration<double>(TClock::now() - t0).count();
+}
+
+// Alternating between two users, so that every click has a new answer to work out.
+void BM_Admin_UserHighlight(benchmark::State& state) {
+  TBig& b = Big();
+  TIWTreeViewItem* users[] = {b.Top(b.Form->tvUsers, "user04321"),
+                              b.Top(b.Form->tvUsers, "user07777")};
+  int i = 0;
+  for (auto _ : state) {
+    const auto t0 = TClock::now();
+    b.Session.ClickItem(b.Form->tvUsers->HTMLName(), *users[i++ % 2]);
+    state.SetIterationTime(Since(t0));
+  }
+  state.counters["permissions"] =
+      static_cast<double>(b.Form->EffectivePermissions().tvUserAccess->Items().Count());
+}
+BENCHMARK(BM_Admin_UserHighlight)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_Admin_PermissionHighlight(benchmark::State& state) {
+  TBig& b = Big();
+  TIWTreeViewItem* perms[] = {b.Top(b.Form->tvPermissions, "perm00100"),
+                              b.Top(b.Form->tvPermissions, "perm00200")};
+  int i = 0;
+  for (auto _ : state) {
+    const auto t0 = TClock::now();
+    b.Session.ClickItem(b.Form->tvPermissions->HTMLName(), *perms[i++ % 2]);
+    state.SetIterationTime(Since(t0));
+  }
+  state.counters["holders"] =
+      static_cast<double>(b.Form->EffectivePermissions().tvPermissionHolders->Items().Count());
+}
+BENCHMARK(BM_Admin_PermissionHighlight)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A grant and its revocation: each command's answer with the status line, the panels, the
+// confirmations and the History page (a COUNT and the newest 1,000 of 100,000 entries).
+void BM_Admin_GrantAndRevoke(benchmark::State& state) {
+  TBig& b = Big();
+  b.Session.ClickItem(b.Form->tvUsers->HTMLName(), *b.Top(b.Form->tvUsers, "user04321"));
+  b.Session.ClickItem(b.Form->tvPermissions->HTMLName(),
+                      *b.Top(b.Form->tvPermissions, "perm00001"));
+  double worst = 0;
+  for (auto _ : state) {
+    auto t0 = TClock::now();
+    b.Session.Click(b.Form->btAddPermisson->HTMLName());
+    const double grant = Since(t0);
+    TIWTreeViewItem* user = b.Top(b.Form->tvUsers, "user04321");
+    TIWTreeViewItem* grantItem = nullptr;
+    for (int i = 0; i < b.Form->tvUsers->Items().Count(); ++i)
+      if (b.Form->tvUsers->Items()[i]->Parent() == user &&
+          SecItemName(*b.Form->tvUsers->Items()[i]) == "perm00001")
+        grantItem = b.Form->tvUsers->Items()[i];
+    state.PauseTiming();
+    b.Session.ClickItem(b.Form->tvUsers->HTMLName(), *grantItem);
+    state.ResumeTiming();
+    t0 = TClock::now();
+    b.Session.Click(b.Form->btRemovePermission->HTMLName());
+    const double revoke = Since(t0);
+    worst = std::max(worst, std::max(grant, revoke));
+    state.SetIterationTime((grant + revoke) / 2);
+    state.PauseTiming();
+    b.Session.ClickItem(b.Form->tvUsers->HTMLName(), *user);
+    state.ResumeTiming();
+  }
+  state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_Admin_GrantAndRevoke)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_Admin_HistoryFilter(benchmark::State& state) {
+  TBig& b = Big();
+  const char* names[] = {"user04321", "user00007"};
+  int i = 0;
+  for (auto _ : state) {
+    const auto t0 = TClock::now();
+    b.Form->History().SetFilter(THistorySubject::User, names[i++ % 2]);
+    b.Session.Click(b.Form->History().btHistoryShow->HTMLName());
+    state.SetIterationTime(Since(t0));
+  }
+  state.counters["entries"] = static_cast<double>(b.Form->History().Entries().size());
+}
+BENCHMARK(BM_Admin_HistoryFilter)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Execute and the first page on the big data set, every aid on and off: what the aids add.
+void BM_Admin_FirstRender(benchmark::State& state) {
+  TBig& b = Big();
+  const bool aids = state.range(0) != 0;
+  TzamIWSecurityDlg dlg(nullptr);
+  dlg.SetSecurityManager(&b.Db->Manager());
+  dlg.SetShowFindBoxes(true);
+  dlg.SetShowEffectivePermissions(aids);
+  dlg.SetShowCommandFeedback(aids);
+  dlg.SetNamedConfirmations(aids);
+  dlg.SetShowHistory(aids);
+  dlg.SetShowAccountStatus(aids);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto session = std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
+    const auto t0 = TClock::now();
+    dlg.Execute();
+    bytes = session->Load().Body.size();
+    state.SetIterationTime(Since(t0));
+  }
+  state.counters["page_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Admin_FirstRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,108 @@
+#include "package/security/AccountStatus.h"
+
+#include <array>
+
+#include "core/SecurityManager.h"
+#include "package/security/EffectivePermissions.h"
+#include "package/security/TreeViewSink.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+constexpr const char* kBadgeOpen = " <span class=\"zam-badge\" style=\"color:gray\">";
+constexpr TColor kGreyed = clGray;
+
+// As sign-in reads the column: NULL and anything but a yes are "disabled".
+bool EnabledValue(const TField& f) {
+  if (f.IsNull()) return false;
+  if (f.DataType() == ftBoolean) return f.AsBoolean();
+  if (IsIntegerFieldType(f.DataType())) return f.AsInteger() != 0;
+  const std::string v = UpperCase(Trim(f.AsString()));
+  static const std::array<const char*, 5> yes = {"T", "TRUE", "Y", "YES", "1"};
+  for (const char* y : yes)
+    if (v == y) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TAccountStatus::Refresh(TzamSecurityManager& manager) {
+  uint64_t generation = 0;
+  const bool cacheable = SecurityTablesGeneration(manager, generation);
+  if (!cacheable || !FRead || generation != FGeneration) {
+    FDisabled.clear();
+    const TzamUserBindary& ub = *manager.UserBindary();
+    TDataSet* ds = ub.FindDataSet();
+    const TField* enabled = ds && ds->Active() && !ub.EnabledField().empty()
+                                ? ds->FindField(ub.EnabledField())
+                                : nullptr;
+    const TField* name = enabled ? ds->FindField(ub.UserNameField()) : nullptr;
+    if (enabled && name && ds->State() == dsBrowse) {
+      const int recNo = ds->RecNo();
+      ds->DisableControls();
+      try {
+        for (ds->First(); !ds->Eof(); ds->Next())
+          if (!name->IsNull() && !EnabledValue(*enabled))
+            FDisabled[name->AsString()].Disabled = true;
+      } catch (...) {
+        ds->EnableControls();
+        throw;
+      }
+      if (recNo > 0 && recNo <= ds->RecordCount()) ds->SetRecNo(recNo);
+      ds->EnableControls();
+    }
+    FGeneration = generation;
+    FRead = true;
+  }
+  std::map<std::string, TState> marked = FDisabled;
+  for (const auto& [user, seconds] : manager.LoginThrottle().ThrottledNames())
+    marked[user].LockedFor = seconds;
+  // The seconds left change all the time; what is shown changes only with locked or not.
+  auto shown = [](const std::map<std::string, TState>& m) {
+    std::map<std::string, std::pair<bool, bool>> s;
+    for (const auto& [u, st] : m) s[u] = {st.Disabled, st.LockedFor > 0};
+    return s;
+  };
+  const bool changed = shown(marked) != shown(FMarked);
+  FMarked = std::move(marked);
+  return changed;
+}
+
+TAccountStatus::TState TAccountStatus::Of(const std::string& user) const {
+  auto it = FMarked.find(user);
+  return it == FMarked.end() ? TState{} : it->second;
+}
+
+std::string TAccountStatus::Badge(const std::string& user) const {
+  const TState s = Of(user);
+  if (!s.Disabled && s.LockedFor == 0) return "";
+  std::string words = s.Disabled && s.LockedFor ? "(disabled, sign-in locked)"
+                      : s.Disabled              ? "(disabled)"
+                                                : "(sign-in locked)";
+  return kBadgeOpen + words + "</span>";
+}
+
+void TAccountStatus::Decorate(TIWTreeViewItem& item) const {
+  if (item.Parent()) return;
+  std::string caption = item.Caption();
+  if (const auto at = caption.find(kBadgeOpen); at != std::string::npos) caption.erase(at);
+  const std::string& name = SecItemName(item);
+  item.SetCaption(caption + Badge(name));
+  const bool highlighted = item.Font().Color() == clWhite;
+  if (highlighted) return;
+  if (Of(name).Disabled)
+    item.Font().SetColor(kGreyed);
+  else if (item.Font().Color() == kGreyed)
+    item.Font().SetColor(clBlue);
+}
+
+void TAccountStatus::DecorateAll(TIWTreeView& tree) const {
+  TIWTreeViewItems& items = tree.Items();
+  for (int i = 0; i < items.Count(); ++i) {
+    TIWTreeViewItem* item = items.Items(i);
+    if (item->Parent()) continue;
+    // Only items that carry a badge or should: the rest are left untouched (and unsent).
+    if (FMarked.count(SecItemName(*item)) || item->Caption().find(kBadgeOpen) != std::string::npos)
+      Decorate(*item);
+  }
+}

@@ -1,0 +1,46 @@
+// Account status in the security form's user trees: a disabled user (its Enabled column
+// says no, as sign-in reads it) is greyed and says "(disabled)"; a user whose sign-in is
+// being refused for failed attempts says "(sign-in locked)", and the Users page's Unlock
+// lifts that. The words are part of the item's text, so a screen reader reads them with the
+// name.
+//
+// What is marked is read again when the tables change (the store's generation; at every
+// render over datasets without a store) and from the sign-in throttle at every render (its
+// delays run out by themselves); the marks are put on the items a rebuild or a highlight
+// touched, and on all of them only when what is marked changed.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/web/Web.h"
+
+class TzamSecurityManager;
+
+class TAccountStatus {
+ public:
+  struct TState {
+    bool Disabled = false;
+    int LockedFor = 0;  // seconds
+    bool operator==(const TState&) const = default;
+  };
+
+  // Reads the users table and the throttle; true when the marked set changed.
+  bool Refresh(TzamSecurityManager& manager);
+  TState Of(const std::string& user) const;
+  // " (disabled)", " (sign-in locked)", both, or "" - as markup.
+  std::string Badge(const std::string& user) const;
+  // Puts the item's marks on it (a top-level user item of one of the user trees), or takes
+  // them off: appends the badge to its caption and greys a disabled user that is not
+  // highlighted.
+  void Decorate(TIWTreeViewItem& item) const;
+  // Decorate for every top-level item of tree.
+  void DecorateAll(TIWTreeView& tree) const;
+
+ private:
+  std::map<std::string, TState> FMarked;
+  std::map<std::string, TState> FDisabled;  // from the table, kept across throttle reads
+  uint64_t FGeneration = 0;
+  bool FRead = false;
+};

@@ -1,0 +1,312 @@
+#include "package/security/AuditHistory.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+
+#include "core/SecurityManager.h"
+#include "platform/data/PgConnection.h"
+#include "platform/data/PgTable.h"
+#include "platform/data/SqliteConnection.h"
+#include "platform/data/SqliteTable.h"
+#include "platform/data/StoreTable.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+std::string JsonText(const std::string& s) {
+  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string Quote(const std::string& id) {
+  std::string out = "\"";
+  for (char c : id) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// The names a table is recorded under: the binding's path, and the table's own name.
+std::vector<std::string> RecordedNames(const TzamBindary& b) {
+  std::vector<std::string> names = {b.Path()};
+  TDataSet* ds = b.FindDataSet();
+  if (auto* t = dynamic_cast<TDbTable*>(ds)) names.push_back(t->TableName());
+  if (auto* t = dynamic_cast<TStoreTable*>(ds)) names.push_back(t->TableName());
+  return names;
+}
+
+struct TKinds {
+  std::map<THistoryKind, std::vector<std::string>> Names;
+  THistoryKind Of(const std::string& table) const {
+    for (const auto& [kind, names] : Names)
+      if (std::find(names.begin(), names.end(), table) != names.end()) return kind;
+    return THistoryKind::Other;
+  }
+};
+
+TKinds KindsOf(TzamSecurityManager& m) {
+  TKinds k;
+  k.Names[THistoryKind::User] = RecordedNames(*m.UserBindary());
+  k.Names[THistoryKind::UserGrant] = RecordedNames(*m.UserBindary()->UserPermissions());
+  k.Names[THistoryKind::Group] = RecordedNames(*m.GroupBindary());
+  k.Names[THistoryKind::GroupGrant] = RecordedNames(*m.GroupBindary()->GroupPermissions());
+  k.Names[THistoryKind::Membership] = RecordedNames(*m.GroupBindary()->GroupMembershipBindary());
+  k.Names[THistoryKind::Permission] = RecordedNames(*m.PermissionBindary());
+  return k;
+}
+
+// Where a name stands in a kind's key: first, last, or the whole key.
+enum TAt { kWhole, kFirst, kLast };
+
+struct TCondition {
+  std::string Sql;
+  std::vector<TVariant> Params;
+};
+
+void AddTerm(TCondition& c, const TKinds& kinds, THistoryKind kind, TAt at,
+             const std::string& table, const std::string& key, const std::string& name) {
+  const std::vector<std::string>& names = kinds.Names.at(kind);
+  std::string in;
+  for (const std::string& n : names) {
+    in += in.empty() ? "?" : ", ?";
+    c.Params.emplace_back(n);
+  }
+  std::string test;
+  const std::string json = JsonText(name);
+  switch (at) {
+    case kWhole:
+      test = key + " = ?";
+      c.Params.emplace_back("[" + json + "]");
+      break;
+    case kFirst:
+      test = "substr(" + key + ", 1, length(?)) = ?";
+      c.Params.emplace_back("[" + json + ",");
+      c.Params.emplace_back("[" + json + ",");
+      break;
+    case kLast:
+      test = "substr(" + key + ", length(" + key + ") - length(?) + 1) = ?";
+      c.Params.emplace_back("," + json + "]");
+      c.Params.emplace_back("," + json + "]");
+      break;
+  }
+  c.Sql += (c.Sql.empty() ? "(" : " OR (") + table + " IN (" + in + ") AND " + test + ")";
+}
+
+TCondition Condition(const TKinds& kinds, const TzamAuditBindary& a, THistorySubject subject,
+                     const std::string& name) {
+  TCondition c;
+  const std::string table = Quote(a.TableNameField());
+  const std::string key = Quote(a.KeyField());
+  using K = THistoryKind;
+  switch (subject) {
+    case THistorySubject::All:
+      return c;
+    case THistorySubject::Who:
+      c.Sql = Quote(a.UserNameField()) + " = ?";
+      c.Params.emplace_back(name);
+      return c;
+    case THistorySubject::User:
+      AddTerm(c, kinds, K::User, kWhole, table, key, name);
+      AddTerm(c, kinds, K::UserGrant, kFirst, table, key, name);
+      AddTerm(c, kinds, K::Membership, kFirst, table, key, name);
+      return c;
+    case THistorySubject::Group:
+      AddTerm(c, kinds, K::Group, kWhole, table, key, name);
+      AddTerm(c, kinds, K::GroupGrant, kFirst, table, key, name);
+      AddTerm(c, kinds, K::Membership, kLast, table, key, name);
+      return c;
+    case THistorySubject::Permission:
+      AddTerm(c, kinds, K::Permission, kFirst, table, key, name);
+      AddTerm(c, kinds, K::Permission, kWhole, table, key, name);
+      AddTerm(c, kinds, K::UserGrant, kLast, table, key, name);
+      AddTerm(c, kinds, K::GroupGrant, kLast, table, key, name);
+      return c;
+  }
+  return c;
+}
+
+std::vector<std::string> KeyValues(const std::string& json) {
+  std::vector<std::string> out;
+  const nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
+  if (!j.is_array()) return out;
+  for (const auto& v : j)
+    out.push_back(v.is_string() ? v.get<std::string>() : v.is_null() ? "" : v.dump());
+  return out;
+}
+
+std::string ValueText(const nlohmann::json& v) {
+  if (v.is_string()) {
+    std::string text = v.get<std::string>();
+    // Date and time columns come as full date-times: a time alone on the zero date, a date
+    // alone at midnight.
+    if (text.size() == 19 && text[10] == ' ' && text[4] == '-' && text[13] == ':') {
+      if (text.compare(0, 10, "1899-12-30") == 0)
+        text.erase(0, 11);
+      else if (text.compare(11, 8, "00:00:00") == 0)
+        text.erase(10);
+    }
+    std::string out = "\"";
+    out += text;
+    return out += "\"";
+  }
+  if (v.is_null()) return "empty";
+  return v.dump();
+}
+
+std::string Changes(const std::string& oldValues, const std::string& newValues) {
+  const nlohmann::json before = nlohmann::json::parse(oldValues, nullptr, false);
+  const nlohmann::json after = nlohmann::json::parse(newValues, nullptr, false);
+  if (!after.is_object()) return "";
+  std::string out;
+  for (const auto& [field, value] : after.items()) {
+    const bool had = before.is_object() && before.contains(field);
+    if (value.is_string() && value.get<std::string>() == "(changed)" && !had) {
+      out += (out.empty() ? "" : ", ") + field + " changed";
+      continue;
+    }
+    if (had && before[field] == value) continue;
+    out += (out.empty() ? "" : ", ") + field + " " +
+           (had ? ValueText(before[field]) : std::string("empty")) + " to " + ValueText(value);
+  }
+  return out;
+}
+
+std::string At(const std::vector<std::string>& key, size_t i) {
+  return i < key.size() ? key[i] : std::string();
+}
+
+template <class Row>
+THistoryEntry Entry(const TKinds& kinds, const Row& r) {
+  THistoryEntry e;
+  e.At = r[0];
+  e.Who = r[1];
+  e.Kind = kinds.Of(r[2]);
+  e.Key = KeyValues(r[3]);
+  e.Operation = r[4];
+  e.Text = DescribeAudit(e.Kind, e.Operation, e.Key, r[5], r[6]);
+  return e;
+}
+
+}  // namespace
+
+std::string DescribeAudit(THistoryKind kind, const std::string& operation,
+                          const std::vector<std::string>& key, const std::string& oldValues,
+                          const std::string& newValues) {
+  const bool add = operation == "insert";
+  const bool remove = operation == "delete";
+  const std::string a = At(key, 0), b = At(key, 1);
+  auto record = [&](const char* what) {
+    if (add) return std::string("added ") + what + " " + a;
+    if (remove) return std::string("removed ") + what + " " + a;
+    const std::string changes = Changes(oldValues, newValues);
+    return std::string("changed ") + what + " " + a + (changes.empty() ? "" : ": " + changes);
+  };
+  switch (kind) {
+    case THistoryKind::User:
+      return record("user");
+    case THistoryKind::Group:
+      return record("group");
+    case THistoryKind::Permission:
+      return record("permission");
+    case THistoryKind::UserGrant:
+      return add      ? "granted " + b + " to " + a
+             : remove ? "revoked " + b + " from " + a
+                      : "changed the grant of " + b + " to " + a;
+    case THistoryKind::GroupGrant:
+      return add      ? "granted " + b + " to group " + a
+             : remove ? "revoked " + b + " from group " + a
+                      : "changed the grant of " + b + " to group " + a;
+    case THistoryKind::Membership:
+      return add      ? "added " + a + " to group " + b
+             : remove ? "removed " + a + " from group " + b
+                      : "changed the membership of " + a + " in group " + b;
+    case THistoryKind::Other:
+      break;
+  }
+  std::string k;
+  for (const std::string& v : key) k += (k.empty() ? "" : ", ") + v;
+  return operation + " " + k;
+}
+
+THistoryPageOfEntries ReadHistory(TzamSecurityManager& manager, THistorySubject subject,
+                                  const std::string& name, int limit) {
+  THistoryPageOfEntries page;
+  const TzamAuditBindary& a = *manager.AuditBindary();
+  TDataSet* ds = a.FindDataSet();
+  if (!ds) return page;
+  const TKinds kinds = KindsOf(manager);
+  if (subject != THistorySubject::All && name.empty()) subject = THistorySubject::All;
+
+  std::string table;
+  TTableStore* store = nullptr;
+  TDbConnection* connection = nullptr;
+  if (auto* t = dynamic_cast<TStoreTable*>(ds)) {
+    store = t->Store();
+    table = t->TableName();
+  } else if (auto* t = dynamic_cast<TSqliteTable*>(ds)) {
+    connection = t->Connection();
+    table = t->TableName();
+  } else if (auto* t = dynamic_cast<TPgTable*>(ds)) {
+    connection = t->Connection();
+    table = t->TableName();
+  }
+  if (!store && !connection) {
+    // Any other dataset: every entry, filtered here.
+    std::vector<TzamAuditEntry> all = manager.ReadAuditTrail();
+    const TKinds& k = kinds;
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      const std::vector<std::string> key = KeyValues(it->Key);
+      const THistoryKind kind = k.Of(it->TableName);
+      bool match = subject == THistorySubject::All ||
+                   (subject == THistorySubject::Who && it->UserName == name);
+      using K = THistoryKind;
+      if (subject == THistorySubject::User)
+        match = (kind == K::User || kind == K::UserGrant || kind == K::Membership) &&
+                At(key, 0) == name;
+      if (subject == THistorySubject::Group)
+        match = ((kind == K::Group || kind == K::GroupGrant) && At(key, 0) == name) ||
+                (kind == K::Membership && At(key, 1) == name);
+      if (subject == THistorySubject::Permission)
+        match = (kind == K::Permission && At(key, 0) == name) ||
+                ((kind == K::UserGrant || kind == K::GroupGrant) && At(key, 1) == name);
+      if (!match) continue;
+      if (static_cast<int>(page.Entries.size()) >= limit) {
+        page.More = true;
+        break;
+      }
+      const std::vector<std::string> row = {
+          DateTimeToStr(it->At), it->UserName,  it->TableName, it->Key,
+          it->Operation,         it->OldValues, it->NewValues};
+      page.Entries.push_back(Entry(kinds, row));
+    }
+    return page;
+  }
+
+  const TCondition c = Condition(kinds, a, subject, name);
+  const std::string where = c.Sql.empty() ? "" : " WHERE " + c.Sql;
+  const std::string from = " FROM " + Quote(table) + where;
+  // Insertion order ("Id" in the shipped schema) is the order of the changes.
+  const std::string order = ds->FindField("Id") ? Quote("Id") : Quote(a.TimeField());
+  const std::string columns = Quote(a.TimeField()) + ", " + Quote(a.UserNameField()) + ", " +
+                              Quote(a.TableNameField()) + ", " + Quote(a.KeyField()) + ", " +
+                              Quote(a.OperationField()) + ", " + Quote(a.OldValuesField()) + ", " +
+                              Quote(a.NewValuesField());
+  std::vector<TVariant> params = c.Params;
+  params.emplace_back(static_cast<int64_t>(limit) + 1);
+  auto run = [&](TDbConnection& conn) {
+    for (const auto& row :
+         conn.Query("SELECT " + columns + from + " ORDER BY " + order + " DESC LIMIT ?", params)) {
+      if (static_cast<int>(page.Entries.size()) == limit) {
+        page.More = true;
+        break;
+      }
+      std::vector<std::string> r;
+      for (const TVariant& v : row) r.push_back(v.IsNull() ? std::string() : v.AsString());
+      page.Entries.push_back(Entry(kinds, r));
+    }
+  };
+  if (store)
+    store->WithConnection(run);
+  else
+    run(*connection);
+  return page;
+}

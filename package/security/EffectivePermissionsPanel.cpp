@@ -1,0 +1,114 @@
+#include "package/security/EffectivePermissionsPanel.h"
+
+#include "package/security/SecurityTrees.h"
+#include "package/security/TreeViewSink.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/web/Html.h"
+
+namespace {
+
+TIWTreeView* ListTree(TIWAppForm& form, const char* name, TIWControl* parent) {
+  auto* t = new TIWTreeView(&form);  // owned by the form
+  t->SetName(name);
+  t->SetParent(parent);
+  t->SetUseItemImages(true);
+  t->SetImageWidth(16);
+  t->SetImageHeight(16);
+  t->SetUseFrame(true);
+  return t;
+}
+
+TIWLabel* Heading(TIWAppForm& form, const char* name, TIWControl* parent) {
+  auto* l = new TIWLabel(&form);  // owned by the form
+  l->SetName(name);
+  l->SetParent(parent);
+  l->Font().SetBold(true);
+  return l;
+}
+
+TIWRegion* Panel(TIWAppForm& form, const char* name, TIWControl* parent) {
+  auto* r = new TIWRegion(&form);  // owned by the form
+  r->SetName(name);
+  r->SetParent(parent);
+  r->SetLayout(rlVertical);
+  r->SetVisible(false);
+  return r;
+}
+
+std::string Counted(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+TEffectivePermissionsPanel::TEffectivePermissionsPanel(TIWAppForm& form, TIWControl* userColumn,
+                                                       TIWControl* permissionColumn) {
+  FUserRegion = Panel(form, "rgUserAccess", userColumn);
+  lbUserAccess = Heading(form, "lbUserAccess", FUserRegion);
+  tvUserAccess = ListTree(form, "tvUserAccess", FUserRegion);
+  FPermissionRegion = Panel(form, "rgPermissionHolders", permissionColumn);
+  lbPermissionHolders = Heading(form, "lbPermissionHolders", FPermissionRegion);
+  tvPermissionHolders = ListTree(form, "tvPermissionHolders", FPermissionRegion);
+  tvUserAccess->SetOnTreeItemClick([this](TObject*, TIWTreeViewItem* item) {
+    if (item && FOnPickPermission) FOnPickPermission(SecItemName(*item));
+  });
+  tvPermissionHolders->SetOnTreeItemClick([this](TObject*, TIWTreeViewItem* item) {
+    if (item && FOnPickUser) FOnPickUser(SecItemName(*item));
+  });
+}
+
+void TEffectivePermissionsPanel::SetShown(bool shown) {
+  FShown = shown;
+  FUserRegion->SetVisible(shown);
+  FPermissionRegion->SetVisible(shown);
+}
+
+void TEffectivePermissionsPanel::Fill(TIWTreeView& tree, TShown& shown,
+                                      std::vector<TAccessRoute> routes, bool permissions) {
+  if (shown.Valid && routes == shown.Routes) return;
+  tree.Items().Clear();
+  const TSecItemLook look = permissions ? kPermissionLeaf : kUserLeaf;
+  for (const TAccessRoute& r : routes) {
+    TIWTreeViewItem* item = AddSecTreeItem(tree, nullptr, r.Name, look);
+    item->SetCaption(HtmlEscape(r.Name) + " <span class=\"zam-route\">(" +
+                     HtmlEscape(DescribeRoute(r)) + ")</span>");
+  }
+  shown.Routes = std::move(routes);
+}
+
+void TEffectivePermissionsPanel::Update(TzamSecurityManager& manager, const std::string& user,
+                                        const std::string& permission) {
+  if (!FShown) return;
+  uint64_t generation = 0;
+  const bool cacheable = SecurityTablesGeneration(manager, generation);
+  auto fresh = [&](const TShown& s, const std::string& key) {
+    return cacheable && s.Valid && s.Key == key && s.Generation == generation;
+  };
+
+  if (!fresh(FUser, user)) {
+    std::vector<TAccessRoute> routes;
+    if (!user.empty()) routes = PermissionsOfUser(manager, user);
+    const int n = static_cast<int>(routes.size());
+    lbUserAccess->SetCaption(user.empty()
+                                 ? "Highlight a user to see what they hold."
+                                 : user + " holds " + Counted(n, "permission", "permissions") +
+                                       (n ? ":" : "."));
+    Fill(*tvUserAccess, FUser, std::move(routes), true);
+    FUser.Key = user;
+    FUser.Generation = generation;
+    FUser.Valid = true;
+  }
+  if (!fresh(FPermission, permission)) {
+    std::vector<TAccessRoute> routes;
+    if (!permission.empty()) routes = HoldersOfPermission(manager, permission);
+    const int n = static_cast<int>(routes.size());
+    lbPermissionHolders->SetCaption(
+        permission.empty() ? "Highlight a permission to see who holds it."
+                           : Counted(n, "user", "users") + (n == 1 ? " holds " : " hold ") +
+                                 permission + (n ? ":" : "."));
+    Fill(*tvPermissionHolders, FPermission, std::move(routes), false);
+    FPermission.Key = permission;
+    FPermission.Generation = generation;
+    FPermission.Valid = true;
+  }
+}
