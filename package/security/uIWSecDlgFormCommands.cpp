@@ -130,7 +130,8 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
         return;
       TAccessChange change;
       change.Users.push_back(storedName);
-      KeepHolder(Manager(), FGuardedPermission, change);
+      // The editor stays open and says why; the form's status line is not in sight.
+      KeepHolder(Manager(), FGuardedPermission, change, [](const std::string&) {});
     });
   }
   PrepareAndShow(editor, [&] {
