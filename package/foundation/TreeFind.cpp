@@ -38,7 +38,8 @@ TTreeFind::TTreeFind(TIWAppForm& form, const std::string& name, TIWControl* pare
   FCount = new TIWLabel(&form);  // owned by the form
   FCount->SetName(name + "Found");
   FCount->SetParent(FRow);
-  FCount->Font().SetColor(clGray);
+  FCount->Font().SetColor(0x595959);  // a grey that reads on white
+  FCount->SetLive(true);              // the count is what typing in the box changes
   FCount->FreeNotification(this);
 }
 
