@@ -1,7 +1,8 @@
 // Every form of the demo's story, in every state it shows, checked by axe-core at a desktop
 // and at a phone window: no critical and no serious violation (WCAG 2.2 A and AA and the
 // engine's best practices), one main landmark, one level-one heading, a page title and
-// nothing outside the landmarks on every page.
+// nothing outside the landmarks on every page; at phone width nothing that takes a tap is
+// smaller than 24 by 24 pixels.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
@@ -46,6 +47,17 @@ async function violations(page) {
     );
 }
 
+// What takes a tap but is smaller than 24 by 24 pixels: buttons, entries, check boxes and
+// radio buttons, tabs and tree rows, as laid out now.
+async function smallTargets(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll("button, input:not([type=hidden]), .zam-tab, .zam-tree .zam-item")]
+      .map((e) => [e, e.getBoundingClientRect()])
+      .filter(([e, r]) => e.getClientRects().length > 0 && (r.width < 24 || r.height < 24))
+      .map(([e, r]) => `${e.id || e.textContent.trim() || e.tagName}: ${r.width}x${r.height}`),
+  );
+}
+
 // A click that makes another form active: the page loads anew.
 async function toForm(page, action) {
   await Promise.all([page.waitForEvent("load"), action()]);
@@ -81,6 +93,8 @@ describe("accessibility of the demo's forms", () => {
       const check = async (state) => {
         await settled(page);
         for (const v of await violations(page)) found.push(`[${state}] ${v}`);
+        if (viewport.width < 600)
+          for (const small of await smallTargets(page)) found.push(`[${state}] small target ${small}`);
       };
       const button = (name) => page.getByRole("button", { name, exact: true }).locator("visible=true");
       const click = async (name) => {
