@@ -86,7 +86,7 @@
 
   // The first field or tree of `scope`; failing that its first button outside the banner;
   // failing that the form's heading.
-  function focusFirst(scope) {
+  function focusFirst(scope, options) {
     scope = scope || document.getElementById("zam-main");
     if (!scope) return;
     var fields = scope.querySelectorAll(
@@ -94,21 +94,21 @@
     );
     for (var i = 0; i < fields.length; i++) {
       if (focusable(fields[i]) && !fields[i].classList.contains("zam-disabled")) {
-        fields[i].focus();
+        fields[i].focus(options);
         return;
       }
     }
     var buttons = scope.querySelectorAll("button:not(.zam-tab)");
     for (var j = 0; j < buttons.length; j++) {
       if (focusable(buttons[j]) && !buttons[j].closest(".zam-top")) {
-        buttons[j].focus();
+        buttons[j].focus(options);
         return;
       }
     }
     var h = scope.querySelector("h1");
     if (h) {
       h.tabIndex = -1;
-      h.focus();
+      h.focus(options);
     }
   }
 
@@ -120,16 +120,17 @@
 
   // An answer that disabled, hid or replaced the focused control leaves the focus nowhere:
   // it goes back to that control if it can take it, else to the first field of its tab
-  // page (or of the form).
+  // page (or of the form), without scrolling the page away from where the user was.
   function mendFocus(beforeId) {
     var a = document.activeElement;
     if (a && a !== document.body && document.contains(a)) return;
     var before = beforeId && document.getElementById(beforeId);
-    if (before && focusable(before)) return before.focus();
+    var still = { preventScroll: true };
+    if (before && focusable(before)) return before.focus(still);
     var panel = null;
     var panels = document.querySelectorAll("#zam-main [role=tabpanel]:not([hidden])");
     for (var i = 0; i < panels.length; i++) if (shown(panels[i])) panel = panels[i];
-    focusFirst(panel);
+    focusFirst(panel, still);
   }
 
   var pending = 0;
