@@ -71,6 +71,22 @@ describe("the administrator's story by keyboard", () => {
     // Security Settings: the first field is the users' find box.
     await pressToForm("Enter");
     await expectFocus("FDUSERSFIND_in", "the security form opens on its first field");
+    // Each tree is named by the caption above it, and so is its find box.
+    const names = await page.evaluate(() =>
+      [...document.querySelectorAll("[role=tree]")].map((t) => [
+        t.id,
+        document.getElementById(t.getAttribute("aria-labelledby"))?.textContent,
+      ]),
+    );
+    assert.deepEqual(names, [
+      ["TVUSERS", "Users"],
+      ["TVPERMISSIONS", "Permissions"],
+      ["TVGROUPS", "Groups"],
+      ["TVPERMGROUPS", "Permissions"],
+      ["TVGROUPMEMBERS", "Groups"],
+      ["TVUSERMEMBERS", "Users"],
+    ]);
+    assert.equal(await page.locator("#FDUSERSFIND_in").getAttribute("aria-label"), "Find Users");
     await page.keyboard.type("cle");
     await page.locator("#FDUSERSFOUND", { hasText: "1 of 3" }).waitFor();
     await page.keyboard.press("Tab");
