@@ -46,6 +46,10 @@ void TDemoSignInForm::btSignInClick(TObject*) {
   const std::string password = edPassword->Text();
   edPassword->SetText("");
   lbMessage->SetCaption("");
+  // A refusal is about the entry to type again: the name when it is missing, else the
+  // password.
+  edUser->SetErrorNote(user.empty() ? lbMessage : nullptr);
+  edPassword->SetErrorNote(user.empty() ? nullptr : lbMessage);
   if (user.empty()) {
     lbMessage->SetCaption("Enter your user name.");
     return;

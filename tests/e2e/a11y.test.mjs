@@ -109,6 +109,9 @@ describe("accessibility of the demo's forms", () => {
       await page.locator("#EDPASSWORD input").fill("not-the-password");
       await click("Sign in");
       await page.locator("#LBMESSAGE", { hasText: "Invalid" }).waitFor();
+      // The refusal is a live region and describes the entry to type again.
+      assert.equal(await page.locator("#LBMESSAGE").getAttribute("aria-live"), "polite");
+      assert.equal(await page.locator("#EDPASSWORD_in").getAttribute("aria-describedby"), "LBMESSAGE");
       await check("sign-in refused");
       await page.waitForTimeout(1100); // the failed attempt's throttle delay
       await page.locator("#EDPASSWORD input").fill(ADMIN_PASSWORD);
