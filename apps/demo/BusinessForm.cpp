@@ -35,6 +35,7 @@ TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& man
   rgBanner->SetColor(16311509);
   lbTitle = Text(this, "lbTitle", rgBanner, "Order");
   lbTitle->Font().SetBold(true);
+  lbTitle->SetHeadingLevel(1);
 
   rgBody = Make<TIWRegion>(this, "rgBody", nullptr);
   rgBody->SetAlign(alClient);
@@ -54,6 +55,7 @@ TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& man
   btDelete->ScriptEvents().SetValue("onClick", "return confirm(\"Delete this order?\");");
   btDelete->SetOnClick([this](TObject* s) { btDeleteClick(s); });
   lbStatus = Make<TIWLabel>(this, "lbStatus", rgBody);
+  lbStatus->SetLive(true);
 
   rgCommands = Make<TIWRegion>(this, "rgCommands", nullptr);
   rgCommands->SetAlign(alBottom);

@@ -8,6 +8,9 @@ inline constexpr const char* kDemoTitle = "Norvel IW Security demo";
 
 // The banner colour of the package's forms.
 inline constexpr TColor kDemoBannerColor = 16311509;
+// Colours of secondary text and of refusals, dark enough to read on white.
+inline constexpr TColor kDemoNoteColor = 0x595959;
+inline constexpr TColor kDemoRefusalColor = 0x0000B4;
 
 template <class T>
 T* DemoMake(TIWAppForm* form, const char* name, TIWControl* parent) {
@@ -24,7 +27,7 @@ inline TIWLabel* DemoText(TIWAppForm* form, const char* name, TIWControl* parent
   return l;
 }
 
-// A top-aligned banner region (rgBanner) with a bold title label (lbTitle).
+// A top-aligned banner region (rgBanner) with a bold title label (lbTitle), the form's heading.
 inline TIWRegion* DemoBanner(TIWAppForm* form, TIWLabel*& title, const std::string& text) {
   TIWRegion* banner = DemoMake<TIWRegion>(form, "rgBanner", nullptr);
   banner->SetAlign(alTop);
@@ -32,5 +35,6 @@ inline TIWRegion* DemoBanner(TIWAppForm* form, TIWLabel*& title, const std::stri
   banner->SetLayout(rlHorizontal);
   title = DemoText(form, "lbTitle", banner, text);
   title->Font().SetBold(true);
+  title->SetHeadingLevel(1);
   return banner;
 }

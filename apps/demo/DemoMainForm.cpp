@@ -23,6 +23,7 @@ TDemoMainForm::TDemoMainForm(TComponent* owner) : TIWAppForm(owner) {
   lbTitle = Make<TIWLabel>(this, "lbTitle", rgBanner);
   lbTitle->SetCaption("Web framework demo");
   lbTitle->Font().SetBold(true);
+  lbTitle->SetHeadingLevel(1);
 
   rgBody = Make<TIWRegion>(this, "rgBody", nullptr);
   rgBody->SetAlign(alClient);
@@ -129,6 +130,7 @@ TDemoSecondForm::TDemoSecondForm(TComponent* owner) : TIWAppForm(owner) {
   SetTitle("Second form");
   lbInfo = Make<TIWLabel>(this, "lbInfo", nullptr);
   lbInfo->SetCaption("This is the second form.");
+  lbInfo->SetHeadingLevel(1);
   btClose = Make<TIWButton>(this, "btClose", nullptr);
   btClose->SetCaption("Close");
   btClose->SetOnClick([this](TObject*) { GetWebApplication()->GetActiveForm()->Release(); });

@@ -28,7 +28,7 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
     : TIWAppForm(owner), FSession(session) {
   SetName("frmHome");
   SetTitle(kDemoTitle);
-  rgBanner = DemoBanner(this, lbTitle, kDemoTitle);
+  rgBanner = DemoBanner(this, lbTitle, "Home");
   lbWho = DemoText(this, "lbWho", rgBanner, "");
   btSignOut = DemoMake<TIWButton>(this, "btSignOut", rgBanner);
   btSignOut->SetCaption("Sign out");
@@ -53,7 +53,7 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
                     "The order form, as its policies let you use it.", lbBusiness);
   btBusiness->SetOnClick([this](TObject* s) { btBusinessClick(s); });
   lbPermissions = DemoText(this, "lbPermissions", rgBody, "");
-  lbPermissions->Font().SetColor(clGray);
+  lbPermissions->Font().SetColor(kDemoNoteColor);
 
   TzamSecurityManager* sm = &FSession.Manager();
   SecurityDlg = new TzamIWSecurityDlg(this);  // owned by the form

@@ -6,7 +6,9 @@
 TDemoSignInForm::TDemoSignInForm(TComponent* owner) : TIWAppForm(owner) {
   SetName("frmSignIn");
   SetTitle(std::string("Sign in - ") + kDemoTitle);
-  rgBanner = DemoBanner(this, lbTitle, kDemoTitle);
+  // The header above every form names the product and who is signed in.
+  if (TIWApplication* app = GetWebApplication()) app->SetProductName(kDemoTitle);
+  rgBanner = DemoBanner(this, lbTitle, "Sign in");
 
   rgBody = DemoMake<TIWRegion>(this, "rgBody", nullptr);
   rgBody->SetAlign(alClient);
@@ -14,23 +16,27 @@ TDemoSignInForm::TDemoSignInForm(TComponent* owner) : TIWAppForm(owner) {
   lbUser = DemoText(this, "lbUser", rgBody, "User name");
   edUser = DemoMake<TIWEdit>(this, "edUser", rgBody);
   edUser->SetMaxLength(200);
+  edUser->SetAutoComplete("username");
   lbUser->SetFocusControl(edUser);
   lbPassword = DemoText(this, "lbPassword", rgBody, "Password");
   edPassword = DemoMake<TIWEdit>(this, "edPassword", rgBody);
   edPassword->SetPasswordPrompt(true);
   edPassword->SetMaxLength(1000);
+  edPassword->SetAutoComplete("current-password");
   lbPassword->SetFocusControl(edPassword);
   btSignIn = DemoMake<TIWButton>(this, "btSignIn", rgBody);
   btSignIn->SetCaption("Sign in");
+  btSignIn->SetPrimary(true);
   btSignIn->SetOnClick([this](TObject* s) { btSignInClick(s); });
   edPassword->SetOnSubmit([this](TObject* s) { btSignInClick(s); });
   edUser->SetOnSubmit([this](TObject* s) { btSignInClick(s); });
   lbMessage = DemoText(this, "lbMessage", rgBody, "");
-  lbMessage->Font().SetColor(clWebRED);
+  lbMessage->Font().SetColor(kDemoRefusalColor);
+  lbMessage->SetLive(true);
   lbFirstStart = DemoText(this, "lbFirstStart", rgBody,
                           "On its first start the demo printed the administrator's password "
                           "(user \"admin\") on its console.");
-  lbFirstStart->Font().SetColor(clGray);
+  lbFirstStart->Font().SetColor(kDemoNoteColor);
 }
 
 TDemoSignInForm::~TDemoSignInForm() = default;
@@ -40,6 +46,10 @@ void TDemoSignInForm::btSignInClick(TObject*) {
   const std::string password = edPassword->Text();
   edPassword->SetText("");
   lbMessage->SetCaption("");
+  // A refusal is about the entry to type again: the name when it is missing, else the
+  // password.
+  edUser->SetErrorNote(user.empty() ? lbMessage : nullptr);
+  edPassword->SetErrorNote(user.empty() ? nullptr : lbMessage);
   if (user.empty()) {
     lbMessage->SetCaption("Enter your user name.");
     return;

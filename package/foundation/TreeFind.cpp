@@ -38,7 +38,8 @@ TTreeFind::TTreeFind(TIWAppForm& form, const std::string& name, TIWControl* pare
   FCount = new TIWLabel(&form);  // owned by the form
   FCount->SetName(name + "Found");
   FCount->SetParent(FRow);
-  FCount->Font().SetColor(clGray);
+  FCount->Font().SetColor(0x595959);  // a grey that reads on white
+  FCount->SetLive(true);              // the count is what typing in the box changes
   FCount->FreeNotification(this);
 }
 
@@ -61,6 +62,16 @@ void TTreeFind::Attach(TIWTreeView& tree, TItemText text) {
   FTree = &tree;
   FTree->FreeNotification(this);
   FItemText = std::move(text);
+  // Six boxes all called "Find" would leave a screen reader guessing: each is named after
+  // the caption of its tree, when the tree has one.
+  if (FBox) {
+    FBox->SetHint("Find");
+    if (const TComponent* form = Owner())
+      for (int i = 0; i < form->ComponentCount(); ++i)
+        if (const auto* label = dynamic_cast<const TIWLabel*>(form->Components(i));
+            label && label->FocusControl() == &tree && !label->Caption().empty())
+          FBox->SetHint("Find " + label->Caption());
+  }
   SetText(FBox ? FBox->Text() : std::string());
 }
 

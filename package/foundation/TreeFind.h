@@ -6,7 +6,8 @@
 //
 // Ownership: the find component, its entry and its count are the form's components (freed
 // with it); the tree is the form's too. Make the find where the box is to stand (before the
-// tree, for the box to show above it), then Attach the tree.
+// tree, for the box to show above it), then Attach the tree (after giving the tree its
+// caption label, whose text names the box too: "Find Users").
 #pragma once
 
 #include <functional>

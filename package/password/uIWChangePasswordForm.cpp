@@ -70,6 +70,7 @@ TIWChangePasswordForm::TIWChangePasswordForm(TComponent* owner) : TIWAppForm(own
   lbFormPolicy->Font().SetFontName("Tahoma");
   lbFormPolicy->Font().SetSize(10);
   lbFormPolicy->Font().SetBold(true);
+  lbFormPolicy->SetHeadingLevel(1);
 
   IWRegion1 = Make<TIWRegion>(this, "IWRegion1", nullptr);
   IWRegion1->SetAlign(alClient);
@@ -82,26 +83,33 @@ TIWChangePasswordForm::TIWChangePasswordForm(TComponent* owner) : TIWAppForm(own
   lbNewPassword = MakeLabel(this, "lbNewPassword", row, "New Password");
   edNewPassword = MakePasswordEntry(this, "edNewPassword", row, lbNewPassword);
   lbNewPasswordError = MakeLabel(this, "lbNewPasswordError", row, "");
-  lbNewPasswordError->Font().SetColor(clRed);
+  lbNewPasswordError->Font().SetColor(kChangePasswordMessageColor);
+  lbNewPasswordError->SetLive(true);
   lbNewPasswordError->SetVisible(false);
+  edNewPassword->SetErrorNote(lbNewPasswordError);
   row = MakeRow(this, "rgConfirmPassword", IWRegion1);
   lbConfirmPassword = MakeLabel(this, "lbConfirmPassword", row, "Confirm Password");
   edConfirmPassword = MakePasswordEntry(this, "edConfirmPassword", row, lbConfirmPassword);
+  // What the browser may fill in: the stored password in the first entry only.
+  edCurrentPassword->SetAutoComplete("current-password");
   for (TIWLabel* caption : {lbCurrentPassword, lbNewPassword, lbConfirmPassword})
     caption->SetWidth(kCaptionWidth);
   // Enter in the last entry is the same as OK (the earlier ones would submit half a form).
   edConfirmPassword->SetOnSubmit([this](TObject* s) { btOKClick(s); });
 
   lbMessage = MakeLabel(this, "lbMessage", IWRegion1, "");
-  lbMessage->Font().SetColor(clRed);
+  lbMessage->Font().SetColor(kChangePasswordMessageColor);
+  lbMessage->SetLive(true);
   lbMessage->SetVisible(false);
 
   TIWRegion* buttons = MakeRow(this, "rgButtons", IWRegion1);
   btOK = Make<TIWButton>(this, "btOK", buttons);
   btOK->SetCaption("OK");
+  btOK->SetPrimary(true);
   btOK->SetOnClick([this](TObject* s) { btOKClick(s); });
   btCancel = Make<TIWButton>(this, "btCancel", buttons);
   btCancel->SetCaption("Cancel");
+  btCancel->SetCancel(true);  // Escape
   btCancel->SetOnClick([this](TObject* s) { btCancelClick(s); });
 
   SetOnCreate([this](TObject* s) { IWAppFormCreate(s); });
@@ -157,6 +165,9 @@ void TIWChangePasswordForm::btOKClick(TObject*) {
       lbMessage->SetCaption(message);
       lbMessage->SetVisible(true);
     }
+    // The message is about the entries that did not match.
+    edCurrentPassword->SetErrorNote(currentMatches ? nullptr : lbMessage);
+    edConfirmPassword->SetErrorNote(confirmationMatches ? nullptr : lbMessage);
     ShowNewPasswordProblem(problem);
     return;
   }

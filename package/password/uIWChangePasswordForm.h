@@ -36,6 +36,8 @@ inline constexpr const char* kConfirmationDiffers =
 
 // The banner's background: the platform's colour number 16311509 (RGB D5E4F8, light blue).
 inline constexpr TColor kChangePasswordBannerColor = 16311509;
+// The red of the form's messages, dark enough to read as small text on white.
+inline constexpr TColor kChangePasswordMessageColor = 0x0000B4;
 
 class TIWChangePasswordForm : public TIWAppForm {
  public:

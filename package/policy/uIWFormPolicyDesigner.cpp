@@ -105,6 +105,7 @@ void TIWFormPolicyDesigner::BuildLayout() {
   IWImageFile1->SetHeight(16);
   lbFormPolicy = Label(this, "lbFormPolicy", IWRegion2, "Form Policy");
   lbFormPolicy->Font().SetBold(true);
+  lbFormPolicy->SetHeadingLevel(1);
 
   IWRegion1 = Row(this, "IWRegion1", nullptr, rlVertical);
   IWRegion1->SetAlign(alClient);
@@ -122,6 +123,11 @@ void TIWFormPolicyDesigner::BuildLayout() {
       Button(this, "btDelPolicy", top, "Delete Policy", &D::btDelPolicyClick, kConfirmDeletePolicy);
   lbWarning = Make<TIWLabel>(this, "lbWarning", top);
   lbWarning->Font().SetColor(clWebRED);
+  // Pure red reads on white only as large text: bold 14 pt.
+  lbWarning->Font().SetBold(true);
+  lbWarning->Font().SetSize(14);
+  lbWarning->SetLive(true);
+  edAddPolicy->SetErrorNote(lbWarning);
 
   // Policies on the left, the type and the component buttons in the middle, the candidate
   // components on the right.
@@ -130,11 +136,13 @@ void TIWFormPolicyDesigner::BuildLayout() {
   lbPolicies = Label(this, "lbPolicies", left, "Policies");
   fdPolicies = new TTreeFind(*this, "fdPolicies", left);  // owned by the form
   tvPolicies = Tree(this, "tvPolicies", left, &D::tvPoliciesTreeItemClick);
-  tvPolicies->SetHint("Policies");  // the tree's accessible name
+  tvPolicies->SetHint("Policies");
+  lbPolicies->SetFocusControl(tvPolicies);  // the tree's accessible name
 
   TIWRegion* middle = Row(this, "IWRegionTypes", body, rlVertical);
   rgPolicyType = Make<TIWRadioGroup>(this, "rgPolicyType", middle);
   rgPolicyType->SetLayout(rlVertical);
+  rgPolicyType->SetHint("Policy type");
   for (int type = 0; type < kPolicyTypeCount; ++type)
     rgPolicyType->Items().Add(PolicyTypeItemText(type));
   rgPolicyType->SetItemIndex(0);  // as stored with the form; creation clears it
@@ -149,6 +157,7 @@ void TIWFormPolicyDesigner::BuildLayout() {
   fdComponents = new TTreeFind(*this, "fdComponents", right);  // owned by the form
   tvComponents = Tree(this, "tvComponents", right, &D::tvComponentsTreeItemClick);
   tvComponents->SetHint("Components");
+  lbComponents->SetFocusControl(tvComponents);
   for (const auto& [find, tree] :
        {std::pair{fdPolicies, tvPolicies}, std::pair{fdComponents, tvComponents}}) {
     find->Attach(*tree);
@@ -157,7 +166,9 @@ void TIWFormPolicyDesigner::BuildLayout() {
 
   TIWRegion* bottom = Row(this, "IWRegionButtons", IWRegion1);
   btOK = Button(this, "btOK", bottom, "OK", &D::btOKClick);
+  btOK->SetPrimary(true);
   btCancel = Button(this, "btCancel", bottom, "Cancel", &D::btCancelClick);
+  btCancel->SetCancel(true);  // Escape
 }
 
 // --- References -----------------------------------------------------------------------------

@@ -20,10 +20,11 @@ TIWEditGroupForm::TIWEditGroupForm(TComponent* owner) : TIWAppForm(owner) {
                               IWImageFile1, lbFormPolicy);
   edGroupName =
       MakeLabelledEntry(this, "lbGroupName", "edGroupName", IWRegion1, "Group Name", lbGroupName);
-  lbGroupNameError = MakeEntryNote(this, "lbGroupNameError", IWRegion1);
+  lbGroupNameError = MakeEntryNote(this, "lbGroupNameError", IWRegion1, edGroupName);
   edGroupDescription = MakeLabelledEntry(this, "lbGroupDescription", "edGroupDescription",
                                          IWRegion1, "Group Description", lbGroupDescription);
-  lbGroupDescriptionError = MakeEntryNote(this, "lbGroupDescriptionError", IWRegion1);
+  lbGroupDescriptionError =
+      MakeEntryNote(this, "lbGroupDescriptionError", IWRegion1, edGroupDescription);
 
   MakeOkCancelRow(
       this, IWRegion1, cbOK, btCancel, [this](TObject* s) { cbOKClick(s); },

@@ -21,22 +21,21 @@ TIWEditUserForm::TIWEditUserForm(TComponent* owner) : TIWAppForm(owner) {
                               IWImageFile1, lbFormPolicy);
   edUserName =
       MakeLabelledEntry(this, "lbUserName", "edUserName", IWRegion1, "User Name", lbUserName);
-  lbUserNameError = MakeEntryNote(this, "lbUserNameError", IWRegion1);
+  lbUserNameError = MakeEntryNote(this, "lbUserNameError", IWRegion1, edUserName);
   edFullName =
       MakeLabelledEntry(this, "lbFullName", "edFullName", IWRegion1, "Full Name", lbFullName);
-  lbFullNameError = MakeEntryNote(this, "lbFullNameError", IWRegion1);
+  lbFullNameError = MakeEntryNote(this, "lbFullNameError", IWRegion1, edFullName);
   lbPassword = MakeLabel(this, "lbPassword", IWRegion1, "Password");
   edPassword = MakeControl<TIWEdit>(this, "edPassword", IWRegion1);
   edPassword->SetPasswordPrompt(true);
   lbPassword->SetFocusControl(edPassword);
-  lbPasswordError = MakeEntryNote(this, "lbPasswordError", IWRegion1);
+  lbPasswordError = MakeEntryNote(this, "lbPasswordError", IWRegion1, edPassword);
   lbVerify = MakeLabel(this, "lbVerify", IWRegion1, "Verify Password");
   edVerify = MakeControl<TIWEdit>(this, "edVerify", IWRegion1);
   edVerify->SetPasswordPrompt(true);
   lbVerify->SetFocusControl(edVerify);
-  lbPasswordMismatch = MakeLabel(this, "lbPasswordMismatch", IWRegion1, kPasswordMismatch);
-  lbPasswordMismatch->Font().SetColor(clRed);
-  lbPasswordMismatch->SetVisible(false);
+  lbPasswordMismatch = MakeEntryNote(this, "lbPasswordMismatch", IWRegion1, edVerify);
+  lbPasswordMismatch->SetCaption(kPasswordMismatch);
 
   TIWRegion* counts = MakeControl<TIWRegion>(this, "rgAccessCount", IWRegion1);
   counts->SetLayout(rlHorizontal);

@@ -108,6 +108,7 @@ void TIWSecDlgForm::BuildLayout() {
   IWImageFile1->ImageFile().SetURL(std::string(kUserPermissionIcon.Url));
   lbFormPolicy = Caption(this, "lbFormPolicy", IWRegion2, "Edit Permissions");
   lbFormPolicy->Font().SetBold(true);
+  lbFormPolicy->SetHeadingLevel(1);
 
   IWRegion1 = Make<TIWRegion>(this, "IWRegion1", nullptr);
   IWRegion1->SetAlign(alClient);
@@ -206,6 +207,12 @@ void TIWSecDlgForm::BuildLayout() {
   FConfirm = std::make_unique<TNamedConfirmations>(*this);
   FHistory = std::make_unique<THistoryPage>(*this, *tabPermissions);
   FHistory->SetOnPick([this](const THistoryEntry& e) { GoTo(e); });
+  // Each tree is named, for screen readers, by the caption above it.
+  for (const auto& [label, tree] :
+       {std::pair{"lbUsers", tvUsers}, std::pair{"lbPermissions", tvPermissions},
+        std::pair{"lbGroups", tvGroups}, std::pair{"lbPermGroups", tvPermGroups},
+        std::pair{"lbGroupMembers", tvGroupMembers}, std::pair{"lbUserMembers", tvUserMembers}})
+    static_cast<TIWLabel*>(FindComponent(label))->SetFocusControl(tree);
 
   for (const auto& [find, tree] : FindBoxes()) {
     find->Attach(*tree, [](const TIWTreeViewItem& item) { return SecItemName(item); });

@@ -73,6 +73,10 @@ class TIWApplication {
   // The signed-in user's name, for the host application ("" when nobody signed in).
   const std::string& UserName() const { return FUserName; }
   void SetUserName(const std::string& name) { FUserName = name; }
+  // The application's name, shown with the signed-in user's name in a header above every
+  // form of the session; "" (the default) shows no header.
+  const std::string& ProductName() const { return FProductName; }
+  void SetProductName(std::string name) { FProductName = std::move(name); }
   // Ends the session once the current request is answered (sign-out): the browser starts
   // a new one.
   void Terminate() { FTerminated = true; }
@@ -127,6 +131,7 @@ class TIWApplication {
   std::vector<TIWAppForm*> FForms;  // owned
   std::vector<TIWAppForm*> FStack;  // shown, bottom first
   std::string FUserName;
+  std::string FProductName;
   std::string FCsrfToken;
   std::string FClientAddress;
   unsigned FNextFormId = 1;

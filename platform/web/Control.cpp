@@ -4,6 +4,7 @@
 
 #include "platform/rtl/TypeInfo.h"
 #include "platform/web/AppForm.h"
+#include "platform/web/StdCtrls.h"
 #include "platform/web/detail/Renderer.h"
 
 const TClassInfo& TIWScriptEvents::StaticClassInfo() {
@@ -58,6 +59,23 @@ void TIWRenderContext::OpenRoot(const TIWControl& control, std::string_view tag,
   if (!style.empty()) FHtml.Attr("style", style);
   if (!control.Hint().empty()) FHtml.Attr("title", control.Hint());
   if (!control.ScriptEvents().Empty()) FHtml.Attr("data-zam-script", "1");
+}
+
+void TIWControl::RenderInvisible(TIWRenderContext& ctx) const {
+  ctx.Html().Open("div").Attr("id", HTMLName()).Flag("hidden").End().Close("div");
+}
+
+void TIWRenderContext::AccessibleName(const TIWControl& control) {
+  if (const TIWAppForm* form = control.Form()) {
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      const auto* label = dynamic_cast<const TIWLabel*>(form->Components(i));
+      if (label && label->FocusControl() == &control && label->Visible()) {
+        FHtml.Attr("aria-labelledby", label->HTMLName());
+        return;
+      }
+    }
+  }
+  if (!control.Hint().empty()) FHtml.Attr("aria-label", control.Hint());
 }
 
 namespace {

@@ -62,6 +62,9 @@ class TIWRenderContext {
   // Writes `<tag id=.. class=".." style=".." title=".."` for the control (no ">").
   void OpenRoot(const TIWControl& control, std::string_view tag, std::string_view cssClass,
                 std::string_view extraStyle = {});
+  // Writes the control's accessible name: aria-labelledby naming the label whose
+  // FocusControl it is, else aria-label from its Hint, else nothing.
+  void AccessibleName(const TIWControl& control);
 
  private:
   friend class detail::TRenderer;
@@ -113,12 +116,18 @@ class TIWControl : public TComponent {
   bool EffectiveEnabled() const;
   // Containers render the controls whose Parent they are.
   virtual bool IsContainer() const { return false; }
+  // The id of the element a <label for=...> names, or "" when the control has none (its
+  // labels name it through aria-labelledby instead).
+  virtual std::string LabelTarget() const { return {}; }
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
 
   // Writes the control's element (called only while it is visible).
   virtual void RenderHtml(TIWRenderContext& ctx) const = 0;
+  // Writes what stands for the control while it is invisible: by default an empty hidden
+  // element with its id, for the framework to swap when it shows again.
+  virtual void RenderInvisible(TIWRenderContext& ctx) const;
   // True for controls whose element posts a value under HTMLName().
   virtual bool PostsValue() const { return false; }
   // The values posted under HTMLName(), in order (untrusted). Called before the event's

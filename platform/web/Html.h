@@ -28,5 +28,8 @@ class THtml {
 
 // Escapes text for HTML content and attribute values, appending to out.
 void AppendEscaped(std::string& out, std::string_view text);
+// Appends markup the caller vouches for, giving every <img> without an alt attribute an
+// empty one: a picture beside text that says the same is decoration to a screen reader.
+void AppendMarkupWithAlt(std::string& out, std::string_view markup);
 // Escapes text for a JavaScript string literal inside a script element (double quotes).
 std::string JsString(std::string_view text);

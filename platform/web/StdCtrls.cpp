@@ -69,12 +69,15 @@ void TIWRegion::RenderHtml(TIWRenderContext& ctx) const {
 // ---- TIWLabel
 
 const TClassInfo& TIWLabel::StaticClassInfo() {
-  static const TClassInfo info = TClassBuilder<TIWLabel>("TIWLabel", &TIWControl::StaticClassInfo())
-                                     .String("Caption", &TIWLabel::Caption, &TIWLabel::SetCaption)
-                                     .Boolean("RawText", &TIWLabel::RawText, &TIWLabel::SetRawText)
-                                     .Component<TIWControl>("FocusControl", &TIWLabel::FocusControl,
-                                                            &TIWLabel::SetFocusControl)
-                                     .Build();
+  static const TClassInfo info =
+      TClassBuilder<TIWLabel>("TIWLabel", &TIWControl::StaticClassInfo())
+          .String("Caption", &TIWLabel::Caption, &TIWLabel::SetCaption)
+          .Boolean("RawText", &TIWLabel::RawText, &TIWLabel::SetRawText)
+          .Component<TIWControl>("FocusControl", &TIWLabel::FocusControl,
+                                 &TIWLabel::SetFocusControl)
+          .Integer("HeadingLevel", &TIWLabel::HeadingLevel, &TIWLabel::SetHeadingLevel)
+          .Boolean("Live", &TIWLabel::Live, &TIWLabel::SetLive)
+          .Build();
   return info;
 }
 
@@ -84,15 +87,31 @@ void TIWLabel::Notification(TComponent* component, TOperation operation) {
 }
 
 void TIWLabel::RenderHtml(TIWRenderContext& ctx) const {
-  const char* tag = FFocusControl ? "label" : "span";
-  ctx.OpenRoot(*this, tag, Enabled() ? "zam-label" : "zam-label zam-disabled");
-  if (FFocusControl) ctx.Html().Attr("for", FFocusControl->HTMLName() + "_in");
+  const std::string target = FFocusControl ? FFocusControl->LabelTarget() : std::string();
+  const std::string heading = "h" + std::to_string(FHeadingLevel);
+  const std::string tag = FHeadingLevel > 0 ? heading : !target.empty() ? "label" : "span";
+  std::string cls = Enabled() ? "zam-label" : "zam-label zam-disabled";
+  if (FHeadingLevel > 0) cls += " zam-heading";
+  ctx.OpenRoot(*this, tag, cls);
+  if (!target.empty() && FHeadingLevel == 0) ctx.Html().Attr("for", target);
+  if (FLive) ctx.Html().Attr("aria-live", "polite");
   ctx.Html().End();
   if (FRawText)
     ctx.Html().Raw(FCaption);
   else
     ctx.Html().Text(FCaption);
   ctx.Html().Close(tag);
+}
+
+void TIWLabel::RenderInvisible(TIWRenderContext& ctx) const {
+  if (!FLive) return TIWControl::RenderInvisible(ctx);
+  ctx.Html()
+      .Open("span")
+      .Attr("id", HTMLName())
+      .Attr("class", "zam-label")
+      .Attr("aria-live", "polite")
+      .End()
+      .Close("span");
 }
 
 // ---- TIWButton
@@ -102,14 +121,17 @@ const TClassInfo& TIWButton::StaticClassInfo() {
       TClassBuilder<TIWButton>("TIWButton", &TIWControl::StaticClassInfo())
           .String("Caption", &TIWButton::Caption, &TIWButton::SetCaption)
           .Event("OnClick", &TIWButton::OnClick, &TIWButton::SetOnClick)
+          .Boolean("Cancel", &TIWButton::Cancel, &TIWButton::SetCancel)
+          .Boolean("Primary", &TIWButton::Primary, &TIWButton::SetPrimary)
           .Build();
   return info;
 }
 
 void TIWButton::RenderHtml(TIWRenderContext& ctx) const {
-  ctx.OpenRoot(*this, "button", "zam-button");
+  ctx.OpenRoot(*this, "button", FPrimary ? "zam-button zam-primary" : "zam-button");
   ctx.Html().Attr("type", "button").Flag("disabled", !Enabled());
   if (FOnClick) ctx.Html().Attr("data-zam-ev", "click");
+  if (FCancel) ctx.Html().Attr("data-zam-cancel", "1");
   ctx.Html().End().Text(FCaption).Close("button");
 }
 
@@ -132,6 +154,8 @@ const TClassInfo& TIWEdit::StaticClassInfo() {
                    &TIWEdit::SetSubmitOnAsyncEvent, true)
           .String("Placeholder", &TIWEdit::Placeholder, &TIWEdit::SetPlaceholder)
           .Boolean("ClearOnEscape", &TIWEdit::ClearOnEscape, &TIWEdit::SetClearOnEscape)
+          .String("AutoComplete", &TIWEdit::AutoComplete, &TIWEdit::SetAutoComplete)
+          .Component<TIWLabel>("ErrorNote", &TIWEdit::ErrorNote, &TIWEdit::SetErrorNote)
           .Event("OnAsyncKeyUp", &TIWEdit::OnAsyncKeyUp, &TIWEdit::SetOnAsyncKeyUp)
           .Event("OnSubmit", &TIWEdit::OnSubmit, &TIWEdit::SetOnSubmit)
           .Build();
@@ -144,6 +168,22 @@ void TIWEdit::SetText(const std::string& text) {
   // is morphed empty.
   if (FPasswordPrompt && text.empty() && !FText.empty()) ++FClears;
   FText = text;
+}
+
+void TIWEdit::SetErrorNote(TIWLabel* note) {
+  if (note == FErrorNote) return;
+  if (FErrorNote) FErrorNote->RemoveFreeNotification(this);
+  FErrorNote = note;
+  if (FErrorNote) FErrorNote->FreeNotification(this);
+}
+
+void TIWEdit::Notification(TComponent* component, TOperation operation) {
+  TIWControl::Notification(component, operation);
+  if (operation == opRemove && component == FErrorNote) FErrorNote = nullptr;
+}
+
+std::string TIWEdit::LabelTarget() const {
+  return ShowsAsLabel() ? std::string() : HTMLName() + "_in";
 }
 
 void TIWEdit::RenderHtml(TIWRenderContext& ctx) const {
@@ -164,12 +204,16 @@ void TIWEdit::RenderHtml(TIWRenderContext& ctx) const {
   if (FPasswordPrompt && FClears) h.Attr("data-zam-cleared", static_cast<long long>(FClears));
   if (FMaxLength > 0) h.Attr("maxlength", FMaxLength);
   if (!Hint().empty()) h.Attr("aria-label", Hint());
+  if (FErrorNote && FErrorNote->EffectiveVisible() && !FErrorNote->Caption().empty())
+    h.Attr("aria-invalid", "true").Attr("aria-describedby", FErrorNote->HTMLName());
   if (!FPlaceholder.empty()) h.Attr("placeholder", FPlaceholder);
   if (FClearOnEscape) h.Attr("data-zam-escape", "1");
   h.Flag("readonly", !Editable()).Flag("disabled", !Enabled());
   if (FOnAsyncKeyUp) h.Attr("data-zam-keyup", FSubmitOnAsyncEvent ? "1" : "0");
   if (FOnSubmit) h.Attr("data-zam-submit", "1");
-  h.Attr("autocomplete", FPasswordPrompt ? "new-password" : "off");
+  h.Attr("autocomplete", !FAutoComplete.empty() ? FAutoComplete
+                         : FPasswordPrompt      ? "new-password"
+                                                : "off");
   h.End();
   h.Close("span");
 }
@@ -272,6 +316,7 @@ void TIWRadioGroup::RenderHtml(TIWRenderContext& ctx) const {
   ctx.OpenRoot(*this, "fieldset",
                FLayout == rlHorizontal ? "zam-radio zam-row" : "zam-radio zam-col");
   ctx.Html().Attr("role", "radiogroup").Flag("disabled", locked);
+  ctx.AccessibleName(*this);
   if (FOnClick) ctx.Html().Attr("data-zam-change", "click");
   ctx.Html().End();
   THtml& h = ctx.Html();
@@ -286,7 +331,7 @@ void TIWRadioGroup::RenderHtml(TIWRenderContext& ctx) const {
         .End();
     h.Raw(" ");
     if (FRawText)
-      h.Raw(FItems->Strings(i));
+      AppendMarkupWithAlt(h.Out(), FItems->Strings(i));
     else
       h.Text(FItems->Strings(i));
     h.Close("label");

@@ -55,18 +55,30 @@ class TIWLabel : public TIWControl {
   void SetText(const std::string& text) { FCaption = text; }
   bool RawText() const { return FRawText; }
   void SetRawText(bool raw) { FRawText = raw; }
-  // The input this label names (rendered as <label for=...>); nullptr for plain text.
+  // The control this label names: an input gets <label for=...>, any other control (a
+  // tree, a radio group) takes the label's text as its accessible name. nullptr: plain text.
   TIWControl* FocusControl() const { return FFocusControl; }
   void SetFocusControl(TIWControl* control) { FFocusControl = control; }
+  // 1..6: the label is a heading of that level (the form's title is level 1); 0: text.
+  int HeadingLevel() const { return FHeadingLevel; }
+  void SetHeadingLevel(int level) { FHeadingLevel = level >= 0 && level <= 6 ? level : 0; }
+  // A message for the person using the form (a refusal, a result): a live region, so screen
+  // readers read it out whenever it appears or its text changes. While invisible it stays in
+  // the page as an empty region, since a region that comes with its text is not read out.
+  bool Live() const { return FLive; }
+  void SetLive(bool on) { FLive = on; }
 
  protected:
   void RenderHtml(TIWRenderContext& ctx) const override;
+  void RenderInvisible(TIWRenderContext& ctx) const override;
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
   std::string FCaption;
   TIWControl* FFocusControl = nullptr;
+  int FHeadingLevel = 0;
   bool FRawText = false;
+  bool FLive = false;
 };
 
 // A push button. A click reaches the server (OnClick) unless the button's onClick script
@@ -81,6 +93,12 @@ class TIWButton : public TIWControl {
   void SetCaption(const std::string& caption) { FCaption = caption; }
   const TNotifyEvent& OnClick() const { return FOnClick; }
   void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
+  // Escape pressed anywhere on the page clicks this button (a dialog's Cancel).
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool on) { FCancel = on; }
+  // Drawn as the form's main command (OK). Presentation only: Enter is not bound to it.
+  bool Primary() const { return FPrimary; }
+  void SetPrimary(bool on) { FPrimary = on; }
 
  protected:
   void RenderHtml(TIWRenderContext& ctx) const override;
@@ -89,6 +107,8 @@ class TIWButton : public TIWControl {
  private:
   std::string FCaption;
   TNotifyEvent FOnClick;
+  bool FCancel = false;
+  bool FPrimary = false;
 };
 
 // Handler of asynchronous events: the sender and the event's parameters (name=value lines).
@@ -128,9 +148,19 @@ class TIWEdit : public TIWControl {
   // Raised when Enter is pressed in the entry.
   const TNotifyEvent& OnSubmit() const { return FOnSubmit; }
   void SetOnSubmit(TNotifyEvent handler) { FOnSubmit = std::move(handler); }
+  // The browser's autocomplete token ("username", "current-password", ...); "" keeps the
+  // default: "new-password" for a masked entry, "off" otherwise.
+  const std::string& AutoComplete() const { return FAutoComplete; }
+  void SetAutoComplete(const std::string& token) { FAutoComplete = token; }
+  // The label that says what is wrong with the entry's text: while it shows a text, the
+  // entry is marked invalid and described by it. nullptr: none.
+  TIWLabel* ErrorNote() const { return FErrorNote; }
+  void SetErrorNote(TIWLabel* note);
+  std::string LabelTarget() const override;
 
  protected:
   void RenderHtml(TIWRenderContext& ctx) const override;
+  void Notification(TComponent* component, TOperation operation) override;
   bool PostsValue() const override { return !FReadOnly; }
   void ApplyValue(const std::vector<std::string>& values) override;
   bool HandleEvent(std::string_view kind, std::string_view arg) override;
@@ -150,6 +180,8 @@ class TIWEdit : public TIWControl {
   bool FSubmitOnAsyncEvent = true;
   bool FClearOnEscape = false;
   std::string FPlaceholder;
+  std::string FAutoComplete;
+  TIWLabel* FErrorNote = nullptr;
 };
 
 class TIWCheckBox : public TIWControl {
@@ -167,6 +199,7 @@ class TIWCheckBox : public TIWControl {
   // Raised when the box is ticked or cleared in the browser.
   const TNotifyEvent& OnClick() const { return FOnClick; }
   void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
+  std::string LabelTarget() const override { return HTMLName() + "_in"; }
 
  protected:
   void RenderHtml(TIWRenderContext& ctx) const override;

@@ -433,7 +433,7 @@ void TIWTreeView::RenderHtml(TIWRenderContext& ctx) const {
   }
   ctx.OpenRoot(*this, "div", cls, style);
   ctx.Html().Attr("role", "tree").Attr("tabindex", 0).Attr("data-zam-tree", "1");
-  if (!Hint().empty()) ctx.Html().Attr("aria-label", Hint());
+  ctx.AccessibleName(*this);
   if (FOnTreeItemClick && Enabled()) ctx.Html().Attr("data-zam-ev", "item");
   ctx.Html().End();
   ctx.Html().Open("ul").Attr("id", HTMLName() + "-c").Attr("role", "none").End();

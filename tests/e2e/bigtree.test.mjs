@@ -72,7 +72,10 @@ describe("long lists in chromium", () => {
     const scrollable = await page.locator("#TVUSERS").evaluate((t) => t.scrollHeight / t.clientHeight);
     assert.ok(scrollable > 400, `the tree scrolls ${scrollable} boxes`);
     answerBytes = 0;
-    await page.locator("#TVUSERS").evaluate((t) => (t.scrollTop = 100 * 18));
+    // Down past the hundred rows the page holds, whatever height the style sheet gives them.
+    await page
+      .locator("#TVUSERS")
+      .evaluate((t) => (t.scrollTop = 100 * t.querySelector(".zam-item").getBoundingClientRect().height));
     await page.waitForFunction(() => document.querySelectorAll("#TVUSERS-c > li").length > 100);
     await settled(page);
     assert.ok(answerBytes < 60 * 1024, `the rows took ${answerBytes} bytes`);

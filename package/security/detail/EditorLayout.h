@@ -15,6 +15,8 @@
 namespace detail {
 
 inline constexpr TColor kEditorBannerColor = 16311509;  // light blue
+// The notes' red, dark enough to read as small text on white.
+inline constexpr TColor kEditorNoteColor = 0x0000B4;
 
 template <class T>
 T* MakeControl(TIWAppForm* form, const char* name, TIWControl* parent) {
@@ -57,17 +59,23 @@ inline void MakeOkCancelRow(TIWAppForm* form, TIWControl* parent, TIWButton*& ok
   buttons->SetLayout(rlHorizontal);
   ok = MakeControl<TIWButton>(form, "cbOK", buttons);
   ok->SetCaption("OK");
+  ok->SetPrimary(true);
   ok->SetOnClick(std::move(onOk));
   cancel = MakeControl<TIWButton>(form, "btCancel", buttons);
   cancel->SetCaption("Cancel");
+  cancel->SetCancel(true);  // Escape
   cancel->SetOnClick(std::move(onCancel));
 }
 
-// A red note under an entry, hidden until OK has something to say about what was typed there.
-inline TIWLabel* MakeEntryNote(TIWAppForm* form, const char* name, TIWControl* parent) {
+// A red note under an entry, hidden until OK has something to say about what was typed there;
+// the entry is marked invalid while it shows, and screen readers read it out.
+inline TIWLabel* MakeEntryNote(TIWAppForm* form, const char* name, TIWControl* parent,
+                               TIWEdit* entry = nullptr) {
   TIWLabel* note = MakeLabel(form, name, parent, "");
-  note->Font().SetColor(clRed);
+  note->Font().SetColor(kEditorNoteColor);
+  note->SetLive(true);
   note->SetVisible(false);
+  if (entry) entry->SetErrorNote(note);
   return note;
 }
 
@@ -111,6 +119,8 @@ inline TIWRegion* MakeEditorFrame(TIWAppForm* form, const std::string& iconUrl, 
   image->ImageFile().SetURL(iconUrl);
   title = MakeLabel(form, "lbFormPolicy", banner, caption);
   title->Font().SetBold(true);
+  title->SetHeadingLevel(1);
+  form->SetTitle(caption);
   TIWRegion* body = MakeControl<TIWRegion>(form, "IWRegion1", nullptr);
   body->SetAlign(alClient);
   return body;

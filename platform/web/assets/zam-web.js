@@ -3,7 +3,9 @@
 // own scripts first (a click script returning false stops the click), switches tabs and
 // collapses tree items without asking the server (expanding asks it for the children the
 // page has not got, scrolling for the rows it has not got), keeps keyboard users able to do
-// everything, and covers the page while an event is under way.
+// everything, and covers the page while an event is under way. For keyboard and screen-reader
+// users it puts the focus where the work is (a form's first field when it opens, the control
+// that opened another form when that one closes) and makes Escape press a dialog's Cancel.
 (function () {
   "use strict";
   var scripts = {};
@@ -42,10 +44,101 @@
     return ids.join(",");
   }
 
+  // ---- focus
+
+  function shown(elt) {
+    return !!elt && elt.getClientRects().length > 0 && !elt.closest("[hidden]");
+  }
+
+  function focusable(elt) {
+    return shown(elt) && !elt.disabled && !elt.closest("fieldset[disabled]");
+  }
+
+  // Where the focus of a form is kept: per session (the token) and form, so that a form
+  // shown again finds the control it had.
+  function focusKey() {
+    var f = form();
+    var id = f && f.querySelector("input[name=_form]");
+    var token = f && f.querySelector("input[name=_csrf]");
+    return id && token ? "zam-focus:" + token.value + ":" + id.value : null;
+  }
+
+  function rememberFocus(fallbackId) {
+    var key = focusKey();
+    if (!key) return;
+    var a = document.activeElement;
+    var id = a && a !== document.body && a.id ? a.id : fallbackId;
+    try {
+      if (id) sessionStorage.setItem(key, id);
+    } catch (e) {
+      // storage refused (private mode): the focus is not kept across forms
+    }
+  }
+
+  function keptFocus() {
+    var key = focusKey();
+    try {
+      return key ? sessionStorage.getItem(key) : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The first field or tree of `scope`; failing that its first button outside the banner;
+  // failing that the form's heading.
+  function focusFirst(scope, options) {
+    scope = scope || document.getElementById("zam-main");
+    if (!scope) return;
+    var fields = scope.querySelectorAll(
+      "input:not([type=hidden]):not([readonly]), select, textarea, [data-zam-tree]"
+    );
+    for (var i = 0; i < fields.length; i++) {
+      if (focusable(fields[i]) && !fields[i].classList.contains("zam-disabled")) {
+        fields[i].focus(options);
+        return;
+      }
+    }
+    var buttons = scope.querySelectorAll("button:not(.zam-tab)");
+    for (var j = 0; j < buttons.length; j++) {
+      if (focusable(buttons[j]) && !buttons[j].closest(".zam-top")) {
+        buttons[j].focus(options);
+        return;
+      }
+    }
+    var h = scope.querySelector("h1");
+    if (h) {
+      h.tabIndex = -1;
+      h.focus(options);
+    }
+  }
+
+  function placeFocus() {
+    var kept = document.getElementById(keptFocus() || "");
+    if (kept && focusable(kept)) kept.focus();
+    else focusFirst();
+  }
+
+  // An answer that disabled, hid or replaced the focused control leaves the focus nowhere:
+  // it goes back to that control if it can take it, else to the first field of its tab
+  // page (or of the form), without scrolling the page away from where the user was.
+  function mendFocus(beforeId) {
+    var a = document.activeElement;
+    if (a && a !== document.body && document.contains(a)) return;
+    var before = beforeId && document.getElementById(beforeId);
+    var still = { preventScroll: true };
+    if (before && focusable(before)) return before.focus(still);
+    var panel = null;
+    var panels = document.querySelectorAll("#zam-main [role=tabpanel]:not([hidden])");
+    for (var i = 0; i < panels.length; i++) if (shown(panels[i])) panel = panels[i];
+    focusFirst(panel, still);
+  }
+
   var pending = 0;
   function post(ctl, kind, arg, async) {
     var f = form();
     if (!f) return Promise.resolve();
+    var focusedBefore = document.activeElement && document.activeElement.id;
+    if (!async) rememberFocus(ctl);
     var values = { _ctl: ctl, _kind: kind, _arg: arg || "" };
     var trees = f.querySelectorAll("[data-zam-tree]");
     for (var i = 0; i < trees.length; i++) values[trees[i].id] = expandedIds(trees[i]);
@@ -55,6 +148,7 @@
     document.body.setAttribute("data-zam-pending", String(pending));
     var done = function () {
       restoreActive();
+      if (!async) mendFocus(focusedBefore);
       fillViews();  // an answer may have left a block of rows in view
       reveal();
       pending--;
@@ -455,6 +549,21 @@
     }
   });
 
+  // Escape presses the page's Cancel button, unless something else took the key (a find
+  // box clearing itself).
+  document.addEventListener("keydown", function (e) {
+    if (e.key !== "Escape" || e.defaultPrevented || e.repeat) return;
+    var buttons = document.querySelectorAll("#zam-main [data-zam-cancel]");
+    for (var i = 0; i < buttons.length; i++) {
+      if (focusable(buttons[i])) {
+        e.preventDefault();
+        buttons[i].focus();
+        buttons[i].click();
+        return;
+      }
+    }
+  });
+
   document.addEventListener("submit", function (e) {
     e.preventDefault();
   });
@@ -462,6 +571,7 @@
   document.addEventListener("DOMContentLoaded", function () {
     showLock(false);
     fillViews();
+    placeFocus();
     document.body.setAttribute("data-zam-ready", "1");
   });
 })();

@@ -66,6 +66,17 @@ std::string TFormCycle::Page(TIWAppForm& form, const std::string& csrf, const st
   h.End();
   h.Open("div").Attr("id", "zam-lock").Attr("class", "zam-lock").Attr("aria-hidden", "true");
   h.Flag("hidden", !form.LockUntilLoaded()).End().Close("div");
+  if (const TIWApplication* app = form.GetWebApplication(); app && !app->ProductName().empty()) {
+    h.Open("header").Attr("class", "zam-apphead").End();
+    h.Open("span").Attr("class", "zam-product").End().Text(app->ProductName()).Close("span");
+    if (!app->UserName().empty())
+      h.Open("span")
+          .Attr("class", "zam-who")
+          .End()
+          .Text("Signed in as " + app->UserName())
+          .Close("span");
+    h.Close("header");
+  }
   h.Open("form")
       .Attr("id", "zam-form")
       .Attr("class", "zam-form")
@@ -77,8 +88,11 @@ std::string TFormCycle::Page(TIWAppForm& form, const std::string& csrf, const st
       .End();
   h.Open("input").Attr("type", "hidden").Attr("name", "_form").Attr("value", form.FormId()).End();
   h.Open("input").Attr("type", "hidden").Attr("name", "_csrf").Attr("value", csrf).End();
+  // One landmark holds the whole form, so that nothing of it stands outside a region.
+  h.Open("main").Attr("id", "zam-main").Attr("class", "zam-main").End();
   ErrorBanner(form, out, false);
   renderer.RenderChildren(nullptr, out);
+  h.Close("main");
   h.Close("form");
   h.Open("script").Attr("nonce", nonce).End();
   Scripts(form, renderer, out);

@@ -16,12 +16,11 @@ std::vector<TIWControl*> TRenderer::ChildrenOf(const TIWControl* container) cons
 }
 
 void TRenderer::Render(const TIWControl& control, std::string& out) {
-  if (!control.Visible()) {
-    THtml(out).Open("div").Attr("id", control.HTMLName()).Flag("hidden").End().Close("div");
-    return;
-  }
   TIWRenderContext ctx(out, *this);
-  control.RenderHtml(ctx);
+  if (!control.Visible())
+    control.RenderInvisible(ctx);
+  else
+    control.RenderHtml(ctx);
 }
 
 void TRenderer::RenderChildren(const TIWControl* container, std::string& out) {

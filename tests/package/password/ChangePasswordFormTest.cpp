@@ -246,7 +246,7 @@ TEST(ChangePasswordPage, BannerMessageAndLabelsAsDesigned) {
   EXPECT_EQ(f->IWImageFile1->ImageFile().Location(), "/files/permission.gif");
   EXPECT_EQ(f->IWImageFile1->Width(), 16);
   EXPECT_EQ(f->IWImageFile1->Height(), 16);
-  EXPECT_EQ(f->lbMessage->Font().Color(), clRed);
+  EXPECT_EQ(f->lbMessage->Font().Color(), kChangePasswordMessageColor);
   EXPECT_FALSE(f->lbMessage->Visible());
   // Each caption names its entry, so the page's labels point at the inputs.
   EXPECT_EQ(f->lbCurrentPassword->FocusControl(), f->edCurrentPassword);

@@ -61,7 +61,10 @@ TEST_F(Designer, StartsWithNothingHighlightedNoTypeAndAddPolicyDisabled) {
   ASSERT_EQ(D->rgPolicyType->Items().Count(), 4);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(D->rgPolicyType->Items().Strings(i), items[i]);
-    EXPECT_TRUE(Contains(Session->Page(), items[i])) << "shown as markup: " << items[i];
+    // Shown as markup; the page gives the icon an empty alt, the label beside it saying it all.
+    std::string shown = items[i];
+    shown.insert(4, " alt=\"\"");
+    EXPECT_TRUE(Contains(Session->Page(), shown)) << "shown as markup: " << shown;
   }
 
   struct Caption {

@@ -50,7 +50,8 @@ TEST(Escaping, TextIsEscapedEverywhereButInMarkupProperties) {
     ++count;
   EXPECT_EQ(count, 9u);
   EXPECT_TRUE(Contains(page, "src=\"/files/a.gif&quot;onerror=&quot;x\""));
-  EXPECT_TRUE(Contains(page, "<img src=\"/files/disable.gif\"> Set policy type as enable/disable"));
+  EXPECT_TRUE(Contains(
+      page, "<img alt=\"\" src=\"/files/disable.gif\"> Set policy type as enable/disable"));
   EXPECT_TRUE(Contains(page, "<b>bold</b>"));
   EXPECT_TRUE(
       Contains(page, "<span class=\"zam-cap\"><span style=\"background-color:blue\">x</span>"));
