@@ -40,6 +40,11 @@ TIWServer::TIWServer(TWebServerConfig config, TIWFormFactory mainForm)
               HandleAsync(std::move(rq), std::move(respond));
             })) {
   RegisterWebAssets();
+  // Icons, scripts and their 304s are answered on the network thread: the hand-off to the
+  // handler pool and back would cost more than the answer itself.
+  FHttp.SetStaticAnswers([this](const THttpRequest& request, THttpResponse& response) {
+    return gInternalFiles.Serve(request, response, FHttp.Config().Gzip);
+  });
 }
 
 TIWServer::~TIWServer() {
@@ -76,7 +81,8 @@ void TIWServer::Handle(const THttpRequest& request, THttpResponse& response) {
 
 void TIWServer::HandleAsync(THttpRequest request, THttpResponder respond) {
   THttpResponse response;
-  if (gInternalFiles.Serve(request, response)) return respond.Send(std::move(response));
+  if (gInternalFiles.Serve(request, response, FHttp.Config().Gzip))
+    return respond.Send(std::move(response));
   const std::string& path = request.Path();
   if (path == TIWApplication::EventPath) {
     if (request.Method() != "POST") {

@@ -44,6 +44,13 @@ struct THttpResponder {
 // throws counts as Fail.
 using THttpAsyncHandler = std::function<void(THttpRequest, THttpResponder)>;
 
+// Answers that need no handler (static files, their 304s): called on the network thread for
+// every request before the handler, it fills the response and returns true, or returns false
+// (response left alone) to pass the request on. It must not block: the connection's loop
+// waits for it. An exception becomes a 500 page, as the handler's does. Their answers go out
+// as they are (TWebServerConfig::Gzip does not touch them): compress them once, ahead.
+using THttpStaticAnswers = std::function<bool(const THttpRequest&, THttpResponse&)>;
+
 namespace detail {
 class THttpServerImpl;
 }
@@ -62,6 +69,10 @@ class THttpServer {
   // Receives the text of a handler's exception and of failures to accept connections.
   // Defaults to printing on stderr. Set before Start.
   void SetOnError(std::function<void(const std::string&)> onError);
+
+  // Answers taken before the handler, on the network thread, so that they skip the hand-off
+  // to the handler pool. Set before Start.
+  void SetStaticAnswers(THttpStaticAnswers answers);
 
   // Binds, listens and starts the threads; returns once connections are accepted. Raises
   // Exception when the address cannot be bound. Start after Stop is not supported.
