@@ -464,6 +464,7 @@ void TIWTreeView::RenderHtml(TIWRenderContext& ctx) const {
   }
   FAllTopsSent = sent == shown;
   FSentRemaining = shown - sent;
+  FSentTops = sent;
   ctx.Html().Close("ul");
   RenderMore(shown - sent, true, ctx.Out());
   ctx.Html().Close("div");
@@ -570,6 +571,7 @@ bool TIWTreeView::RenderChanges(std::string& out) {
   // The top-level rows the browser has form a prefix of the shown ones: those still wanted
   // come after it, at the end of the list.
   const int want = FAllTopsSent ? INT_MAX : TopsWanted();
+  if (TopRowsAsSent(want)) return true;
   int shown = 0, sent = 0;
   for (TIWTreeViewItem* item : FItems->FItems) {
     if (item->FParent || !TopShown(*item)) continue;
@@ -584,6 +586,7 @@ bool TIWTreeView::RenderChanges(std::string& out) {
     }
   }
   FAllTopsSent = sent == shown;
+  FSentTops = sent;
   if (shown - sent != FSentRemaining) {
     FSentRemaining = shown - sent;
     std::string more;
@@ -591,6 +594,16 @@ bool TIWTreeView::RenderChanges(std::string& out) {
     detail::TRenderer::AppendOob(out, std::move(more), "outerHTML");
   }
   return true;
+}
+
+bool TIWTreeView::TopRowsAsSent(int want) const {
+  // Without a filter every top-level item shows; with none come or gone, and the browser
+  // holding every changed item already, the rows shown and sent are those of the last
+  // answer. Then only a larger want (a highlight further down) adds rows.
+  if (FSentTops < 0 || FFilter || !FRemoved.empty() || FMoreAsked) return false;
+  for (const TIWTreeViewItem* item : FPending)
+    if (!item->FSent) return false;
+  return FAllTopsSent || FSentTops >= want;
 }
 
 void TIWTreeView::Sent() {

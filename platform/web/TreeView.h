@@ -219,6 +219,10 @@ class TIWTreeView : public TIWControl {
   // How many shown top-level rows the browser is to have at least (window, asked for, the
   // selected item's); INT_MAX when the tree is not windowed.
   int TopsWanted() const;
+  // True when the changes since the last answer leave the top-level rows the browser has,
+  // and the count of those it has not, as they were (so there is no need to go through
+  // every item to find out); `want` is TopsWanted() or INT_MAX.
+  bool TopRowsAsSent(int want) const;
   // The block standing for the top-level rows not sent.
   void RenderMore(int remaining, bool withCount, std::string& out) const;
 
@@ -241,6 +245,7 @@ class TIWTreeView : public TIWControl {
   bool FRevealSelected = false;       // the selection changed since the last answer
   mutable bool FAllTopsSent = false;  // the browser has every shown top-level row
   mutable int FSentRemaining = -1;    // the count the browser's block stands for
+  mutable int FSentTops = -1;         // shown top-level rows the browser has; -1 before a page
   bool FUseItemImages = true;
   bool FUseFrame = false;
   bool FAutoIndent = true;

@@ -6,13 +6,16 @@
 
 namespace detail {
 
-std::vector<TIWControl*> TRenderer::ChildrenOf(const TIWControl* container) const {
-  std::vector<TIWControl*> result;
-  for (int i = 0; i < FForm.ComponentCount(); ++i) {
-    auto* c = dynamic_cast<TIWControl*>(FForm.Components(i));
-    if (c && c->Parent() == container) result.push_back(c);
+const std::vector<TIWControl*>& TRenderer::ChildrenOf(const TIWControl* container) const {
+  if (!FIndexed) {
+    for (int i = 0; i < FForm.ComponentCount(); ++i)
+      if (auto* c = dynamic_cast<TIWControl*>(FForm.Components(i)))
+        FChildren[c->Parent()].push_back(c);
+    FIndexed = true;
   }
-  return result;
+  static const std::vector<TIWControl*> kNone;
+  auto it = FChildren.find(container);
+  return it == FChildren.end() ? kNone : it->second;
 }
 
 void TRenderer::Render(const TIWControl& control, std::string& out) {
