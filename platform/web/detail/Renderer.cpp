@@ -42,7 +42,11 @@ void TRenderer::RenderChildren(const TIWControl* container, std::string& out) {
 }
 
 std::size_t TRenderer::SelfHash(const TIWControl& control) {
-  std::string s;
+  // Every control of an answer is hashed: one buffer for all of them spares an allocation
+  // and its growth each (a hash asked for during another, were there one, gets its own).
+  std::string nested;
+  std::string& s = FSelfOnly ? nested : FHashBuffer;
+  s.clear();
   const bool was = FSelfOnly;
   FSelfOnly = true;
   Render(control, s);

@@ -51,6 +51,7 @@ class TRenderer {
   // of an answer (a cast per component each time) cost more than the rest of a tree click.
   mutable std::unordered_map<const TIWControl*, std::vector<TIWControl*>> FChildren;
   mutable bool FIndexed = false;
+  std::string FHashBuffer;  // SelfHash's
 };
 
 }  // namespace detail
