@@ -103,11 +103,14 @@ void TIWServerInternalFiles::Add(std::string_view resourceName, std::string_view
     auto it = impl.Files.find(std::string(url));
     if (it != impl.Files.end() && SameText(it->second.Resource->Name, resourceName)) return;
   }
-  std::unique_lock lock(impl.Mutex);
   const TResourceEntry* found = nullptr;
-  for (const auto& source : impl.Sources)
-    if ((found = FindResource(source, resourceName))) break;
+  {
+    std::shared_lock lock(impl.Mutex);
+    for (const auto& source : impl.Sources)
+      if ((found = FindResource(source, resourceName))) break;
+  }
   if (!found) throw Exception("Resource not found: " + std::string(resourceName));
+  // Hashed and compressed outside the lock: the network threads serve under it.
   detail::TInternalFilesImpl::TFile file{
       found, MakeETag(found->Bytes), ContentTypeForName(url), {}, {}};
   if (GzipWorthIt(file.ContentType, found->Bytes.size())) {
@@ -118,6 +121,7 @@ void TIWServerInternalFiles::Add(std::string_view resourceName, std::string_view
       file.GzipETag = file.ETag.substr(0, file.ETag.size() - 1) + "-gzip\"";
     }
   }
+  std::unique_lock lock(impl.Mutex);
   impl.Files.insert_or_assign(std::string(url), std::move(file));
 }
 
