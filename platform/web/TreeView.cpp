@@ -465,6 +465,7 @@ void TIWTreeView::RenderHtml(TIWRenderContext& ctx) const {
   FAllTopsSent = sent == shown;
   FSentRemaining = shown - sent;
   FSentTops = sent;
+  FItemsCounted = FItems->FItems.size();
   ctx.Html().Close("ul");
   RenderMore(shown - sent, true, ctx.Out());
   ctx.Html().Close("div");
@@ -587,6 +588,7 @@ bool TIWTreeView::RenderChanges(std::string& out) {
   }
   FAllTopsSent = sent == shown;
   FSentTops = sent;
+  FItemsCounted = FItems->FItems.size();
   if (shown - sent != FSentRemaining) {
     FSentRemaining = shown - sent;
     std::string more;
@@ -597,10 +599,13 @@ bool TIWTreeView::RenderChanges(std::string& out) {
 }
 
 bool TIWTreeView::TopRowsAsSent(int want) const {
-  // Without a filter every top-level item shows; with none come or gone, and the browser
-  // holding every changed item already, the rows shown and sent are those of the last
-  // answer. Then only a larger want (a highlight further down) adds rows.
-  if (FSentTops < 0 || FFilter || !FRemoved.empty() || FMoreAsked) return false;
+  // Without a filter every top-level item shows; with none come or gone (one the browser
+  // never had goes without a trace but the count), and the browser holding every changed
+  // item already, the rows shown and sent are those of the last answer. Then only a larger
+  // want (a highlight further down) adds rows.
+  if (FSentTops < 0 || FFilter || !FRemoved.empty() || FMoreAsked ||
+      FItems->FItems.size() != FItemsCounted)
+    return false;
   for (const TIWTreeViewItem* item : FPending)
     if (!item->FSent) return false;
   return FAllTopsSent || FSentTops >= want;

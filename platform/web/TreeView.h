@@ -240,12 +240,13 @@ class TIWTreeView : public TIWControl {
   bool FCleared = false;                   // the browser's items are all gone
   TItemFilter FFilter;
   int FWindowRows = 100;
-  int FAskedTops = 0;                 // shown top-level rows the browser asked for
-  bool FMoreAsked = false;            // since the last answer
-  bool FRevealSelected = false;       // the selection changed since the last answer
-  mutable bool FAllTopsSent = false;  // the browser has every shown top-level row
-  mutable int FSentRemaining = -1;    // the count the browser's block stands for
-  mutable int FSentTops = -1;         // shown top-level rows the browser has; -1 before a page
+  int FAskedTops = 0;                     // shown top-level rows the browser asked for
+  bool FMoreAsked = false;                // since the last answer
+  bool FRevealSelected = false;           // the selection changed since the last answer
+  mutable bool FAllTopsSent = false;      // the browser has every shown top-level row
+  mutable int FSentRemaining = -1;        // the count the browser's block stands for
+  mutable int FSentTops = -1;             // shown top-level rows the browser has; -1 before a page
+  mutable std::size_t FItemsCounted = 0;  // items when FSentTops was counted
   bool FUseItemImages = true;
   bool FUseFrame = false;
   bool FAutoIndent = true;

@@ -553,6 +553,17 @@ TEST_F(TreeWindow, AHighlightAmongTheRowsSentSendsItsRowsOnlyAndOneNearTheirEndB
   }
 }
 
+TEST_F(TreeWindow, ARowTheBrowserNeverHadThatGoesWithAHighlightShrinksTheBlock) {
+  form->btGo->SetOnClick([this](TObject*) {
+    delete form->Top(900);
+    form->tvTree->SetSelected(form->Top(30));
+  });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_TRUE(Contains(a.Body, "aria-selected=\"true\""));
+  EXPECT_FALSE(Contains(a.Body, "hx-swap-oob=\"delete\""));
+  EXPECT_TRUE(Contains(a.Body, Block(899)));
+}
+
 TEST_F(TreeWindow, RowsAddedAtTheEndWaitInTheBlockUntilTheRowsBeforeThemAreSent) {
   form->btGo->SetOnClick([this](TObject*) { form->tvTree->Items().Add()->SetCaption("late"); });
   const TIWAnswer& a = s.Click("btGo");
