@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/rtl/SysUtils.h"
@@ -71,8 +72,13 @@ std::string GzipCompress(std::string_view bytes, int level) {
   if (bytes.size() > std::numeric_limits<uInt>::max())
     throw Exception("Cannot compress an answer of " + std::to_string(bytes.size()) + " bytes");
   z_stream z{};
-  // windowBits 15 + 16: the gzip wrapper rather than zlib's own.
-  if (deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  // A window no larger than the bytes loses nothing and spares most of the state that a
+  // small answer would otherwise set up (256 KiB at the largest window); 9 is zlib's least.
+  int windowBits = 9;
+  while (windowBits < 15 && (std::size_t{1} << windowBits) < bytes.size()) ++windowBits;
+  const int memLevel = std::min(8, windowBits - 6);
+  // windowBits + 16: the gzip wrapper rather than zlib's own.
+  if (deflateInit2(&z, level, Z_DEFLATED, windowBits + 16, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
     throw Exception("The compressor could not start");
   std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
