@@ -120,6 +120,8 @@ int main(int argc, char** argv) {
   config.Address = o.Address;
   config.Port = o.Port;
   config.TrustedProxies = o.TrustedProxies;
+  // Pages, scripts and style sheets go out gzip to browsers that take it.
+  config.Gzip = true;
   if (o.ConnectionsPerAddress >= 0)
     config.MaxConnectionsPerAddress = static_cast<std::size_t>(o.ConnectionsPerAddress);
   if (o.NewSessionsPerAddress >= 0)

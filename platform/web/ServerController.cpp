@@ -40,10 +40,12 @@ TIWServer::TIWServer(TWebServerConfig config, TIWFormFactory mainForm)
               HandleAsync(std::move(rq), std::move(respond));
             })) {
   RegisterWebAssets();
-  if (FHttp.Config().HealthChecks)
-    FHttp.SetEarlyHandler([this](const THttpRequest& request, THttpResponse& response) {
-      return FHealth.Answer(request, response);
-    });
+  // Icons, scripts, their 304s and the health checks are answered on the network thread: the
+  // hand-off to the handler pool and back would cost more than the answer itself.
+  FHttp.SetStaticAnswers([this](const THttpRequest& request, THttpResponse& response) {
+    if (FHttp.Config().HealthChecks && FHealth.Answer(request, response)) return true;
+    return gInternalFiles.Serve(request, response, FHttp.Config().Gzip);
+  });
 }
 
 TIWServer::~TIWServer() {
@@ -83,7 +85,8 @@ void TIWServer::Handle(const THttpRequest& request, THttpResponse& response) {
 
 void TIWServer::HandleAsync(THttpRequest request, THttpResponder respond) {
   THttpResponse response;
-  if (gInternalFiles.Serve(request, response)) return respond.Send(std::move(response));
+  if (gInternalFiles.Serve(request, response, FHttp.Config().Gzip))
+    return respond.Send(std::move(response));
   const std::string& path = request.Path();
   if (path == TIWApplication::EventPath) {
     if (request.Method() != "POST") {

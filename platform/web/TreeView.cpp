@@ -447,8 +447,11 @@ void TIWTreeView::RenderHtml(TIWRenderContext& ctx) const {
   }
   const std::string prefix = HTMLName() + "-";
   const int want = TopsWanted();
+  const auto& items = FItems->FItems;
   int shown = 0, sent = 0;
-  for (const TIWTreeViewItem* item : FItems->FItems) {
+  std::size_t firstUnsent = items.size();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TIWTreeViewItem* item = items[i];
     if (item->FParent) continue;
     if (!TopShown(*item)) {
       Unsend(*item);
@@ -459,11 +462,13 @@ void TIWTreeView::RenderHtml(TIWRenderContext& ctx) const {
       RenderItem(*item, prefix, common, ctx.Out());
       ++sent;
     } else {
+      if (firstUnsent == items.size()) firstUnsent = i;
       Unsend(*item);
     }
   }
   FAllTopsSent = sent == shown;
   FSentRemaining = shown - sent;
+  NoteTopRows(shown, sent, firstUnsent, true);
   ctx.Html().Close("ul");
   RenderMore(shown - sent, true, ctx.Out());
   ctx.Html().Close("div");
@@ -570,18 +575,41 @@ bool TIWTreeView::RenderChanges(std::string& out) {
   // The top-level rows the browser has form a prefix of the shown ones: those still wanted
   // come after it, at the end of the list.
   const int want = FAllTopsSent ? INT_MAX : TopsWanted();
+  const auto& items = FItems->FItems;
+  auto append = [&](const TIWTreeViewItem& item) {
+    std::string li;
+    RenderItem(item, prefix, common, li);
+    detail::TRenderer::AppendOob(out, std::move(li), "beforeend:#" + name + "-c");
+  };
   int shown = 0, sent = 0;
-  for (TIWTreeViewItem* item : FItems->FItems) {
-    if (item->FParent || !TopShown(*item)) continue;
-    ++shown;
-    if (item->FSent) {
-      ++sent;
-    } else if (sent < want) {
-      std::string li;
-      RenderItem(*item, prefix, common, li);
-      detail::TRenderer::AppendOob(out, std::move(li), "beforeend:#" + name + "-c");
+  if (CanResume()) {
+    // The rows the browser lacks are the ones after those it has: only they are looked at.
+    shown = FShownTops;
+    sent = FSentTops;
+    std::size_t i = FFirstUnsentTop;
+    for (; i < items.size() && sent < want; ++i) {
+      if (items[i]->FParent) continue;
+      append(*items[i]);
       ++sent;
     }
+    while (i < items.size() && items[i]->FParent) ++i;
+    NoteTopRows(shown, sent, i, true);
+  } else {
+    std::size_t firstUnsent = items.size();
+    bool prefix = true;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      TIWTreeViewItem* item = items[i];
+      if (item->FParent || !TopShown(*item)) continue;
+      ++shown;
+      if (item->FSent || sent < want) {
+        if (!item->FSent) append(*item);
+        ++sent;
+        prefix = prefix && firstUnsent == items.size();
+      } else if (firstUnsent == items.size()) {
+        firstUnsent = i;
+      }
+    }
+    NoteTopRows(shown, sent, firstUnsent, prefix);
   }
   FAllTopsSent = sent == shown;
   if (shown - sent != FSentRemaining) {
@@ -590,6 +618,27 @@ bool TIWTreeView::RenderChanges(std::string& out) {
     RenderMore(FSentRemaining, true, more);
     detail::TRenderer::AppendOob(out, std::move(more), "outerHTML");
   }
+  return true;
+}
+
+void TIWTreeView::NoteTopRows(int shown, int sent, std::size_t firstUnsent, bool prefix) const {
+  FShownTops = shown;
+  FSentTops = sent;
+  FFirstUnsentTop = firstUnsent;
+  FSentTopsArePrefix = prefix;
+  FItemsCounted = FItems->FItems.size();
+}
+
+bool TIWTreeView::CanResume() const {
+  // Without a filter every top-level item shows. With no item come or gone since the rows
+  // were counted (one the browser never had goes without a trace but the count), and the
+  // browser holding every changed item already, the shown and sent rows are those counted,
+  // and the ones it lacks all come after the first it lacks.
+  if (FSentTops < 0 || !FSentTopsArePrefix || FFilter || !FRemoved.empty() ||
+      FItems->FItems.size() != FItemsCounted)
+    return false;
+  for (const TIWTreeViewItem* item : FPending)
+    if (!item->FSent) return false;
   return true;
 }
 

@@ -219,6 +219,13 @@ class TIWTreeView : public TIWControl {
   // How many shown top-level rows the browser is to have at least (window, asked for, the
   // selected item's); INT_MAX when the tree is not windowed.
   int TopsWanted() const;
+  // Records how the top-level rows stand once an answer has counted them: `firstUnsent`
+  // is the index (in the items) of the first shown one the browser lacks; `prefix`, that
+  // it has none after that.
+  void NoteTopRows(int shown, int sent, std::size_t firstUnsent, bool prefix) const;
+  // True when what NoteTopRows recorded still holds, so that an answer may go on from the
+  // first row the browser lacks instead of going through every item.
+  bool CanResume() const;
   // The block standing for the top-level rows not sent.
   void RenderMore(int remaining, bool withCount, std::string& out) const;
 
@@ -241,6 +248,12 @@ class TIWTreeView : public TIWControl {
   bool FRevealSelected = false;       // the selection changed since the last answer
   mutable bool FAllTopsSent = false;  // the browser has every shown top-level row
   mutable int FSentRemaining = -1;    // the count the browser's block stands for
+  // What the last count of the top-level rows found (NoteTopRows); FSentTops -1 before a page.
+  mutable int FSentTops = -1;
+  mutable int FShownTops = 0;
+  mutable std::size_t FFirstUnsentTop = 0;
+  mutable bool FSentTopsArePrefix = false;
+  mutable std::size_t FItemsCounted = 0;
   bool FUseItemImages = true;
   bool FUseFrame = false;
   bool FAutoIndent = true;

@@ -125,7 +125,6 @@ TIWControl* TFormCycle::FindControl(const TIWAppForm& form, std::string_view nam
 }
 
 void TFormCycle::ApplyValues(TIWAppForm& form, const TIWEvent& event) {
-  TRenderer renderer(form);
   for (int i = 0; i < form.ComponentCount(); ++i) {
     auto* c = dynamic_cast<TIWControl*>(form.Components(i));
     if (!c || !c->PostsValue() || !c->EffectiveVisible() || !c->EffectiveEnabled()) continue;
@@ -135,8 +134,9 @@ void TFormCycle::ApplyValues(TIWAppForm& form, const TIWEvent& event) {
       if (key == name) values.push_back(value);
     if (values.empty()) continue;
     c->ApplyValue(values);
-    // The browser shows what it posted: nothing to send back for it.
-    renderer.RefreshHashes(*c);
+    // The browser shows what it posted: nothing to send back for it. A renderer per value,
+    // since applying one runs the control's code, which may add or move controls.
+    TRenderer(form).RefreshHashes(*c);
   }
 }
 

@@ -6,13 +6,16 @@
 
 namespace detail {
 
-std::vector<TIWControl*> TRenderer::ChildrenOf(const TIWControl* container) const {
-  std::vector<TIWControl*> result;
-  for (int i = 0; i < FForm.ComponentCount(); ++i) {
-    auto* c = dynamic_cast<TIWControl*>(FForm.Components(i));
-    if (c && c->Parent() == container) result.push_back(c);
+const std::vector<TIWControl*>& TRenderer::ChildrenOf(const TIWControl* container) const {
+  if (!FIndexed) {
+    for (int i = 0; i < FForm.ComponentCount(); ++i)
+      if (auto* c = dynamic_cast<TIWControl*>(FForm.Components(i)))
+        FChildren[c->Parent()].push_back(c);
+    FIndexed = true;
   }
-  return result;
+  static const std::vector<TIWControl*> kNone;
+  auto it = FChildren.find(container);
+  return it == FChildren.end() ? kNone : it->second;
 }
 
 void TRenderer::Render(const TIWControl& control, std::string& out) {
@@ -38,7 +41,11 @@ void TRenderer::RenderChildren(const TIWControl* container, std::string& out) {
 }
 
 std::size_t TRenderer::SelfHash(const TIWControl& control) {
-  std::string s;
+  // Every control of an answer is hashed: one buffer for all of them spares an allocation
+  // and its growth each (a hash asked for during another, were there one, gets its own).
+  std::string nested;
+  std::string& s = FSelfOnly ? nested : FHashBuffer;
+  s.clear();
   const bool was = FSelfOnly;
   FSelfOnly = true;
   Render(control, s);

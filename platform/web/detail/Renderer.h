@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/web/Control.h"
@@ -17,7 +18,10 @@ class TRenderer {
   explicit TRenderer(const TIWAppForm& form) : FForm(form) {}
 
   // The controls standing directly in `container` (nullptr: the form), in component order.
-  std::vector<TIWControl*> ChildrenOf(const TIWControl* container) const;
+  // Taken from an index of the whole form made on the first call: a renderer serves one
+  // page, one answer or one posted value, during which no control is added, removed or
+  // moved to another parent.
+  const std::vector<TIWControl*>& ChildrenOf(const TIWControl* container) const;
   // The control's element with its children; a placeholder for an invisible control.
   void Render(const TIWControl& control, std::string& out);
   void RenderChildren(const TIWControl* container, std::string& out);
@@ -43,6 +47,11 @@ class TRenderer {
 
   const TIWAppForm& FForm;
   bool FSelfOnly = false;
+  // Children by parent, for ChildrenOf. Asking the form's component list for every control
+  // of an answer (a cast per component each time) cost more than the rest of a tree click.
+  mutable std::unordered_map<const TIWControl*, std::vector<TIWControl*>> FChildren;
+  mutable bool FIndexed = false;
+  std::string FHashBuffer;  // SelfHash's
 };
 
 }  // namespace detail

@@ -26,6 +26,7 @@
 #include <boost/beast/http.hpp>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/web/http/Gzip.h"
 #include "platform/web/http/HttpsHardening.h"
 #include "platform/web/http/detail/HttpText.h"
 #include "platform/web/http/detail/HttpWire.h"
@@ -56,6 +57,10 @@ constexpr std::size_t kMinLingerBytes = 256 * 1024;
 
 // Read buffer a connection may keep between requests; a big upload's buffer is given back.
 constexpr std::size_t kIdleBufferBytes = 8 * 1024;
+
+// Pages are compressed for every answer: a fast level, most of the saving at a fraction of
+// the time of the best (static files are compressed once, at the best level).
+constexpr int kDynamicGzipLevel = 4;
 
 // The key a peer's connections are counted under for MaxConnectionsPerAddress: an IPv4
 // address, or an IPv6 address's /64 (one subscriber usually holds a whole /64 and could
@@ -126,7 +131,7 @@ class THttpServerImpl {
   const TWebServerConfig Config;
   const THttpHandler Handler;
   const THttpAsyncHandler AsyncHandler;  // used instead of Handler when set
-  THttpEarlyHandler EarlyHandler;
+  THttpStaticAnswers StaticAnswers;      // tried first, on the loop; set before Start
   THttpObserver Observer;
   std::function<void(const std::string&)> OnError;
   std::atomic<std::uint16_t> BoundPort{0};
@@ -388,8 +393,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       SetErrorPage(refusal, 400, why);
       return Finish(std::move(refusal), version, isHead, keepAlive);
     }
-    if (THttpResponse early; FServer.EarlyHandler && FServer.EarlyHandler(request, early))
-      return Finish(std::move(early), version, isHead, keepAlive);
+    if (THttpResponse answer; FServer.StaticAnswers && RunStatic(request, answer))
+      return Finish(std::move(answer), version, isHead, keepAlive);
     if (FServer.AsyncHandler) return RunAsync(std::move(request), version, isHead, keepAlive);
     if (!FServer.HandlerPool) return Finish(RunHandler(request), version, isHead, keepAlive);
     // The handler runs on the handler pool; the answer goes back to this connection's loop.
@@ -408,10 +413,13 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void RunAsync(THttpRequest request, unsigned version, bool isHead, bool keepAlive) {
     auto answered = std::make_shared<std::atomic<bool>>(false);
     std::string what = request.Method() + " " + request.Path();
+    const bool gzip = FServer.Config.Gzip && AcceptsGzip(request.Header("Accept-Encoding"));
     THttpResponder responder;
-    responder.Send = [self = shared_from_this(), answered, version, isHead,
-                      keepAlive](THttpResponse response) {
+    responder.Send = [self = shared_from_this(), answered, version, isHead, keepAlive,
+                      gzip](THttpResponse response) {
       if (answered->exchange(true)) return;
+      // On the answering thread, so that the loop only writes.
+      if (self->FServer.Config.Gzip) self->Compress(response, gzip);
       net::dispatch(self->FStream.get_executor(),
                     [self, response = std::move(response), version, isHead, keepAlive]() mutable {
                       self->Finish(std::move(response), version, isHead, keepAlive);
@@ -449,6 +457,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     THttpResponse response;
     try {
       FServer.Handler(request, response);
+      if (FServer.Config.Gzip) Compress(response, AcceptsGzip(request.Header("Accept-Encoding")));
     } catch (const std::exception& e) {
       FServer.ReportError(std::string("handler failed on ") + request.Method() + " " +
                           request.Path() + ": " + e.what());
@@ -460,6 +469,29 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       SetErrorPage(response, 500, "The server could not answer this request.");
     }
     return response;
+  }
+
+  bool RunStatic(const THttpRequest& request, THttpResponse& response) {
+    try {
+      return FServer.StaticAnswers(request, response);
+    } catch (const std::exception& e) {
+      FServer.ReportError(std::string("static answer failed on ") + request.Method() + " " +
+                          request.Path() + ": " + e.what());
+    } catch (...) {
+      FServer.ReportError("static answer failed with an unknown exception");
+    }
+    response = THttpResponse();
+    SetErrorPage(response, 500, "The server could not answer this request.");
+    return true;
+  }
+
+  // A response that cannot be compressed goes out as it is: compression is only a saving.
+  void Compress(THttpResponse& response, bool accepted) {
+    try {
+      GzipAnswer(response, accepted, kDynamicGzipLevel);
+    } catch (const std::exception& e) {
+      FServer.ReportError(std::string("gzip: ") + e.what());
+    }
   }
 
   void Finish(THttpResponse response, unsigned version, bool isHead, bool keepAlive) {
@@ -734,8 +766,8 @@ void THttpServer::SetOnError(std::function<void(const std::string&)> onError) {
   FImpl->OnError = std::move(onError);
 }
 
-void THttpServer::SetEarlyHandler(THttpEarlyHandler early) {
-  FImpl->EarlyHandler = std::move(early);
+void THttpServer::SetStaticAnswers(THttpStaticAnswers answers) {
+  FImpl->StaticAnswers = std::move(answers);
 }
 
 void THttpServer::SetObserver(THttpObserver observer) {

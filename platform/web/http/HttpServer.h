@@ -45,10 +45,12 @@ struct THttpResponder {
 // throws counts as Fail.
 using THttpAsyncHandler = std::function<void(THttpRequest, THttpResponder)>;
 
-// Answers, on the connection's loop and before the handler, what needs neither a session nor
-// a wait (health checks): true when it filled the response. Must be quick, must not block
-// and must not throw.
-using THttpEarlyHandler = std::function<bool(const THttpRequest&, THttpResponse&)>;
+// Answers that need no handler (static files, their 304s, health checks): called on the network thread for
+// every request before the handler, it fills the response and returns true, or returns false
+// (response left alone) to pass the request on. It must not block: the connection's loop
+// waits for it. An exception becomes a 500 page, as the handler's does. Their answers go out
+// as they are (TWebServerConfig::Gzip does not touch them): compress them once, ahead.
+using THttpStaticAnswers = std::function<bool(const THttpRequest&, THttpResponse&)>;
 
 // Told of every answer once it is written (or the client went away), on the connection's
 // loop: a request log, metrics. Must be quick and must not throw.
@@ -73,8 +75,9 @@ class THttpServer {
   // Defaults to printing on stderr. Set before Start.
   void SetOnError(std::function<void(const std::string&)> onError);
 
-  // Set before Start.
-  void SetEarlyHandler(THttpEarlyHandler early);
+  // Answers taken before the handler, on the network thread, so that they skip the hand-off
+  // to the handler pool. Set before Start.
+  void SetStaticAnswers(THttpStaticAnswers answers);
   // Set before Start.
   void SetObserver(THttpObserver observer);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/web/http/Gzip.h"
 #include "platform/web/http/detail/HttpText.h"
 
 constinit TIWServerInternalFiles gInternalFiles;
@@ -20,6 +21,10 @@ class TInternalFilesImpl {
     const TResourceEntry* Resource;
     std::string ETag;
     std::string_view ContentType;
+    // The bytes gzip-compressed once, at registration, with their own validator; empty when
+    // the type does not compress or the file is too small to gain from it.
+    std::string Gzipped;
+    std::string GzipETag;
   };
 
   TInternalFilesImpl() {
@@ -98,14 +103,26 @@ void TIWServerInternalFiles::Add(std::string_view resourceName, std::string_view
     auto it = impl.Files.find(std::string(url));
     if (it != impl.Files.end() && SameText(it->second.Resource->Name, resourceName)) return;
   }
-  std::unique_lock lock(impl.Mutex);
   const TResourceEntry* found = nullptr;
-  for (const auto& source : impl.Sources)
-    if ((found = FindResource(source, resourceName))) break;
+  {
+    std::shared_lock lock(impl.Mutex);
+    for (const auto& source : impl.Sources)
+      if ((found = FindResource(source, resourceName))) break;
+  }
   if (!found) throw Exception("Resource not found: " + std::string(resourceName));
-  impl.Files.insert_or_assign(
-      std::string(url),
-      detail::TInternalFilesImpl::TFile{found, MakeETag(found->Bytes), ContentTypeForName(url)});
+  // Hashed and compressed outside the lock: the network threads serve under it.
+  detail::TInternalFilesImpl::TFile file{
+      found, MakeETag(found->Bytes), ContentTypeForName(url), {}, {}};
+  if (GzipWorthIt(file.ContentType, found->Bytes.size())) {
+    std::string packed = GzipCompress(found->Bytes, 9);
+    if (packed.size() < found->Bytes.size()) {
+      file.Gzipped = std::move(packed);
+      // Another representation, so another strong validator (RFC 9110 8.8.3).
+      file.GzipETag = file.ETag.substr(0, file.ETag.size() - 1) + "-gzip\"";
+    }
+  }
+  std::unique_lock lock(impl.Mutex);
+  impl.Files.insert_or_assign(std::string(url), std::move(file));
 }
 
 std::optional<std::string_view> TIWServerInternalFiles::Find(std::string_view url) const {
@@ -117,6 +134,11 @@ std::optional<std::string_view> TIWServerInternalFiles::Find(std::string_view ur
 }
 
 bool TIWServerInternalFiles::Serve(const THttpRequest& request, THttpResponse& response) const {
+  return Serve(request, response, false);
+}
+
+bool TIWServerInternalFiles::Serve(const THttpRequest& request, THttpResponse& response,
+                                   bool offerGzip) const {
   auto& impl = Impl();
   std::shared_lock lock(impl.Mutex);
   auto it = impl.Files.find(request.Path());
@@ -128,18 +150,28 @@ bool TIWServerInternalFiles::Serve(const THttpRequest& request, THttpResponse& r
     response.SetHeader("Allow", "GET, HEAD");
     return true;
   }
+  // Both representations vary with Accept-Encoding once one of them is gzip.
+  const bool varies = offerGzip && !file.Gzipped.empty();
+  const bool gzip = varies && AcceptsGzip(request.Header("Accept-Encoding"));
+  const std::string& etag = gzip ? file.GzipETag : file.ETag;
   response.SetHeader("Cache-Control", "public, max-age=86400");
-  response.SetHeader("ETag", file.ETag);
+  response.SetHeader("ETag", etag);
+  if (varies) response.SetHeader("Vary", "Accept-Encoding");
   const std::string* ifNoneMatch = request.Headers().Find("If-None-Match");
-  if (ifNoneMatch && ETagMatches(*ifNoneMatch, file.ETag)) {
+  if (ifNoneMatch && ETagMatches(*ifNoneMatch, etag)) {
     response.SetStatus(304);
     response.SetBody({});
     return true;
   }
   response.SetStatus(200);
   response.SetContentType(std::string(file.ContentType));
-  // The bytes have static storage; the copy is the response's own.
-  response.SetBody(std::string(file.Resource->Bytes));
+  if (gzip) {
+    response.SetHeader("Content-Encoding", "gzip");
+    response.SetBody(file.Gzipped);
+  } else {
+    // The bytes have static storage; the copy is the response's own.
+    response.SetBody(std::string(file.Resource->Bytes));
+  }
   return true;
 }
 

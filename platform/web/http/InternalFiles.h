@@ -44,6 +44,11 @@ class TIWServerInternalFiles {
   // "Cache-Control: public, max-age=86400" and an ETag; a matching If-None-Match gets 304;
   // other methods get 405.
   bool Serve(const THttpRequest& request, THttpResponse& response) const;
+  // Serve, and with offerGzip a file of a type that compresses (IsCompressibleType, over
+  // kGzipMinBytes) goes out gzip-compressed to a request whose Accept-Encoding allows it:
+  // compressed once when registered, with an ETag of its own ("...-gzip"), and both forms
+  // carry "Vary: Accept-Encoding".
+  bool Serve(const THttpRequest& request, THttpResponse& response, bool offerGzip) const;
 
  private:
   detail::TInternalFilesImpl& Impl() const;

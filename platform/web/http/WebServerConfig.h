@@ -47,6 +47,10 @@ struct TWebServerConfig {
   // the loops only move bytes, so icons and other quick answers flow while a heavy page is
   // being built.
   unsigned HandlerThreads = 0;
+  // Compress answers with gzip for clients whose Accept-Encoding allows it: bodies over
+  // 1 KiB of text types (pages, scripts, style sheets; never images), with
+  // "Vary: Accept-Encoding". Off: every answer goes out as the handler made it.
+  bool Gzip = false;
   // Request line plus header fields; past it the answer is 431.
   std::size_t MaxHeaderBytes = 16 * 1024;
   // Request body; past it the answer is 413.

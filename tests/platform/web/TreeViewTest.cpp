@@ -528,6 +528,42 @@ TEST_F(TreeWindow, AnItemChosenBeyondTheRowsSentIsBroughtInWithTheRowsBeforeIt) 
   EXPECT_EQ(s.Find<TIWTreeView>("tvTree")->Selected(), form->Top(400));
 }
 
+TEST_F(TreeWindow, AHighlightAmongTheRowsSentSendsItsRowsOnlyAndOneNearTheirEndBringsMore) {
+  struct Step {
+    int Top;            // the row clicked
+    int LastInPage;     // the last row the browser has after the answer
+    bool BlockChanges;  // the block for the rows not sent is sent again
+  } steps[] = {
+      {10, 99, false},     {20, 99, false},
+      {95, 95 + 25, true},  // a quarter of the window after the highlight
+      {50, 120, false},    {110, 110 + 25, true},
+  };
+  int before = -1;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Top);
+    const TIWAnswer& a = s.ClickItem("tvTree", *form->Top(step.Top));
+    ASSERT_EQ(a.Kind, TIWAnswer::akChanges);
+    EXPECT_TRUE(Contains(a.Body, "aria-selected=\"true\""));
+    const std::size_t appended = Count(a.Body, "hx-swap-oob=\"beforeend:#TVTREE-c\"");
+    EXPECT_EQ(appended, static_cast<std::size_t>(step.LastInPage - std::max(before, 99)));
+    EXPECT_EQ(Contains(a.Body, "data-zam-more"), step.BlockChanges);
+    if (step.BlockChanges) EXPECT_TRUE(Contains(a.Body, Block(1000 - step.LastInPage - 1)));
+    EXPECT_FALSE(InPage(a.Body, *form->Top(step.LastInPage + 1)));
+    before = step.LastInPage;
+  }
+}
+
+TEST_F(TreeWindow, ARowTheBrowserNeverHadThatGoesWithAHighlightShrinksTheBlock) {
+  form->btGo->SetOnClick([this](TObject*) {
+    delete form->Top(900);
+    form->tvTree->SetSelected(form->Top(30));
+  });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_TRUE(Contains(a.Body, "aria-selected=\"true\""));
+  EXPECT_FALSE(Contains(a.Body, "hx-swap-oob=\"delete\""));
+  EXPECT_TRUE(Contains(a.Body, Block(899)));
+}
+
 TEST_F(TreeWindow, RowsAddedAtTheEndWaitInTheBlockUntilTheRowsBeforeThemAreSent) {
   form->btGo->SetOnClick([this](TObject*) { form->tvTree->Items().Add()->SetCaption("late"); });
   const TIWAnswer& a = s.Click("btGo");

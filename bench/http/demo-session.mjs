@@ -1,0 +1,99 @@
+// Drives the demo over HTTP as its page script does (docs/web.md), for the benchmarks that
+// need a real session: sign in, open Security Settings, then highlight-click tree items.
+//
+//   node bench/http/demo-session.mjs --url http://127.0.0.1:PORT --password-file FILE
+//        --save SESSION.json [--user admin] [--others N [--other-prefix u]]
+//   node bench/http/demo-session.mjs --url ... --session SESSION.json --clicks N
+//
+// The first form signs --user in, opens Security Settings (which registers the icons under
+// /files/) and saves the session (cookie, form id, CSRF token, the Users tree's item ids);
+// with --others it first signs in N more sessions (<other-prefix>1..N, the same password,
+// as bench/data/make-big.sh makes them) that stay signed in. The second clicks N items of
+// the Users tree of a saved session, one after another, each highlighting another user, and
+// fails unless every answer is 200 with out-of-band swaps and no reload. Prints one JSON line.
+import { readFileSync, writeFileSync } from "node:fs";
+
+const argv = process.argv.slice(2);
+const args = {};
+for (let i = 0; i < argv.length; i += 2) args[argv[i].replace(/^--/, "")] = argv[i + 1];
+const base = (args.url || "").replace(/\/$/, "");
+if (!/^http:\/\/127\.0\.0\.1:\d+$/.test(base)) {
+  console.error("demo-session.mjs: --url must be http://127.0.0.1:PORT");
+  process.exit(2);
+}
+
+class Session {
+  constructor(saved) {
+    Object.assign(this, { cookies: {}, form: "", csrf: "", page: "" }, saved || {});
+  }
+  async request(path, body) {
+    const res = await fetch(base + path, {
+      method: body ? "POST" : "GET",
+      headers: {
+        cookie: Object.entries(this.cookies).map(([k, v]) => `${k}=${v}`).join("; "),
+        "accept-encoding": "gzip",
+        ...(body ? { "content-type": "application/x-www-form-urlencoded", "hx-request": "true" } : {}),
+      },
+      body: body ? new URLSearchParams(body).toString() : undefined,
+      redirect: "manual",
+    });
+    for (const c of res.headers.getSetCookie()) {
+      const [pair] = c.split(";");
+      const eq = pair.indexOf("=");
+      this.cookies[pair.slice(0, eq).trim()] = pair.slice(eq + 1).trim();
+    }
+    const text = await res.text();
+    if (res.status !== 200) throw new Error(`${path}: HTTP ${res.status}: ${text.slice(0, 200)}`);
+    return { res, text };
+  }
+  async load() {
+    const { text } = await this.request("/");
+    this.page = text;
+    this.form = /name="_form" value="([^"]*)"/.exec(text)?.[1] || "";
+    this.csrf = /name="_csrf" value="([^"]*)"/.exec(text)?.[1] || "";
+  }
+  async event(ctl, kind, arg = "", values = {}) {
+    const r = await this.request("/zam/event", {
+      _form: this.form, _csrf: this.csrf, _ctl: ctl, _kind: kind, _arg: arg, ...values,
+    });
+    const banner = /id="zam-error"[^>]*>([^<]+)</.exec(r.text);
+    if (banner) throw new Error(`${ctl}: ${banner[1]}`);
+    if (r.res.headers.get("hx-refresh")) await this.load();
+    return r;
+  }
+  async signIn(user, password) {
+    await this.load();
+    await this.event("BTSIGNIN", "click", "", { EDUSER: user, EDPASSWORD: password });
+    if (!this.page.includes('id="BTSIGNOUT"')) throw new Error(`${user}: sign-in refused`);
+  }
+}
+
+if (args.session) {
+  const s = new Session(JSON.parse(readFileSync(args.session, "utf8")));
+  const clicks = Number(args.clicks || 10);
+  const started = performance.now();
+  let bytes = 0;
+  for (let i = 0; i < clicks; i++) {
+    const id = s.items[(i * 7 + 1) % s.items.length];
+    const r = await s.request("/zam/event", {
+      _form: s.form, _csrf: s.csrf, _ctl: "TVUSERS", _kind: "item", _arg: id, TVUSERS: "",
+    });
+    if (r.res.headers.get("hx-refresh") || !r.text.includes("hx-swap-oob"))
+      throw new Error(`click ${i} on item ${id} was not answered with its changes`);
+    bytes += r.text.length;
+  }
+  const ms = performance.now() - started;
+  console.log(JSON.stringify({ clicks, ms: Number(ms.toFixed(1)), answerBytes: Math.round(bytes / clicks) }));
+} else {
+  const password = readFileSync(args["password-file"], "utf8").split("\n")[0];
+  const others = Number(args.others || 0);
+  for (let i = 1; i <= others; i++) await new Session().signIn(`${args["other-prefix"] || "u"}${i}`, password);
+  const s = new Session();
+  await s.signIn(args.user || "admin", password);
+  await s.event("BTSECURITY", "click");
+  const items = [...s.page.matchAll(/<li(?: [^>]*?)? id="TVUSERS-(\d+)"/g)].map((m) => m[1]);
+  if (items.length < 2) throw new Error("Security Settings shows fewer than two users");
+  const { page, ...saved } = s;
+  writeFileSync(args.save, JSON.stringify({ ...saved, items }));
+  console.log(JSON.stringify({ signedIn: others + 1, items: items.length, pageBytes: page.length }));
+}
