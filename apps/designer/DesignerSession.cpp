@@ -16,6 +16,7 @@
 #include "platform/data/SqliteTable.h"
 #include "platform/forms/FormClasses.h"
 #include "platform/ide/DesignRegistry.h"
+#include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/Streaming.h"
 
 namespace {
@@ -38,8 +39,10 @@ std::string Attributes(TPropertyAttributes a) {
   const std::pair<TPropertyAttribute, const char*> names[] = {
       {paValueList, "list"},    {paSortList, "sorted"},   {paDialog, "dialog"},
       {paSubProperties, "sub"}, {paMultiSelect, "multi"}, {paReadOnly, "readonly"}};
+  ZAM_GCC_IGNORE_BEGIN("-Wrestrict")  // GCC 12 false positive: "," + string
   for (auto [flag, name] : names)
     if (a & flag) r += (r.empty() ? "" : ",") + std::string(name);
+  ZAM_GCC_IGNORE_END
   return r;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/data/detail/PgDb.h"
+#include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace detail {
@@ -230,7 +231,9 @@ TDbRow TPgTableDriver::Insert(const std::vector<TVariant>& values,
     if (!names.empty()) names += ", ", marks += ", ";
     names += FCols[c].Quoted;
     p.Add(values[c], FColumns[c].DataType);
+    ZAM_GCC_IGNORE_BEGIN("-Wrestrict")  // GCC 12 false positive: "$" + string
     marks += "$" + std::to_string(p.Count());
+    ZAM_GCC_IGNORE_END
   }
   const std::string sql =
       "INSERT INTO " + FQuotedTable +
