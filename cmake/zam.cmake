@@ -1,7 +1,10 @@
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
 # One library target per source folder. Sources are globbed so that adding a file to a
 # folder needs no edit here; CONFIGURE_DEPENDS re-runs the glob when files come and go.
 function(zam_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  zam_layer_register(${name} ${dir} "${ARG_DEPS}")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(srcs)
     add_library(${name} STATIC ${srcs})
