@@ -146,7 +146,7 @@ void BM_LocateByKey(benchmark::State& state) {
   for (int i = 0; i < 1024; ++i) keys.emplace_back(UserName(pick(rng)));
   size_t i = 0, found = 0;
   for (auto _ : state) found += t->Locate("username", keys[i++ & 1023]);
-  if (found != state.iterations()) state.SkipWithError("a key was not found");
+  if (found != static_cast<size_t>(state.iterations())) state.SkipWithError("a key was not found");
 }
 BENCHMARK(BM_LocateByKey);
 
@@ -161,7 +161,7 @@ void BM_LocateTwoFields(benchmark::State& state) {
   }
   size_t i = 0, found = 0;
   for (auto _ : state) found += t->Locate("username;logins", keys[i++ & 1023]);
-  if (found != state.iterations()) state.SkipWithError("a key was not found");
+  if (found != static_cast<size_t>(state.iterations())) state.SkipWithError("a key was not found");
 }
 BENCHMARK(BM_LocateTwoFields);
 

@@ -1,5 +1,6 @@
 // Applying a form's stored policies to its components for the signed-in user.
 #include <map>
+#include <optional>
 
 #include "core/SecurityManager.h"
 
@@ -10,19 +11,17 @@ struct Effect {
   bool Invert;  // read-only is the opposite of "allowed"
 };
 
-bool EffectOf(TzamPolicyType type, Effect& effect) {
+// None for a type that sets no property (a custom action).
+std::optional<Effect> EffectOf(TzamPolicyType type) {
   switch (type) {
     case ptEnableDisable:
-      effect = {"Enabled", false};
-      return true;
+      return Effect{"Enabled", false};
     case ptShowHide:
-      effect = {"Visible", false};
-      return true;
+      return Effect{"Visible", false};
     case ptReadOnly:
-      effect = {"ReadOnly", true};
-      return true;
+      return Effect{"ReadOnly", true};
     default:
-      return false;
+      return std::nullopt;
   }
 }
 
@@ -48,8 +47,8 @@ void TzamSecurityManager::ApplyFormPolicies(TComponent& form,
         if (onCustom) onCustom(this, c, p.Name, granted);
         continue;
       }
-      Effect e;
-      if (!EffectOf(p.PolicyType, e) || !HasBooleanProperty(*c, e.Property)) continue;
+      const std::optional<Effect> e = EffectOf(p.PolicyType);
+      if (!e || !HasBooleanProperty(*c, e->Property)) continue;
       auto [it, added] = allowed.try_emplace({c, p.PolicyType}, granted);
       if (added)
         order.push_back(it->first);
@@ -58,9 +57,8 @@ void TzamSecurityManager::ApplyFormPolicies(TComponent& form,
     }
   }
   for (const auto& key : order) {
-    Effect e;
-    EffectOf(key.second, e);
-    const bool ok = allowed[key];
+    const Effect e = *EffectOf(key.second);  // only types with an effect were kept above
+    const bool ok = allowed.at(key);
     SetOrdProp(*key.first, e.Property, (e.Invert ? !ok : ok) ? 1 : 0);
   }
 }

@@ -10,6 +10,7 @@
 #include "DesignerClasses.h"
 #include "Palette.h"
 #include "platform/ide/DesignRegistry.h"
+#include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/Streaming.h"
 
 namespace {
@@ -40,8 +41,10 @@ std::string Attributes(TPropertyAttributes a) {
   const std::pair<TPropertyAttribute, const char*> names[] = {
       {paValueList, "list"},    {paSortList, "sorted"},   {paDialog, "dialog"},
       {paSubProperties, "sub"}, {paMultiSelect, "multi"}, {paReadOnly, "readonly"}};
+  ZAM_GCC_IGNORE_BEGIN("-Wrestrict")  // GCC 12 false positive: "," + string
   for (auto [flag, name] : names)
     if (a & flag) r += (r.empty() ? "" : ",") + std::string(name);
+  ZAM_GCC_IGNORE_END
   return r;
 }
 

@@ -30,6 +30,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 
@@ -227,6 +228,9 @@ class TClassBuilder {
       FFactory = [](TComponent* owner) -> TComponent* { return new C(owner); };
   }
 
+  // GCC 12 false positive: the default TVariant, copied and destroyed, "may be used
+  // uninitialized" once std::variant is inlined into these.
+  ZAM_GCC_IGNORE_BEGIN("-Wmaybe-uninitialized")
   template <class G, class S>
   TClassBuilder& Integer(std::string name, G get, S set, int64_t def = 0) {
     return Scalar(std::move(name), TPropKind::Integer, get, set, TVariant(def));
@@ -255,6 +259,7 @@ class TClassBuilder {
     FProps.back().EnumNames = std::move(names);
     return *this;
   }
+  ZAM_GCC_IGNORE_END
   // A reference to a component of class T (or derived), kept by the setter; the class is
   // responsible for its free notification.
   template <class T, class G, class S>

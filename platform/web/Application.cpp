@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/Heap.h"
 #include "platform/web/detail/FormCycle.h"
 
@@ -42,7 +43,9 @@ TIWApplication::~TIWApplication() {
 
 void TIWApplication::Adopt(TIWAppForm* form) {
   form->FApplication = this;
+  ZAM_GCC_IGNORE_BEGIN("-Wrestrict")  // GCC 12 false positive: "F" + string
   form->FFormId = "F" + std::to_string(FNextFormId++);
+  ZAM_GCC_IGNORE_END
   FForms.push_back(form);
 }
 

@@ -317,6 +317,9 @@ TEST_P(StoreTest, PermissionChecksSeeAnotherConnectionsGrants) {
 TEST_P(StoreTest, AFailedSignInThrottlesTheNameInEverySessionOfTheStore) {
   if (!GetParam().Shared) GTEST_SKIP() << "each database counts its own failures";
   TzamSecurityDatabase* first = Database();
+  // Time stands still: the one failure's delay (a second) outlasts however slow the checks run.
+  const auto now = std::chrono::steady_clock::now();
+  first->Manager().SetThrottleClock([now] { return now; });
   first->AddUser("alice", "correct horse");
   // The store's throttle, held still: a slow hash on a loaded machine cannot outlast the
   // first delay.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/data/detail/PgDb.h"
+#include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/Log.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -275,7 +276,9 @@ TDbRow TPgTableDriver::Insert(const std::vector<TVariant>& values,
     if (!names.empty()) names += ", ", marks += ", ";
     names += FCols[c].Quoted;
     p.Add(values[c], FColumns[c].DataType);
+    ZAM_GCC_IGNORE_BEGIN("-Wrestrict")  // GCC 12 false positive: "$" + string
     marks += "$" + std::to_string(p.Count());
+    ZAM_GCC_IGNORE_END
   }
   const std::string sql =
       "INSERT INTO " + FQuotedTable +

@@ -24,7 +24,7 @@ class TReadTracker : public TComponent {
     FLoaded.push_back(c);
     if (created) FCreated.push_back(c);
   }
-  const std::vector<TComponent*>& Loaded() const { return FLoaded; }
+  const std::vector<TComponent*>& Read() const { return FLoaded; }
   const std::vector<TComponent*>& Created() const { return FCreated; }
 
  protected:
@@ -67,7 +67,7 @@ class Reader {
         Guard("name", [&] { FRoot.SetName(name); });
       }
       for (const Pending& p : FPending)
-        if (Tracked(tracker.Loaded(), p.Target))
+        if (Tracked(tracker.Read(), p.Target))
           Properties(*p.Props, p.Target->ClassInfo(), p.Target, true, p.Where, 0);
       for (const Ref& r : FRefs) {
         TComponent* c = Resolve(r);
@@ -78,12 +78,12 @@ class Reader {
       const std::vector<TComponent*> created = tracker.Created();
       for (auto it = created.rbegin(); it != created.rend(); ++it)
         if (Tracked(tracker.Created(), *it)) delete *it;
-      for (TComponent* c : tracker.Loaded()) c->SetLoading(false);
+      for (TComponent* c : tracker.Read()) c->SetLoading(false);
       throw;
     }
-    const std::vector<TComponent*> loaded = tracker.Loaded();
+    const std::vector<TComponent*> loaded = tracker.Read();
     for (TComponent* c : loaded)
-      if (Tracked(tracker.Loaded(), c)) c->Loaded();
+      if (Tracked(tracker.Read(), c)) c->Loaded();
   }
 
  private:

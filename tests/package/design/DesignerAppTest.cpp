@@ -14,6 +14,7 @@
 #include "platform/data/SqliteConnection.h"
 #include "platform/data/SqliteTable.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/Streaming.h"
 
 namespace fs = std::filesystem;
@@ -104,8 +105,10 @@ class DesignerApp : public ::testing::Test {
   Result Run(const std::string& args, const std::string& input = "") {
     const fs::path in = dir / "stdin.txt", out = dir / "stdout.txt", err = dir / "stderr.txt";
     std::ofstream(in) << input;
+    ZAM_GCC_IGNORE_BEGIN("-Wrestrict")  // GCC 12 false positive: "'" + string
     const std::string cmd = "'" + program.string() + "' '" + form.string() + "' " + args + " < '" +
                             in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
+    ZAM_GCC_IGNORE_END
     Result r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -131,7 +134,9 @@ class DesignerApp : public ::testing::Test {
     std::vector<std::string> r;
     for (const auto& row : db.Query(sql)) {
       std::string line;
+      ZAM_GCC_IGNORE_BEGIN("-Wrestrict")  // GCC 12 false positive: "|" + string
       for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + row[i].AsString();
+      ZAM_GCC_IGNORE_END
       r.push_back(line);
     }
     return r;

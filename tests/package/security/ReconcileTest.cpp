@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "package/security/TreeViewSink.h"
+#include "platform/rtl/CompilerWarnings.h"
 #include "platform/web/TestSession.h"
 
 namespace {
@@ -127,8 +128,10 @@ TEST(ReconcileMany, ManyRemovalsStillGiveTheRebuiltTree) {
   tree->SetName("tvUserMembers");
   std::vector<std::string> before, after;
   for (int i = 0; i < 600; ++i) {
+    ZAM_GCC_IGNORE_BEGIN("-Wrestrict")  // GCC 12 false positive: "u" + string
     before.push_back("u" + std::to_string(i));
     if (i % 3) after.push_back("u" + std::to_string(i));
+    ZAM_GCC_IGNORE_END
   }
   for (auto reconcile : {ReconcileWithModel, ReconcileStreaming}) {
     reconcile(*tree, Model(tree->HTMLName(), before));

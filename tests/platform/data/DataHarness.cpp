@@ -10,6 +10,7 @@
 #include "platform/data/SqliteTable.h"
 #include "platform/data/StoreTable.h"
 #include "platform/data/TableStore.h"
+#include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/PgCluster.h"
 
@@ -240,16 +241,20 @@ std::vector<THarnessFactory> SqliteSharedHarnesses() {
 
 std::string Row(TDataSet* ds, const std::vector<std::string>& fields) {
   std::string r;
+  ZAM_GCC_IGNORE_BEGIN("-Wrestrict")  // GCC 12 false positive: "," + string
   for (size_t i = 0; i < fields.size(); ++i)
     r += (i ? "," : "") + ds->FieldByName(fields[i])->AsString();
+  ZAM_GCC_IGNORE_END
   return r;
 }
 
 std::string Column(TDataSet* ds, const std::string& field) {
   std::string r;
   ds->First();
+  ZAM_GCC_IGNORE_BEGIN("-Wrestrict")  // GCC 12 false positive: "," + string
   for (bool first = true; !ds->Eof(); ds->Next(), first = false)
     r += (first ? "" : ",") + ds->FieldByName(field)->AsString();
+  ZAM_GCC_IGNORE_END
   return r;
 }
 

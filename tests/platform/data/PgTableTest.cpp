@@ -114,7 +114,7 @@ TEST_F(PgTable, EveryColumnTypeReadsAndSurvivesTheWriteCheck) {
       {"varchar(12)", ftString, 12, "'it''s'", "it's", "Grüße", "Grüße"},
       {"char(4)", ftString, 4, "'ab'", "ab  ", "wxyz", "wxyz"},
       {"text", ftString, 0, "'line\nnext'", "line\nnext", "", ""},
-      {"bytea", ftBlob, 0, "'\\x00ff0a'::bytea", std::string("\0\xff\n", 3).c_str(), "raw",
+      {"bytea", ftBlob, 0, "'\\x00ff0a'::bytea", "" /* holds a NUL byte: compared below */, "raw",
        "\\x726177"},
       {"jsonb", ftString, 0, "'{\"a\": [1, 2]}'", "{\"a\": [1, 2]}", "{\"b\":true}",
        "{\"b\": true}"},

@@ -141,7 +141,7 @@ TEST_F(PropertyEditors, EventsBindToTheRootsMethodsOrKeepANewName) {
 }
 
 struct TStopAtCaptionEditor : TDefaultEditor {
-  static constexpr const char* EditorName = "TStopAtCaptionEditor";
+  [[maybe_unused]] static constexpr const char* EditorName = "TStopAtCaptionEditor";
   using TDefaultEditor::TDefaultEditor;
   std::vector<std::string> Seen;
   void EditProperty(TPropertyEditor& prop, bool& proceed) override {

@@ -213,7 +213,6 @@ TEST(ServerGuard, ASessionThatOnRequestRefusesEndsBeforeTheRequestReachesItsForm
   auto ended = c.Read();
   ASSERT_TRUE(ended.has_value());
   EXPECT_EQ(ended->Header("HX-Refresh"), "true");
-  EXPECT_EQ(std::count(log.begin(), log.end(), "click:"), 0);
   EXPECT_EQ(server.Sessions().Count(), 0u);
 
   // A page load of a refused session starts a new one.
@@ -226,6 +225,9 @@ TEST(ServerGuard, ASessionThatOnRequestRefusesEndsBeforeTheRequestReachesItsForm
   EXPECT_EQ(fresh.Status, 200);
   EXPECT_FALSE(fresh.Header("Set-Cookie").empty());
   EXPECT_EQ(server.Sessions().Count(), 1u);
+  // Ended sessions' forms are destroyed, writing to the log, on a server thread.
+  server.Stop();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "click:"), 0);
 }
 
 TEST_F(Server, RequestsOfOneSessionRunOneAtATimeAndSessionsInParallel) {

@@ -73,7 +73,7 @@ class TGateForm : public TProbeForm {
 // One browser session on the server: its cookie, token and form.
 struct TBrowser {
   std::uint16_t Port;
-  std::string Cookie, Csrf, FormId;
+  std::string Cookie{}, Csrf{}, FormId{};  // initialised, so that {port} alone builds one
 
   void Load() {
     TTestConnection c(Port);
@@ -185,8 +185,10 @@ TEST(SessionQueue, ACredentialChangedByOneRequestStopsTheNextOneOfItsSession) {
   ASSERT_TRUE(refused.has_value());
   // The check ran after the change: the session ended before the click reached the form.
   EXPECT_EQ(refused->Header("HX-Refresh"), "true");
-  EXPECT_EQ(std::count(log.begin(), log.end(), "click:"), 0);
   EXPECT_EQ(server.Sessions().Count(), 0u);
+  // The ended session's forms are destroyed, writing to the log, on a pool thread.
+  server.Stop();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "click:"), 0);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class TProbeForm : public TIWAppForm {
     btGo->SetCaption("Go");
     btGo->SetOnClick([this](TObject*) { Note("click:" + edText->Text()); });
     btFail = Add<TIWButton>("btFail", rgBox);
-    btFail->SetOnClick([this](TObject*) { throw Exception("Broken <thing> & more"); });
+    btFail->SetOnClick([](TObject*) { throw Exception("Broken <thing> & more"); });
     btClose = Add<TIWButton>("btClose", rgBox);
     btClose->SetOnClick([this](TObject*) { GetWebApplication()->GetActiveForm()->Release(); });
     edText = Add<TIWEdit>("edText", rgBox);

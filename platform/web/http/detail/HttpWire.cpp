@@ -153,7 +153,7 @@ void SerializeResponse(THttpResponse& response, unsigned version, bool isHead, b
   bool ownCache = false, ownDate = false;
   for (const auto& [name, value] : headers.Items()) {
     if (std::any_of(std::begin(kFramingFields), std::end(kFramingFields),
-                    [&](std::string_view f) { return IEquals(name, f); }))
+                    [&name = name](std::string_view f) { return IEquals(name, f); }))
       continue;
     for (std::size_t i = 0; i < std::size(kSecurityHeaders); ++i)
       if (IEquals(name, kSecurityHeaders[i].first)) own |= 1u << i;

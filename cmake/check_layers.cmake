@@ -1,0 +1,64 @@
+# cmake -DROOT=<project> -DSPEC=<build>/layers.txt -P check_layers.cmake
+#
+# SPEC has a line per library: its folder, '|', the folders it may include from (its own and
+# those of the libraries it links; '*' for all). Every #include "..." of a file in a listed
+# folder that names a file in another listed folder must name one it may include from, and
+# not a detail/ header of another folder. Exits with an error listing every include that
+# does not.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${SPEC} lines)
+set(folders)
+foreach(line ${lines})
+  string(REPLACE "|" ";" parts "${line}")
+  list(GET parts 0 dir)
+  list(SUBLIST parts 1 -1 reach)
+  list(APPEND folders ${dir})
+  set(reach_${dir} ${reach})
+endforeach()
+
+# The listed folder a path lies in (the longest that matches); empty when none.
+function(owner path out)
+  set(best "")
+  foreach(f ${folders})
+    string(LENGTH "${f}" n)
+    string(LENGTH "${best}" b)
+    if((path MATCHES "^${f}/") AND n GREATER b)
+      set(best ${f})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+set(errors "")
+foreach(dir ${folders})
+  file(GLOB_RECURSE srcs RELATIVE ${ROOT} ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+  foreach(src ${srcs})
+    owner(${src} home)
+    if(NOT home STREQUAL dir)
+      continue()  # a nested library's file: checked with its own folder
+    endif()
+    set(reach ${reach_${dir}})
+    file(STRINGS ${ROOT}/${src} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(inc ${includes})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*" "\\1" path "${inc}")
+      if(path MATCHES "(^|/)\\.\\./")
+        string(APPEND errors "  ${src}: #include \"${path}\": name headers from the project root\n")
+        continue()
+      endif()
+      owner(${path} target)
+      if(target STREQUAL "" OR target STREQUAL dir)
+        continue()
+      endif()
+      if(path MATCHES "/detail/")
+        string(APPEND errors
+               "  ${src}: #include \"${path}\": a detail header of ${target}, private to it\n")
+      elseif(NOT "*" IN_LIST reach AND NOT target IN_LIST reach)
+        string(APPEND errors "  ${src}: #include \"${path}\": ${dir} does not link ${target}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(errors)
+  message(FATAL_ERROR "Includes that break the layers (platform -> core -> package -> apps):\n"
+                      "${errors}")
+endif()
