@@ -252,8 +252,9 @@ void TDesignerSession::PropertyCommand(const std::vector<std::string>& w) {
   if (!editor)
     throw Exception("No property " + prop + " on " + Names(targets) +
                     (targets.size() > 1 ? " that all of them share" : ""));
-  const std::string label =
-      (targets.size() == 1 ? Names(targets) : "(" + Names(targets) + ")") + "." + prop;
+  std::string label = targets.size() == 1 ? Names(targets) : std::string(1, '(');
+  if (targets.size() > 1) label.append(Names(targets)).append(")");
+  label.append(".").append(prop);
   if (cmd == "values") {
     const std::vector<std::string> values = Values(*editor);
     for (const std::string& v : values) FOut << v << '\n';

@@ -88,7 +88,8 @@ void TIWLabel::Notification(TComponent* component, TOperation operation) {
 
 void TIWLabel::RenderHtml(TIWRenderContext& ctx) const {
   const std::string target = FFocusControl ? FFocusControl->LabelTarget() : std::string();
-  const std::string heading = "h" + std::to_string(FHeadingLevel);
+  std::string heading = "h";
+  heading += std::to_string(FHeadingLevel);
   const std::string tag = FHeadingLevel > 0 ? heading : !target.empty() ? "label" : "span";
   std::string cls = Enabled() ? "zam-label" : "zam-label zam-disabled";
   if (FHeadingLevel > 0) cls += " zam-heading";

@@ -39,7 +39,10 @@ class DesignerHost : public DesignerProgram {
     std::vector<std::string> r;
     for (const auto& row : db.Query(sql)) {
       std::string line;
-      for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + row[i].AsString();
+      for (size_t i = 0; i < row.size(); ++i) {
+        if (i) line += '|';
+        line += row[i].AsString();
+      }
       r.push_back(line);
     }
     return r;

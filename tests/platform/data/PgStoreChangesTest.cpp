@@ -56,8 +56,9 @@ class PgStoreChanges : public ::testing::Test {
     std::string out;
     for (int i = 0; i < rows->Count(); ++i) {
       const TDbRow& r = (*rows)[i];
-      out += (out.empty() ? "" : " ") + r.Values[0].AsString() + "=" + r.Values[1].AsString() +
-             "@" + std::to_string(rows->SeqAt(i));
+      if (!out.empty()) out += ' ';
+      out.append(r.Values[0].AsString()).append("=").append(r.Values[1].AsString());
+      out.append("@").append(std::to_string(rows->SeqAt(i)));
     }
     return out;
   }
@@ -79,8 +80,9 @@ class PgStoreChanges : public ::testing::Test {
 
 TEST_F(PgStoreChanges, InsertsUpdatesAndDeletesArriveRowByRow) {
   ASSERT_EQ(Picture("t"), "a=1@1 b=2@2 c=3@3");
-  Other->ExecSQL("INSERT INTO t VALUES ('d', 4); UPDATE t SET v = 20 WHERE k = 'b'; "
-                 "DELETE FROM t WHERE k = 'a'");
+  Other->ExecSQL(
+      "INSERT INTO t VALUES ('d', 4); UPDATE t SET v = 20 WHERE k = 'b'; "
+      "DELETE FROM t WHERE k = 'a'");
   EXPECT_TRUE(Store->Sync());
   // b changed in place, d came at the end, a went; c was not read again.
   EXPECT_EQ(Picture("t"), "b=20@2 c=3@3 d=4@4");
@@ -93,8 +95,9 @@ TEST_F(PgStoreChanges, InsertsUpdatesAndDeletesArriveRowByRow) {
 
 TEST_F(PgStoreChanges, CompositeKeysAndKeyChanges) {
   ASSERT_EQ(Picture("g"), "ann=read@1 ann=write@2 bob=read@3");
-  Other->ExecSQL("UPDATE g SET u = 'cy' WHERE u = 'bob'; DELETE FROM g WHERE p = 'write'; "
-                 "INSERT INTO g VALUES ('ann', 'admin')");
+  Other->ExecSQL(
+      "UPDATE g SET u = 'cy' WHERE u = 'bob'; DELETE FROM g WHERE p = 'write'; "
+      "INSERT INTO g VALUES ('ann', 'admin')");
   Store->Sync();
   EXPECT_EQ(Picture("g"), "ann=read@1 cy=read@4 ann=admin@5");
   TStoreTable* view = View("g");

@@ -547,7 +547,9 @@ TEST_F(TreeWindow, AHighlightAmongTheRowsSentSendsItsRowsOnlyAndOneNearTheirEndB
     const std::size_t appended = Count(a.Body, "hx-swap-oob=\"beforeend:#TVTREE-c\"");
     EXPECT_EQ(appended, static_cast<std::size_t>(step.LastInPage - std::max(before, 99)));
     EXPECT_EQ(Contains(a.Body, "data-zam-more"), step.BlockChanges);
-    if (step.BlockChanges) EXPECT_TRUE(Contains(a.Body, Block(1000 - step.LastInPage - 1)));
+    if (step.BlockChanges) {
+      EXPECT_TRUE(Contains(a.Body, Block(1000 - step.LastInPage - 1)));
+    }
     EXPECT_FALSE(InPage(a.Body, *form->Top(step.LastInPage + 1)));
     before = step.LastInPage;
   }
