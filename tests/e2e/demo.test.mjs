@@ -95,9 +95,17 @@ describe("the demo in chromium", () => {
     const page = await newSession(browser, demo.url);
     const before = await sessionCookie(page);
     assert.ok(before);
+    const other = await newSession(browser, demo.url); // ready before any delay starts
 
     assert.equal(
       await signIn(page, "auditor", "not-it", { expectRefusal: true }),
+      "Invalid user name or password.",
+    );
+    // The first delay is one second, too short to count on for the steps below on a busy
+    // machine; a second failure once it is over makes the next one five.
+    await page.waitForTimeout(1100);
+    assert.equal(
+      await signIn(page, "auditor", "not-it-either", { expectRefusal: true }),
       "Invalid user name or password.",
     );
     // At once again: refused before any check, whatever the password.
@@ -106,14 +114,13 @@ describe("the demo in chromium", () => {
       /^Too many failed attempts\. Try again in \d+ seconds?\.$/,
     );
     // Another browser session is throttled for that name too.
-    const other = await newSession(browser, demo.url);
     assert.match(
       await signIn(other, "auditor", SAMPLE_PASSWORD, { expectRefusal: true }),
       /^Too many failed attempts/,
     );
     await other.context().close();
 
-    await waitOutThrottle(page);
+    await page.waitForTimeout(5100);
     await signIn(page, "auditor", SAMPLE_PASSWORD);
     assert.equal(await page.locator("#LBWHO").textContent(), "Signed in as auditor (Avery Auditor)");
     const signedIn = await sessionCookie(page);
