@@ -49,6 +49,9 @@ TEffectivePermissionsPanel::TEffectivePermissionsPanel(TIWAppForm& form, TIWCont
   FPermissionRegion = Panel(form, "rgPermissionHolders", permissionColumn);
   lbPermissionHolders = Heading(form, "lbPermissionHolders", FPermissionRegion);
   tvPermissionHolders = ListTree(form, "tvPermissionHolders", FPermissionRegion);
+  // Each list is named, for screen readers, by the heading above it.
+  lbUserAccess->SetFocusControl(tvUserAccess);
+  lbPermissionHolders->SetFocusControl(tvPermissionHolders);
   tvUserAccess->SetOnTreeItemClick([this](TObject*, TIWTreeViewItem* item) {
     if (item && FOnPickPermission) FOnPickPermission(SecItemName(*item));
   });

@@ -49,6 +49,7 @@ THistoryPage::THistoryPage(TIWAppForm& form, TIWTabControl& tabs) {
   lbHistoryCount = Make<TIWLabel>(form, "lbHistoryCount", column);
   tvHistory = Make<TIWTreeView>(form, "tvHistory", column);
   tvHistory->SetUseFrame(true);
+  tvHistory->SetHint("History");  // its name for screen readers
   tvHistory->SetOnTreeItemClick([this](TObject*, TIWTreeViewItem* item) {
     if (!item || !FOnPick) return;
     const auto i = static_cast<size_t>(item->Index());

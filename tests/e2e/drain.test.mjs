@@ -70,7 +70,11 @@ describe("draining the demo", () => {
 
     // The signed-in user works on: a door opens, a reload keeps the session.
     await page.getByRole("button", { name: "Change Password" }).click();
-    await page.getByRole("button", { name: "Cancel" }).first().click();
+    // Cancel goes back to the main form with a page load of its own: reload once it is in.
+    await Promise.all([
+      page.waitForEvent("load"),
+      page.getByRole("button", { name: "Cancel" }).first().click(),
+    ]);
     await page.reload();
     await page.getByRole("button", { name: "Sign out" }).waitFor();
     assert.equal(demo.child.exitCode, null, "the demo must wait for the signed-in user");

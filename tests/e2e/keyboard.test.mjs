@@ -75,10 +75,13 @@ describe("the administrator's story by keyboard", () => {
     const names = await page.evaluate(() =>
       [...document.querySelectorAll("[role=tree]")].map((t) => [
         t.id,
-        document.getElementById(t.getAttribute("aria-labelledby"))?.textContent,
+        document.getElementById(t.getAttribute("aria-labelledby"))?.textContent ??
+          t.getAttribute("aria-label"),
       ]),
     );
-    assert.deepEqual(names, [
+    // The panels beyond the six trees are named too.
+    for (const [id, name] of names) assert.ok(name, `${id} has a name`);
+    assert.deepEqual(names.filter(([id]) => !/ACCESS|HOLDERS|HISTORY/.test(id)), [
       ["TVUSERS", "Users"],
       ["TVPERMISSIONS", "Permissions"],
       ["TVGROUPS", "Groups"],
