@@ -64,8 +64,9 @@ else
   db=$work/big.db
 fi
 users=$(sqlite3 "$db" "SELECT COUNT(*) FROM zam_users WHERE \"UserName\" GLOB 'u[0-9]*'")
-if ((sessions > users)); then
-  echo "run.sh: --sessions $sessions is more than the $users generated users" >&2
+if ((sessions >= users)); then
+  # One more signs in first, to warm the store up.
+  echo "run.sh: --sessions $sessions needs more than the $users generated users" >&2
   exit 2
 fi
 

@@ -205,6 +205,12 @@ async function signinPhase() {
   const sessions = Number(args.sessions || 1000);
   const cycles = Math.min(Math.max(1, Number(args.cycles || 10)), 100);
   const prefix = args["user-prefix"] || "u";
+  // One sign-in first, kept: the store builds the look-ups sign-in uses on the first one, once
+  // for the process, which is no session's cost.
+  const warm = new Session();
+  await warm.load();
+  if ((await warm.signIn(`${prefix}${sessions + 1}`, password)) !== "signed-in")
+    throw new Error(`the warm-up user ${prefix}${sessions + 1} could not sign in`);
   const idle = await settledRss();
 
   // N users, each in a session of its own, kept signed in (the Session objects stay alive and
@@ -291,6 +297,10 @@ async function failedPhase() {
   const count = Number(args.failed || 1000);
   const prefix = args["user-prefix"] || "u";
   const users = Number(args.users || 10000);
+  // One failed sign-in first: the look-ups it builds are the process's, once.
+  const warm = new Session();
+  await warm.load();
+  await warm.signIn(`${prefix}${users}`, "not-the-password");
   const idle = await settledRss();
 
   // Fresh anonymous sessions that only load the sign-in page: what a visitor costs.
