@@ -156,7 +156,8 @@ void ReadComponentFromString(std::string_view text, TComponent& root,
   json j;
   try {
     j = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Not only parse_error: a number too large for a double is an out_of_range.
     throw EStreamError(JsonMessage(e));
   }
   ReadComponent(j, root, classes);
