@@ -68,8 +68,9 @@ TEST(RequestDecoder, DecidesAsTheServerDoes) {
         detail::DecodeRequest(c.Wire, SmallLimits(), "127.0.0.1", false, c.EndOfInput);
     EXPECT_EQ(d.Outcome, c.Outcome);
     EXPECT_EQ(d.Status, c.Status);
-    if (c.Outcome == TDecodedRequest::Accepted || c.Outcome == TDecodedRequest::Refused)
+    if (c.Outcome == TDecodedRequest::Accepted || c.Outcome == TDecodedRequest::Refused) {
       EXPECT_EQ(d.KeepAlive, c.KeepAlive);
+    }
     EXPECT_NE(d.Why.find(c.Why), std::string::npos) << d.Why;
   }
 }
