@@ -4,6 +4,8 @@
 // every kind that takes input: form id, control ids, item ids and indexes, values.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,7 @@
 #include "platform/web/TabControl.h"
 #include "platform/web/Web.h"
 #include "platform/web/http/HttpTypes.h"
+#include "platform/web/http/detail/HttpText.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ class TFuzzForm : public TIWAppForm {
     auto* edit = Add<TIWEdit>("edText", region);
     edit->SetMaxLength(8);
     edit->SetOnAsyncKeyUp([this](TObject*, TStringList* params) { SetTitle(params->Text()); });
-    edit->SetOnSubmit([edit](TObject*) { edit->SetText(edit->Text() + "!"); });
+    edit->SetOnSubmit([edit](TObject*) { edit->SetText(Trim(edit->Text())); });
     Add<TIWEdit>("edLocked", region)->SetReadOnly(true);
     auto* hidden = Add<TIWEdit>("edHidden", region);
     hidden->SetVisible(false);
@@ -62,6 +65,28 @@ class TFuzzForm : public TIWAppForm {
   }
 };
 
+// UTF-16 code units of well-formed UTF-8 text.
+std::size_t Utf16Units(std::string_view s) {
+  std::size_t units = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  return units;
+}
+
+// What an edit with a maximum length holds after any post: whole characters, within it.
+void CheckEdits(const TIWApplication& app) {
+  for (const TIWAppForm* form : app.FormStack()) {
+    const auto* edit = dynamic_cast<const TIWEdit*>(form->FindComponent("edText"));
+    if (!edit) continue;
+    if (!detail::IsValidUtf8(edit->Text()) || Utf16Units(edit->Text()) > 8) {
+      std::fprintf(stderr,
+                   "violated: an edit's text is cut to whole characters within its "
+                   "maximum length\n");
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!request.Prepare()) continue;  // the server answers 400; no event
     const TIWAnswer answer = app.HandleEvent(DecodeEvent(request.FormFields()));
     if (answer.Kind == TIWAnswer::akReload) app.HandlePage();
+    CheckEdits(app);
   }
   return 0;
 }

@@ -129,7 +129,14 @@ void UseAccepted(const THttpRequest& r) {
   if (gInternalFiles.Serve(r, file))
     Require(file.Status() == 200 || file.Status() == 304 || file.Status() == 405, "file status");
   (void)OriginAllowed(r);
-  (void)ClientAddress(r, {"127.0.0.1", "::1"});
+  // The client is the peer, or an address a trusted proxy forwarded.
+  const std::string client = ClientAddress(r, {"127.0.0.1", "::1"});
+  if (client != r.RemoteAddress()) {
+    Require(!client.empty() && client.size() <= 45, "a forwarded address is an address");
+    for (char c : client)
+      Require(std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':',
+              "a forwarded address holds no other characters");
+  }
 
   // A handler that copies request text into its answer: the answer must either go out
   // whole or be refused as unsendable, never split.
