@@ -63,6 +63,8 @@ std::vector<std::string> Answered(std::uint16_t port, const std::string& wire,
   c.ShutdownSend();
   std::vector<std::string> answers;
   while (auto r = c.Read(answers.size() < heads.size() && heads[answers.size()])) {
+    // "100 Continue" before a body that asked for it: the decoder predicts final answers.
+    if (r->Status == 100) continue;
     if (r->Status == 200)
       answers.push_back("200 " + r->Body);
     else
