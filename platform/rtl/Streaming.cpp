@@ -180,6 +180,9 @@ nlohmann::json ParseFormFile(std::string_view text) {
     return json::parse(text);
   } catch (const json::parse_error& e) {
     throw EStreamError(ParseMessage(text, e));
+  } catch (const json::exception& e) {
+    // Not only parse_error: a number too large for a double is an out_of_range.
+    throw EStreamError(JsonMessage(e));
   }
 }
 

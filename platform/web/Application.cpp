@@ -140,6 +140,23 @@ TIWAnswer TIWApplication::HandlePage() {
   return answer;
 }
 
+TIWEvent DecodeEvent(const std::vector<std::pair<std::string, std::string>>& fields) {
+  TIWEvent event;
+  for (const auto& [name, value] : fields) {
+    if (name == "_form")
+      event.FormId = value;
+    else if (name == "_ctl")
+      event.Control = value;
+    else if (name == "_kind")
+      event.Kind = value;
+    else if (name == "_arg")
+      event.Arg = value;
+    else if (name != "_csrf")
+      event.Values.emplace_back(name, value);
+  }
+  return event;
+}
+
 TIWAnswer TIWApplication::HandleEvent(const TIWEvent& event) {
   TScope scope(*this);
   FreeReleased();

@@ -38,6 +38,10 @@ struct TIWEvent {
   std::vector<std::pair<std::string, std::string>> Values;  // the form's inputs, in order
 };
 
+// The event a page posted, from its form fields in order: "_form", "_ctl", "_kind" and
+// "_arg" (the last of each wins), "_csrf" dropped, every other field a value.
+TIWEvent DecodeEvent(const std::vector<std::pair<std::string, std::string>>& fields);
+
 // What the application answers.
 struct TIWAnswer {
   enum TKind {

@@ -251,19 +251,7 @@ void TIWServer::EventTurn(const TWebSessionPtr& session, const TRequestPtr& requ
     Refresh(response);
     return respond.Send(std::move(response));
   }
-  TIWEvent event;
-  for (const auto& [name, value] : request->FormFields()) {
-    if (name == "_form")
-      event.FormId = value;
-    else if (name == "_ctl")
-      event.Control = value;
-    else if (name == "_kind")
-      event.Kind = value;
-    else if (name == "_arg")
-      event.Arg = value;
-    else if (name != "_csrf")
-      event.Values.emplace_back(name, value);
-  }
+  const TIWEvent event = DecodeEvent(request->FormFields());
   TIWApplication& app = AppOf(*session);
   app.SetClientAddress(ClientAddress(*request, FHttp.Config().TrustedProxies));
   TIWAnswer answer = app.HandleEvent(event);

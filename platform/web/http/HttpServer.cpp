@@ -30,6 +30,7 @@
 #include "platform/web/http/HttpsHardening.h"
 #include "platform/web/http/detail/HttpText.h"
 #include "platform/web/http/detail/HttpWire.h"
+#include "platform/web/http/detail/RequestDecoder.h"
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -76,7 +77,128 @@ std::string ShareKey(const net::ip::address& address) {
   return address.to_string();
 }
 
+using TParser = http::request_parser<http::string_body>;
+using TBeastRequest = http::request<http::string_body>;
+
+void LimitParser(TParser& parser, const TWebServerConfig& config) {
+  parser.header_limit(static_cast<std::uint32_t>(config.MaxHeaderBytes));
+  parser.body_limit(config.MaxBodyBytes);
+}
+
+// The answer to a parse error that the client is told of (framing: the connection closes
+// after it); status 0 for the errors that end the connection without a word.
+struct TFramingRefusal {
+  int Status = 0;
+  std::string_view Why;
+};
+TFramingRefusal FramingRefusal(beast::error_code ec) {
+  if (ec == http::error::header_limit) return {431, "The request header is too large."};
+  if (ec == http::error::body_limit) return {413, "The request body is too large."};
+  if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+      ec != http::error::partial_message)
+    return {400, "The request is not valid HTTP."};
+  return {};
+}
+
+// The request as the handler sees it; takes the body out of `from`.
+THttpRequest ToHttpRequest(TBeastRequest& from, const std::string& remote, bool trustedPeer) {
+  THttpRequest request;
+  request.SetMethod(std::string(from.method_string()));
+  request.SetTarget(std::string(from.target()));
+  for (const auto& f : from)
+    request.Headers().Add(std::string(f.name_string()), std::string(f.value()));
+  request.SetBody(std::move(from.body()));
+  request.SetRemoteAddress(remote);
+  if (trustedPeer) {
+    // A chain of proxies lists its hops; the first is the one the browser talked to.
+    std::string_view proto = request.Header("X-Forwarded-Proto");
+    request.SetHttps(detail::IEquals(Trim(proto.substr(0, proto.find(','))), "https"));
+  }
+  return request;
+}
+
+// False (and the reason) for a request answered 400 before the handler sees it.
+bool Admissible(const TBeastRequest& from, THttpRequest& request, std::string& why) {
+  // The Origin check compares with Host, so it must be there, and only once.
+  const auto hosts = from.count(http::field::host);
+  if (hosts > 1 || (hosts == 0 && from.version() >= 11)) {
+    why = "The request needs exactly one Host header.";
+    return false;
+  }
+  return request.Prepare(&why);
+}
+
 }  // namespace
+
+TDecodedRequest DecodeRequest(std::string_view wire, const TWebServerConfig& config,
+                              const std::string& remote, bool trustedPeer, bool endOfInput) {
+  TDecodedRequest out;
+  auto refuse = [&](int status, std::string_view why) {
+    out.Outcome = TDecodedRequest::Refused;
+    out.Status = status;
+    out.Why = std::string(why);
+    out.KeepAlive = false;
+    out.Consumed = wire.size();
+    return std::move(out);
+  };
+  auto dropped = [&] {
+    out.Outcome = TDecodedRequest::Dropped;
+    out.Consumed = wire.size();
+    return std::move(out);
+  };
+  TParser parser;
+  LimitParser(parser, config);
+  beast::error_code ec;
+  // As TConnection::ReadWholeHead: the raw head is judged before the parser sees it.
+  const std::size_t end = wire.find("\r\n\r\n");
+  if (end == std::string_view::npos) {
+    if (wire.size() > config.MaxHeaderBytes) return refuse(431, "The request header is too large.");
+    if (!endOfInput) return out;
+    // As TConnection::OnHeadReadError.
+    if (wire.empty()) return dropped();
+    parser.put(net::buffer(wire.data(), wire.size()), ec);
+    if (ec == http::error::need_more) parser.put_eof(ec);
+    if (const TFramingRefusal r =
+            FramingRefusal(ec ? ec : make_error_code(http::error::partial_message));
+        r.Status)
+      return refuse(r.Status, r.Why);
+    return dropped();
+  }
+  if (std::string_view fault = RequestHeadFault(wire.substr(0, end + 4)); !fault.empty())
+    return refuse(400, fault);
+  std::size_t used = 0;
+  while (!parser.is_done()) {
+    const std::size_t n = parser.put(net::buffer(wire.data() + used, wire.size() - used), ec);
+    used += n;
+    if (ec == http::error::need_more) {
+      ec = {};
+      if (n > 0 && used < wire.size()) continue;
+      break;
+    }
+    if (ec || n == 0) break;
+  }
+  if (!ec && !parser.is_done()) {
+    if (!endOfInput) return out;
+    parser.put_eof(ec);
+    if (!ec && !parser.is_done()) ec = http::error::partial_message;
+  }
+  if (ec) {
+    if (const TFramingRefusal r = FramingRefusal(ec); r.Status) return refuse(r.Status, r.Why);
+    return dropped();
+  }
+  TBeastRequest from = parser.release();
+  out.Consumed = used;
+  out.KeepAlive = from.keep_alive();
+  THttpRequest request = ToHttpRequest(from, remote, trustedPeer);
+  if (!Admissible(from, request, out.Why)) {
+    out.Outcome = TDecodedRequest::Refused;
+    out.Status = 400;
+    return out;
+  }
+  out.Outcome = TDecodedRequest::Accepted;
+  out.Request = std::move(request);
+  return out;
+}
 
 class TConnection;
 
@@ -233,8 +355,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void DoReadHeader() {
     FState = TState::ReadingHeader;
     FParser.emplace();
-    FParser->header_limit(static_cast<std::uint32_t>(FServer.Config.MaxHeaderBytes));
-    FParser->body_limit(FServer.Config.MaxBodyBytes);
+    LimitParser(*FParser, FServer.Config);
     if (FRequests == 0 || FBuffer.size() > 0) return StartHeader();
     // Keep-alive: the next request may be a long time coming (IdleTimeout), but once it has
     // begun, its header must arrive as quickly as the first one's.
@@ -347,11 +468,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       return Abort();
     // The stream has closed the socket on its deadline already: a slow client gets nothing.
     if (ec == beast::error::timeout) return Abort();
-    if (ec == http::error::header_limit) return Refuse(431, "The request header is too large.");
-    if (ec == http::error::body_limit) return Refuse(413, "The request body is too large.");
-    if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
-        ec != http::error::partial_message)
-      return Refuse(400, "The request is not valid HTTP.");
+    if (const TFramingRefusal r = FramingRefusal(ec); r.Status) return Refuse(r.Status, r.Why);
     // Connection reset, a client that went away mid-request, and the like.
     Abort();
   }
@@ -364,32 +481,13 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     const bool keepAlive = beastReq.keep_alive() && !FServer.Stopping;
     const bool isHead = beastReq.method() == http::verb::head;
 
-    THttpRequest request;
-    request.SetMethod(std::string(beastReq.method_string()));
-    request.SetTarget(std::string(beastReq.target()));
-    for (const auto& f : beastReq)
-      request.Headers().Add(std::string(f.name_string()), std::string(f.value()));
-    request.SetBody(std::move(beastReq.body()));
-    request.SetRemoteAddress(FRemote);
-    if (FTrustedPeer) {
-      // A chain of proxies lists its hops; the first is the one the browser talked to.
-      std::string_view proto = request.Header("X-Forwarded-Proto");
-      request.SetHttps(detail::IEquals(Trim(proto.substr(0, proto.find(','))), "https"));
-    }
+    THttpRequest request = ToHttpRequest(beastReq, FRemote, FTrustedPeer);
     FHttps = request.IsHttps();
     if (FServer.Observer)
       FNote.Begin(request, FServer.Config.TrustedProxies, FServer.Config.Session.CookieName);
-
     const unsigned version = beastReq.version();
-    THttpResponse refusal;
-    std::string why;
-    // The Origin check compares with Host, so it must be there, and only once.
-    const auto hosts = beastReq.count(http::field::host);
-    if (hosts > 1 || (hosts == 0 && version >= 11)) {
-      SetErrorPage(refusal, 400, "The request needs exactly one Host header.");
-      return Finish(std::move(refusal), version, isHead, keepAlive);
-    }
-    if (!request.Prepare(&why)) {
+    if (std::string why; !Admissible(beastReq, request, why)) {
+      THttpResponse refusal;
       SetErrorPage(refusal, 400, why);
       return Finish(std::move(refusal), version, isHead, keepAlive);
     }

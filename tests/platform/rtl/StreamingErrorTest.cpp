@@ -163,6 +163,22 @@ TEST(StreamingErrors, SyntaxErrorsGiveTheParsersPosition) {
                EStreamError);  // not UTF-8
 }
 
+TEST(StreamingErrors, NumbersBeyondADoubleAreRefusedInWords) {
+  for (const char* number : {"2.5e400", "-1e309"}) {
+    SCOPED_TRACE(number);
+    TTestForm form;
+    try {
+      ReadComponentFromString(OneControl(std::string(R"({"Ratio": )") + number + "}"), form,
+                              TestClasses());
+      ADD_FAILURE() << "read";
+    } catch (const EStreamError& e) {
+      EXPECT_THAT(e.Message(), HasSubstr("number overflow"));
+      EXPECT_THAT(e.Message(), Not(HasSubstr("json.exception")));
+    }
+    EXPECT_EQ(form.FindComponent("edA"), nullptr);
+  }
+}
+
 TEST(StreamingErrors, DeeplyNestedFilesAreRefusedWithoutLeaks) {
   json entry = {{"class", "TTestControl"}, {"name", "c"}};
   for (int i = 0; i < 100; ++i)

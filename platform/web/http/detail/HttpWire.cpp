@@ -151,7 +151,10 @@ void SerializeResponse(THttpResponse& response, unsigned version, bool isHead, b
   // One pass over the handler's fields notes which of ours it set itself.
   unsigned own = 0;
   bool ownCache = false, ownDate = false;
-  for (const auto& [name, value] : headers.Items()) {
+  // Not a structured binding: clang before 16 cannot capture one in the lambda below.
+  for (const THttpField& f : headers.Items()) {
+    const std::string& name = f.first;
+    const std::string& value = f.second;
     if (std::any_of(std::begin(kFramingFields), std::end(kFramingFields),
                     [&name = name](std::string_view f) { return IEquals(name, f); }))
       continue;
