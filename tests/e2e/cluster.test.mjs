@@ -46,6 +46,7 @@ function startCluster() {
       ZAM_DEMO: demoBin,
       ZAM_ADMIN_PASSWORD: PASSWORD,
       ZAM_DRAIN_TIMEOUT: "0",
+      ZAM_PG_NO_FSYNC: "1",
     },
   });
   let output = "";

@@ -58,6 +58,7 @@ describe("start-local --https", { skip }, () => {
         ZAM_DEMO: demoBin,
         ZAM_ADMIN_PASSWORD: "https-Root-Pa55",
         ZAM_DRAIN_TIMEOUT: "0",
+        ZAM_PG_NO_FSYNC: "1",
       },
     });
     let output = "";

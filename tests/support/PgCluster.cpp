@@ -62,7 +62,7 @@ void Start(TState& s) {
       if (s.Ok) return;
     }
   }
-  const std::string cmd = std::string(ZAM_SOURCE_DIR) + "/scripts/pg-cluster start --owner-pid " +
+  const std::string cmd = std::string(ZAM_SOURCE_DIR) + "/scripts/pg-cluster start --no-fsync --owner-pid " +
                           std::to_string(getpid()) + " 2>&1";
   FILE* out = popen(cmd.c_str(), "r");
   if (!out) {
