@@ -1,12 +1,12 @@
-# cmake -DROOT=<project> -DSPEC=<build>/layers.txt -P check_layers.cmake
+# cmake -DROOT=<project> -DRULES=<build>/layers.txt -P check_layers.cmake
 #
-# SPEC has a line per library: its folder, '|', the folders it may include from (its own and
+# RULES has a line per library: its folder, '|', the folders it may include from (its own and
 # those of the libraries it links; '*' for all). Every #include "..." of a file in a listed
 # folder that names a file in another listed folder must name one it may include from, and
 # not a detail/ header of another folder. Exits with an error listing every include that
 # does not.
 cmake_minimum_required(VERSION 3.25)
-file(STRINGS ${SPEC} lines)
+file(STRINGS ${RULES} lines)
 set(folders)
 foreach(line ${lines})
   string(REPLACE "|" ";" parts "${line}")

@@ -59,7 +59,7 @@ endfunction()
 # After every library is defined: refuses a link up a layer, and adds layer_check.
 function(zam_check_layers)
   get_property(libs GLOBAL PROPERTY ZAM_LAYER_LIBRARIES)
-  set(spec "")
+  set(rules "")
   set(files)
   foreach(n ${libs})
     get_property(dir GLOBAL PROPERTY ZAM_LAYER_DIR_${n})
@@ -74,26 +74,26 @@ function(zam_check_layers)
       endif()
     endforeach()
     zam_layer_reach(${n} reach)
-    string(APPEND spec "${dir}|${reach}\n")
+    string(APPEND rules "${dir}|${reach}\n")
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h
          ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND files ${srcs})
   endforeach()
   # The applications may use every library; no library may use them.
-  string(APPEND spec "apps|*\n")
+  string(APPEND rules "apps|*\n")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/apps/*.h
        ${PROJECT_SOURCE_DIR}/apps/*.cpp)
   list(APPEND files ${srcs})
-  set(spec_file ${PROJECT_BINARY_DIR}/layers.txt)
-  file(WRITE ${spec_file}.new "${spec}")
-  file(COPY_FILE ${spec_file}.new ${spec_file} ONLY_IF_DIFFERENT)
+  set(rules_file ${PROJECT_BINARY_DIR}/layers.txt)
+  file(WRITE ${rules_file}.new "${rules}")
+  file(COPY_FILE ${rules_file}.new ${rules_file} ONLY_IF_DIFFERENT)
   set(stamp ${PROJECT_BINARY_DIR}/layers.checked)
   add_custom_command(
     OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DSPEC=${spec_file}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DRULES=${rules_file}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${files} ${spec_file} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+    DEPENDS ${files} ${rules_file} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
     COMMENT "Checking that includes point down the layers"
     VERBATIM)
   add_custom_target(layer_check ALL DEPENDS ${stamp})
