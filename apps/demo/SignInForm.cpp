@@ -65,7 +65,5 @@ void TDemoSignInForm::btSignInClick(TObject*) {
   }
   FSession = std::move(session);
   edUser->SetText("");
-  app->SetUserName(user);
-  app->RenewSessionId();
   CreateIWForm<TDemoHomeForm>(*FSession)->Show();
 }

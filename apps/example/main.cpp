@@ -10,7 +10,7 @@
 //   2. one security store for the process (the connection and the rows, held once), and per
 //      browser session a database of its own over it (datasets, data sources, manager), made
 //      by the main form and freed with it;
-//   3. sign-in through the manager's Login;
+//   3. sign-in through SignInSession (the manager's Login, then a new session id and token);
 //   4. the launchers on the form, pointed at the manager, the permission each requires, and
 //      one Execute per button.
 // Own tables instead of the shipped schema: see docs/embedding.md and docs/tables.md.
@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "core/SecurityDatabase.h"
+#include "package/foundation/SessionSignIn.h"
 #include "package/password/uIWChangePasswordDlg.h"
 #include "package/security/uIWSecDlg.h"
 #include "platform/web/ServerController.h"
@@ -91,15 +92,13 @@ class TExampleForm : public TIWAppForm {
   }
 
   void SignIn() {
-    // The address makes the throttle count per user name and client: someone failing on
-    // purpose does not lock the user out everywhere.
-    const TzamLoginResult r = FDatabase->Manager().Login(edUser->Text(), edPassword->Text(),
-                                                         GetWebApplication()->ClientAddress());
+    // Login with the client's address (the throttle counts per user name and client, so
+    // someone failing on purpose does not lock the user out everywhere), and on success the
+    // session's user name and a new session id and CSRF token.
+    const TzamLoginResult r = SignInSession(*GetWebApplication(), FDatabase->Manager(),
+                                            edUser->Text(), edPassword->Text());
     edPassword->SetText("");
     lbStatus->SetCaption(r ? "" : r.Message);
-    if (!r) return;
-    GetWebApplication()->SetUserName(edUser->Text());
-    GetWebApplication()->RenewSessionId();  // a new session id for the signed-in user
   }
 
   // Goes before the form's own components; the launchers hear of it (free notification).

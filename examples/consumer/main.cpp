@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/SecurityDatabase.h"
+#include "package/foundation/SessionSignIn.h"
 #include "package/security/uIWSecDlg.h"
 #include "platform/web/ServerController.h"
 #include "platform/web/TestSession.h"
@@ -60,17 +61,10 @@ class TConsumerForm : public TIWAppForm {
   }
 
   void SignIn() {
-    TIWApplication* app = GetWebApplication();
-    const TzamLoginResult r =
-        FDatabase->Manager().Login(edUser->Text(), edPassword->Text(), app->ClientAddress());
+    const TzamLoginResult r = SignInSession(*GetWebApplication(), FDatabase->Manager(),
+                                            edUser->Text(), edPassword->Text());
     edPassword->SetText("");
-    if (!r) {
-      lbStatus->SetCaption(r.Message);
-      return;
-    }
-    app->SetUserName(edUser->Text());
-    app->RenewSessionId();
-    lbStatus->SetCaption("Signed in as " + edUser->Text());
+    lbStatus->SetCaption(r ? "Signed in as " + edUser->Text() : r.Message);
   }
 
   std::unique_ptr<TzamSecurityDatabase> FDatabase;
