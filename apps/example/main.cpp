@@ -2,8 +2,8 @@
 //
 //   example [--address ADDR] [--port N] [--db PATH]
 //
-// ADDR is IPv4 or IPv6 (default 127.0.0.1). First start: the administrator's password is read
-// from ZAM_ADMIN_PASSWORD; without it "admin" gets none.
+// ADDR is IPv4 or IPv6 (default 127.0.0.1). First start: the administrator "admin" gets the
+// password in ZAM_ADMIN_PASSWORD, or else a random one, printed once.
 //
 // What it shows, in the order an application does it:
 //   1. a TIWServer and a main form (TExampleForm);
@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/PasswordRules.h"
 #include "core/SecurityDatabase.h"
 #include "package/foundation/SessionSignIn.h"
 #include "package/password/uIWChangePasswordDlg.h"
@@ -39,9 +40,18 @@ class TExampleForm : public TIWAppForm {
     // One manager per session (a manager's datasets have cursors) over the shared rows.
     FDatabase = gStore->NewDatabase();
 
+    // Each entry has a label: its name for the eye and for screen readers.
+    lbUser = Add<TIWLabel>("lbUser");
+    lbUser->SetCaption("User name");
     edUser = Add<TIWEdit>("edUser");
+    edUser->SetAutoComplete("username");
+    lbUser->SetFocusControl(edUser);
+    lbPassword = Add<TIWLabel>("lbPassword");
+    lbPassword->SetCaption("Password");
     edPassword = Add<TIWEdit>("edPassword");
     edPassword->SetPasswordPrompt(true);
+    edPassword->SetAutoComplete("current-password");
+    lbPassword->SetFocusControl(edPassword);
     btSignIn = Add<TIWButton>("btSignIn");
     btSignIn->SetCaption("Sign in");
     btSignIn->SetOnClick([this](TObject*) { SignIn(); });
@@ -74,7 +84,9 @@ class TExampleForm : public TIWAppForm {
     });
   }
 
+  TIWLabel* lbUser;
   TIWEdit* edUser;
+  TIWLabel* lbPassword;
   TIWEdit* edPassword;
   TIWButton* btSignIn;
   TIWLabel* lbStatus;
@@ -105,22 +117,32 @@ class TExampleForm : public TIWAppForm {
   std::unique_ptr<TzamSecurityDatabase> FDatabase;
 };
 
-// The first start: an administrator holding the administration permission.
+// The first start: an administrator holding the administration permission, and a line that
+// says how to sign in.
 void Prepare(TzamSecurityStore& store) {
   TzamSecurityDatabase& db = store.Database();
   if (db.Users().RecordCount() > 0) return;
-  const char* password = std::getenv("ZAM_ADMIN_PASSWORD");
   // Every password set through the core meets the manager's password rules: at least 12
   // characters, no dictionary word, not close to the user name. An application that wants
   // others sets them on the store's manager before anything is seeded; sessions take them
   // from there:  store.Manager().SetPasswordRules({.MinLength = 16});
-  if (password && *password)
-    if (const std::string problem = db.Manager().PasswordProblem(password, "admin");
-        !problem.empty())
-      throw Exception("ZAM_ADMIN_PASSWORD is refused: " + problem);
+  const char* given = std::getenv("ZAM_ADMIN_PASSWORD");
+  const bool generated = !given || !*given;
+  const std::string password =
+      generated ? ZamGeneratePassword(db.Manager().PasswordRules(), {"admin"}) : given;
+  if (const std::string problem = db.Manager().PasswordProblem(password, "admin"); !problem.empty())
+    throw Exception("ZAM_ADMIN_PASSWORD is refused: " + problem);
   db.AddPermission("Administer security");
-  db.AddUser("admin", password ? password : "");
+  db.AddUser("admin", password);
   db.Manager().UserBindary()->UserPermissions()->AddAccess("admin", "Administer security");
+  if (generated)
+    std::printf(
+        "example: sign in as \"admin\" with the password %s\n"
+        "         (made at this first start and shown once: note it, or change it under\n"
+        "         \"Change Password\"; ZAM_ADMIN_PASSWORD at the first start chooses it)\n",
+        password.c_str());
+  else
+    std::printf("example: sign in as \"admin\" with the password in ZAM_ADMIN_PASSWORD\n");
 }
 
 }  // namespace
