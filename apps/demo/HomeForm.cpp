@@ -13,9 +13,9 @@ namespace {
 // One launcher row: the button and a line saying what it opens.
 TIWButton* Door(TIWAppForm* form, const char* name, TIWControl* parent, const char* caption,
                 const char* noteName, const char* note, TIWLabel*& noteLabel) {
-  TIWRegion* row = DemoMake<TIWRegion>(form, (std::string("rg") + (name + 2)).c_str(), parent);
+  TIWRegion* row = MakeControl<TIWRegion>(form, (std::string("rg") + (name + 2)).c_str(), parent);
   row->SetLayout(rlHorizontal);
-  TIWButton* b = DemoMake<TIWButton>(form, name, row);
+  TIWButton* b = MakeControl<TIWButton>(form, name, row);
   b->SetCaption(caption);
   b->SetWidth(180);
   noteLabel = DemoText(form, noteName, row, note);
@@ -30,11 +30,11 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   SetTitle(kDemoTitle);
   rgBanner = DemoBanner(this, lbTitle, "Home");
   lbWho = DemoText(this, "lbWho", rgBanner, "");
-  btSignOut = DemoMake<TIWButton>(this, "btSignOut", rgBanner);
+  btSignOut = MakeControl<TIWButton>(this, "btSignOut", rgBanner);
   btSignOut->SetCaption("Sign out");
   btSignOut->SetOnClick([this](TObject* s) { btSignOutClick(s); });
 
-  rgBody = DemoMake<TIWRegion>(this, "rgBody", nullptr);
+  rgBody = MakeControl<TIWRegion>(this, "rgBody", nullptr);
   rgBody->SetAlign(alClient);
   lbIntro = DemoText(this, "lbIntro", rgBody,
                      "What you may open depends on the permissions you hold, through your own "

@@ -25,6 +25,7 @@
 #include "package/foundation/SessionSignIn.h"
 #include "package/password/uIWChangePasswordDlg.h"
 #include "package/security/uIWSecDlg.h"
+#include "platform/web/MakeControl.h"
 #include "platform/web/ServerController.h"
 #include "platform/web/Web.h"
 
@@ -41,21 +42,21 @@ class TExampleForm : public TIWAppForm {
     FDatabase = gStore->NewDatabase();
 
     // Each entry has a label: its name for the eye and for screen readers.
-    lbUser = Add<TIWLabel>("lbUser");
+    lbUser = MakeControl<TIWLabel>(this, "lbUser");
     lbUser->SetCaption("User name");
-    edUser = Add<TIWEdit>("edUser");
+    edUser = MakeControl<TIWEdit>(this, "edUser");
     edUser->SetAutoComplete("username");
     lbUser->SetFocusControl(edUser);
-    lbPassword = Add<TIWLabel>("lbPassword");
+    lbPassword = MakeControl<TIWLabel>(this, "lbPassword");
     lbPassword->SetCaption("Password");
-    edPassword = Add<TIWEdit>("edPassword");
+    edPassword = MakeControl<TIWEdit>(this, "edPassword");
     edPassword->SetPasswordPrompt(true);
     edPassword->SetAutoComplete("current-password");
     lbPassword->SetFocusControl(edPassword);
-    btSignIn = Add<TIWButton>("btSignIn");
+    btSignIn = MakeControl<TIWButton>(this, "btSignIn");
     btSignIn->SetCaption("Sign in");
     btSignIn->SetOnClick([this](TObject*) { SignIn(); });
-    lbStatus = Add<TIWLabel>("lbStatus");
+    lbStatus = MakeControl<TIWLabel>(this, "lbStatus");
 
     // The launchers: components on the form, pointed at the manager.
     SecurityDlg = new TzamIWSecurityDlg(this);  // owned by the form
@@ -66,10 +67,10 @@ class TExampleForm : public TIWAppForm {
     PasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
     PasswordDlg->SetSecurityManager(&FDatabase->Manager());
 
-    btSecurity = Add<TIWButton>("btSecurity");
+    btSecurity = MakeControl<TIWButton>(this, "btSecurity");
     btSecurity->SetCaption("Security Settings");
     btSecurity->SetOnClick([this](TObject*) { SecurityDlg->Execute(); });
-    btPassword = Add<TIWButton>("btPassword");
+    btPassword = MakeControl<TIWButton>(this, "btPassword");
     btPassword->SetCaption("Change Password");
     btPassword->SetOnClick([this](TObject*) { PasswordDlg->Execute(); });
 
@@ -96,13 +97,6 @@ class TExampleForm : public TIWAppForm {
   TzamIWChangePasswordDlg* PasswordDlg;
 
  private:
-  template <class T>
-  T* Add(const char* name) {
-    T* c = new T(this);  // owned by the form
-    c->SetName(name);
-    return c;
-  }
-
   void SignIn() {
     // Login with the client's address (the throttle counts per user name and client, so
     // someone failing on purpose does not lock the user out everywhere), and on success the

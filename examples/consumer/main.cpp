@@ -17,6 +17,7 @@
 #include "core/SecurityDatabase.h"
 #include "package/foundation/SessionSignIn.h"
 #include "package/security/uIWSecDlg.h"
+#include "platform/web/MakeControl.h"
 #include "platform/web/ServerController.h"
 #include "platform/web/TestSession.h"
 #include "platform/web/Web.h"
@@ -30,16 +31,16 @@ class TConsumerForm : public TIWAppForm {
   explicit TConsumerForm(TComponent* owner) : TIWAppForm(owner) {
     SetTitle("Consumer");
     FDatabase = gStore->NewDatabase();
-    edUser = Add<TIWEdit>("edUser");
-    edPassword = Add<TIWEdit>("edPassword");
+    edUser = MakeControl<TIWEdit>(this, "edUser");
+    edPassword = MakeControl<TIWEdit>(this, "edPassword");
     edPassword->SetPasswordPrompt(true);
-    btSignIn = Add<TIWButton>("btSignIn");
+    btSignIn = MakeControl<TIWButton>(this, "btSignIn");
     btSignIn->SetCaption("Sign in");
     btSignIn->SetOnClick([this](TObject*) { SignIn(); });
-    lbStatus = Add<TIWLabel>("lbStatus");
+    lbStatus = MakeControl<TIWLabel>(this, "lbStatus");
     SecurityDlg = new TzamIWSecurityDlg(this);
     SecurityDlg->SetSecurityManager(&FDatabase->Manager());
-    btSecurity = Add<TIWButton>("btSecurity");
+    btSecurity = MakeControl<TIWButton>(this, "btSecurity");
     btSecurity->SetCaption("Security Settings");
     btSecurity->SetOnClick([this](TObject*) { SecurityDlg->Execute(); });
     SetOnRender([this](TObject*) { btSecurity->SetVisible(FDatabase->Manager().SignedIn()); });
@@ -53,13 +54,6 @@ class TConsumerForm : public TIWAppForm {
   TzamIWSecurityDlg* SecurityDlg;
 
  private:
-  template <class T>
-  T* Add(const char* name) {
-    T* c = new T(this);
-    c->SetName(name);
-    return c;
-  }
-
   void SignIn() {
     const TzamLoginResult r = SignInSession(*GetWebApplication(), FDatabase->Manager(),
                                             edUser->Text(), edPassword->Text());
