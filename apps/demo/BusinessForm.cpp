@@ -60,11 +60,9 @@ TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& man
   btClose->SetCaption("Close");
   btClose->SetOnClick([this](TObject* s) { btCloseClick(s); });
 
-  FormPolicy = new TzamFormPolicy(this);  // owned by the form
-  FormPolicy->SetName("FormPolicy1");
+  FormPolicy = MakeComponent<TzamFormPolicy>(this, "FormPolicy1");  // owned by the form
   FormPolicy->SetSecurityManager(&FManager);
-  PolicyDlg = new TzamIWFormPolicyDlg(this);  // owned by the form
-  PolicyDlg->SetName("zamIWFormPolicyDlg1");
+  PolicyDlg = MakeComponent<TzamIWFormPolicyDlg>(this, "zamIWFormPolicyDlg1");  // owned by the form
   PolicyDlg->SetFormPolicy(FormPolicy);
   PolicyDlg->SetRequiredPermission(kDemoDesignPoliciesPermission);
   PolicyDlg->SetShowFindBoxes(true);

@@ -56,8 +56,7 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   lbPermissions->Font().SetColor(kDemoNoteColor);
 
   TzamSecurityManager* sm = &FSession.Manager();
-  SecurityDlg = new TzamIWSecurityDlg(this);  // owned by the form
-  SecurityDlg->SetName("zamIWSecurityDlg1");
+  SecurityDlg = MakeComponent<TzamIWSecurityDlg>(this, "zamIWSecurityDlg1");  // owned by the form
   SecurityDlg->SetSecurityManager(sm);
   SecurityDlg->SetRequiredPermission(kDemoAdministerSecurityPermission);
   // Nobody can lock the demo out of its own administration.
@@ -75,8 +74,8 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   SecurityDlg->SetOnSignOutEverywhere([](TObject*, const std::string& user, int& count) {
     count = TDemoSession::SignOutEverywhere(user, TIWApplication::Current());
   });
-  ChangePasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
-  ChangePasswordDlg->SetName("zamIWChangePasswordDlg1");
+  ChangePasswordDlg =
+      MakeComponent<TzamIWChangePasswordDlg>(this, "zamIWChangePasswordDlg1");  // owned by the form
   ChangePasswordDlg->SetSecurityManager(sm);
 
   SetOnRender([this](TObject* s) { IWAppFormRender(s); });
