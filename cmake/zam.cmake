@@ -1,3 +1,4 @@
+include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
 # One library target per source folder. Sources are globbed so that adding a file to a
@@ -8,13 +9,19 @@ function(zam_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    set(scope PUBLIC)
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    set(scope INTERFACE)
   endif()
+  # Headers are included by their path from the top of the tree, here and once installed.
+  target_include_directories(${name} ${scope} $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${name} ${scope} ${ARG_DEPS})
+  # zam_security is zam::security, in this build and for an application using the package.
+  string(REGEX REPLACE "^zam_" "" short ${name})
+  set_target_properties(${name} PROPERTIES EXPORT_NAME ${short})
+  add_library(zam::${short} ALIAS ${name})
 endfunction()
 
 # One GoogleTest executable per test folder, registered with CTest case by case. THREADS

@@ -1,6 +1,7 @@
 #include "core/PasswordRules.h"
 
 #include <pwquality.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cctype>
@@ -123,4 +124,23 @@ void ZamCheckPassword(const TzamPasswordRules& rules, std::string_view password,
                       std::string_view userName) {
   const std::string problem = ZamPasswordProblem(rules, password, userName);
   if (!problem.empty()) throw EzamPasswordRefused(problem);
+}
+
+std::string ZamGeneratePassword(const TzamPasswordRules& rules,
+                                std::initializer_list<std::string_view> userNames) {
+  if (sodium_init() < 0) throw Exception("The random generator could not start");
+  static constexpr char kAlphabet[] = "abcdefghjkmnpqrstuvwxyzACDEFGHJKLMNPQRTUVWXY34679";
+  constexpr unsigned kSize = sizeof(kAlphabet) - 1;
+  const int length = std::max(16, rules.MinLength);
+  // Sixteen random characters all but always pass; a thousand refused draws mean rules no
+  // random password can meet.
+  for (int draw = 0; draw < 1000; ++draw) {
+    std::string password;
+    for (int i = 0; i < length; ++i) password += kAlphabet[randombytes_uniform(kSize)];
+    bool accepted = true;
+    for (std::string_view user : userNames)
+      if (!ZamPasswordProblem(rules, password, user).empty()) accepted = false;
+    if (accepted) return password;
+  }
+  throw Exception("No random password meets the password rules.");
 }

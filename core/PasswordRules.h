@@ -16,6 +16,7 @@
 // look-up is serialised inside).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,13 @@ std::string ZamPasswordLengthMessage(const TzamPasswordRules& rules);
 // Raises Exception when the dictionary cannot be read, as no password could then be judged.
 std::string ZamPasswordProblem(const TzamPasswordRules& rules, std::string_view password,
                                std::string_view userName);
+
+// A new random password the rules accept for each of userNames: at least 16 characters
+// (more when rules ask for more) of letters and digits that are hard to mistake for one
+// another, for a first start to print once. A draw the dictionary finds a pattern in is
+// drawn again.
+std::string ZamGeneratePassword(const TzamPasswordRules& rules,
+                                std::initializer_list<std::string_view> userNames);
 
 // A password refused by the rules; Message() is ZamPasswordProblem's text.
 class EzamPasswordRefused : public Exception {

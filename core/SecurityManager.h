@@ -94,6 +94,10 @@ class TzamSecurityManager : public TComponent {
   // trusted proxy forwarded); "" when unknown, in which case all such attempts share one
   // delay per name. Without it, as from the first overload, someone failing for a name
   // delays everyone else signing in as that name.
+  //
+  // A web host signs a browser session in with SignInSession
+  // (package/foundation/SessionSignIn.h): this, then the session's user name and a new
+  // session id and CSRF token.
   TzamLoginResult Login(const std::string& userName, const std::string& password);
   TzamLoginResult Login(const std::string& userName, const std::string& password,
                         const std::string& clientAddress);

@@ -4,19 +4,12 @@
 #include "core/SecurityManager.h"
 #include "package/policy/uIWFormPolicyDlg.h"
 #include "platform/rtl/TypeInfo.h"
+#include "platform/web/MakeControl.h"
 
 namespace {
 
-template <class T>
-T* Make(TDemoBusinessForm* form, const char* name, TIWControl* parent) {
-  T* c = new T(form);  // owned by the form
-  c->SetName(name);
-  if (parent) c->SetParent(parent);
-  return c;
-}
-
 TIWLabel* Text(TDemoBusinessForm* form, const char* name, TIWControl* parent, const char* text) {
-  TIWLabel* l = Make<TIWLabel>(form, name, parent);
+  TIWLabel* l = MakeControl<TIWLabel>(form, name, parent);
   l->SetCaption(text);
   return l;
 }
@@ -30,48 +23,46 @@ TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& man
   // The name is the key of the form's policies in the permissions table.
   SetName("frmOrder");
   SetTitle("Order");
-  rgBanner = Make<TIWRegion>(this, "rgBanner", nullptr);
+  rgBanner = MakeControl<TIWRegion>(this, "rgBanner", nullptr);
   rgBanner->SetAlign(alTop);
   rgBanner->SetColor(16311509);
   lbTitle = Text(this, "lbTitle", rgBanner, "Order");
   lbTitle->Font().SetBold(true);
   lbTitle->SetHeadingLevel(1);
 
-  rgBody = Make<TIWRegion>(this, "rgBody", nullptr);
+  rgBody = MakeControl<TIWRegion>(this, "rgBody", nullptr);
   rgBody->SetAlign(alClient);
   lbCustomer = Text(this, "lbCustomer", rgBody, "Customer");
-  edCustomer = Make<TIWEdit>(this, "edCustomer", rgBody);
+  edCustomer = MakeControl<TIWEdit>(this, "edCustomer", rgBody);
   lbCustomer->SetFocusControl(edCustomer);
   lbAmount = Text(this, "lbAmount", rgBody, "Amount");
-  edAmount = Make<TIWEdit>(this, "edAmount", rgBody);
+  edAmount = MakeControl<TIWEdit>(this, "edAmount", rgBody);
   lbAmount->SetFocusControl(edAmount);
-  cbPriority = Make<TIWCheckBox>(this, "cbPriority", rgBody);
+  cbPriority = MakeControl<TIWCheckBox>(this, "cbPriority", rgBody);
   cbPriority->SetCaption("Priority order");
-  btSave = Make<TIWButton>(this, "btSave", rgBody);
+  btSave = MakeControl<TIWButton>(this, "btSave", rgBody);
   btSave->SetCaption("Save order");
   btSave->SetOnClick([this](TObject* s) { btSaveClick(s); });
-  btDelete = Make<TIWButton>(this, "btDelete", rgBody);
+  btDelete = MakeControl<TIWButton>(this, "btDelete", rgBody);
   btDelete->SetCaption("Delete order");
   btDelete->ScriptEvents().SetValue("onClick", "return confirm(\"Delete this order?\");");
   btDelete->SetOnClick([this](TObject* s) { btDeleteClick(s); });
-  lbStatus = Make<TIWLabel>(this, "lbStatus", rgBody);
+  lbStatus = MakeControl<TIWLabel>(this, "lbStatus", rgBody);
   lbStatus->SetLive(true);
 
-  rgCommands = Make<TIWRegion>(this, "rgCommands", nullptr);
+  rgCommands = MakeControl<TIWRegion>(this, "rgCommands", nullptr);
   rgCommands->SetAlign(alBottom);
   rgCommands->SetLayout(rlHorizontal);
-  btFormPolicies = Make<TIWButton>(this, "btFormPolicies", rgCommands);
+  btFormPolicies = MakeControl<TIWButton>(this, "btFormPolicies", rgCommands);
   btFormPolicies->SetCaption("Form Policies");
   btFormPolicies->SetOnClick([this](TObject* s) { btFormPoliciesClick(s); });
-  btClose = Make<TIWButton>(this, "btClose", rgCommands);
+  btClose = MakeControl<TIWButton>(this, "btClose", rgCommands);
   btClose->SetCaption("Close");
   btClose->SetOnClick([this](TObject* s) { btCloseClick(s); });
 
-  FormPolicy = new TzamFormPolicy(this);  // owned by the form
-  FormPolicy->SetName("FormPolicy1");
+  FormPolicy = MakeComponent<TzamFormPolicy>(this, "FormPolicy1");  // owned by the form
   FormPolicy->SetSecurityManager(&FManager);
-  PolicyDlg = new TzamIWFormPolicyDlg(this);  // owned by the form
-  PolicyDlg->SetName("zamIWFormPolicyDlg1");
+  PolicyDlg = MakeComponent<TzamIWFormPolicyDlg>(this, "zamIWFormPolicyDlg1");  // owned by the form
   PolicyDlg->SetFormPolicy(FormPolicy);
   PolicyDlg->SetRequiredPermission(kDemoDesignPoliciesPermission);
   PolicyDlg->SetShowFindBoxes(true);

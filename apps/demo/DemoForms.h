@@ -1,6 +1,7 @@
 // Small helpers the demo's forms share: making named controls and the banner.
 #pragma once
 
+#include "platform/web/MakeControl.h"
 #include "platform/web/Web.h"
 
 // The demo's name in titles and banners.
@@ -12,24 +13,16 @@ inline constexpr TColor kDemoBannerColor = 16311509;
 inline constexpr TColor kDemoNoteColor = 0x595959;
 inline constexpr TColor kDemoRefusalColor = 0x0000B4;
 
-template <class T>
-T* DemoMake(TIWAppForm* form, const char* name, TIWControl* parent) {
-  T* c = new T(form);  // owned by the form
-  c->SetName(name);
-  if (parent) c->SetParent(parent);
-  return c;
-}
-
 inline TIWLabel* DemoText(TIWAppForm* form, const char* name, TIWControl* parent,
                           const std::string& text) {
-  TIWLabel* l = DemoMake<TIWLabel>(form, name, parent);
+  TIWLabel* l = MakeControl<TIWLabel>(form, name, parent);
   l->SetCaption(text);
   return l;
 }
 
 // A top-aligned banner region (rgBanner) with a bold title label (lbTitle), the form's heading.
 inline TIWRegion* DemoBanner(TIWAppForm* form, TIWLabel*& title, const std::string& text) {
-  TIWRegion* banner = DemoMake<TIWRegion>(form, "rgBanner", nullptr);
+  TIWRegion* banner = MakeControl<TIWRegion>(form, "rgBanner", nullptr);
   banner->SetAlign(alTop);
   banner->SetColor(kDemoBannerColor);
   banner->SetLayout(rlHorizontal);

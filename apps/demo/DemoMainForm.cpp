@@ -1,14 +1,7 @@
 #include "apps/demo/DemoMainForm.h"
+#include "platform/web/MakeControl.h"
 
 namespace {
-
-template <class T>
-T* Make(TIWAppForm* form, const char* name, TIWControl* parent) {
-  T* c = new T(form);  // owned by the form
-  c->SetName(name);
-  c->SetParent(parent);
-  return c;
-}
 
 const char* kCaptionStyleOn = "<span style=\"background-color:blue\">";
 
@@ -16,50 +9,50 @@ const char* kCaptionStyleOn = "<span style=\"background-color:blue\">";
 
 TDemoMainForm::TDemoMainForm(TComponent* owner) : TIWAppForm(owner) {
   SetTitle("Demo");
-  rgBanner = Make<TIWRegion>(this, "rgBanner", nullptr);
+  rgBanner = MakeControl<TIWRegion>(this, "rgBanner", nullptr);
   rgBanner->SetAlign(alTop);
   rgBanner->SetColor(16311509);
   rgBanner->SetLayout(rlHorizontal);
-  lbTitle = Make<TIWLabel>(this, "lbTitle", rgBanner);
+  lbTitle = MakeControl<TIWLabel>(this, "lbTitle", rgBanner);
   lbTitle->SetCaption("Web framework demo");
   lbTitle->Font().SetBold(true);
   lbTitle->SetHeadingLevel(1);
 
-  rgBody = Make<TIWRegion>(this, "rgBody", nullptr);
+  rgBody = MakeControl<TIWRegion>(this, "rgBody", nullptr);
   rgBody->SetAlign(alClient);
-  btHello = Make<TIWButton>(this, "btHello", rgBody);
+  btHello = MakeControl<TIWButton>(this, "btHello", rgBody);
   btHello->SetCaption("Click me");
   btHello->SetOnClick([this](TObject* s) { btHelloClick(s); });
-  lbClicks = Make<TIWLabel>(this, "lbClicks", rgBody);
+  lbClicks = MakeControl<TIWLabel>(this, "lbClicks", rgBody);
 
-  lbName = Make<TIWLabel>(this, "lbName", rgBody);
+  lbName = MakeControl<TIWLabel>(this, "lbName", rgBody);
   lbName->SetCaption("Your name:");
-  edName = Make<TIWEdit>(this, "edName", rgBody);
+  edName = MakeControl<TIWEdit>(this, "edName", rgBody);
   lbName->SetFocusControl(edName);
   edName->SetOnAsyncKeyUp([this](TObject* s, TStringList* p) { edNameAsyncKeyUp(s, p); });
-  lbEcho = Make<TIWLabel>(this, "lbEcho", rgBody);
+  lbEcho = MakeControl<TIWLabel>(this, "lbEcho", rgBody);
 
-  btReset = Make<TIWButton>(this, "btReset", rgBody);
+  btReset = MakeControl<TIWButton>(this, "btReset", rgBody);
   btReset->SetCaption("Reset counter");
   btReset->ScriptEvents().SetValue(
       "onClick", "return confirm(\"Are you sure you want to reset the counter?\");");
   btReset->SetOnClick([this](TObject* s) { btResetClick(s); });
-  lbResets = Make<TIWLabel>(this, "lbResets", rgBody);
+  lbResets = MakeControl<TIWLabel>(this, "lbResets", rgBody);
 
-  btOpen = Make<TIWButton>(this, "btOpen", rgBody);
+  btOpen = MakeControl<TIWButton>(this, "btOpen", rgBody);
   btOpen->SetCaption("Open a second form");
   btOpen->SetOnClick([this](TObject* s) { btOpenClick(s); });
 
-  tabMain = Make<TIWTabControl>(this, "tabMain", rgBody);
-  pgTree = Make<TIWTabPage>(this, "pgTree", tabMain);
+  tabMain = MakeControl<TIWTabControl>(this, "tabMain", rgBody);
+  pgTree = MakeControl<TIWTabPage>(this, "pgTree", tabMain);
   pgTree->SetTitle("Tree");
-  pgAbout = Make<TIWTabPage>(this, "pgAbout", tabMain);
+  pgAbout = MakeControl<TIWTabPage>(this, "pgAbout", tabMain);
   pgAbout->SetTitle("About");
-  lbAbout = Make<TIWLabel>(this, "lbAbout", pgAbout);
+  lbAbout = MakeControl<TIWLabel>(this, "lbAbout", pgAbout);
   lbAbout->SetCaption("Every event goes to the server; its answer carries what changed.");
 
-  lbSelected = Make<TIWLabel>(this, "lbSelected", pgTree);
-  tvDemo = Make<TIWTreeView>(this, "tvDemo", pgTree);
+  lbSelected = MakeControl<TIWLabel>(this, "lbSelected", pgTree);
+  tvDemo = MakeControl<TIWTreeView>(this, "tvDemo", pgTree);
   tvDemo->SetUseFrame(true);
   tvDemo->SetHint("Demo tree");
   tvDemo->SetOnTreeItemClick([this](TObject* s, TIWTreeViewItem* i) { tvDemoTreeItemClick(s, i); });
@@ -128,10 +121,10 @@ void TDemoMainForm::tvDemoTreeItemClick(TObject*, TIWTreeViewItem* item) {
 
 TDemoSecondForm::TDemoSecondForm(TComponent* owner) : TIWAppForm(owner) {
   SetTitle("Second form");
-  lbInfo = Make<TIWLabel>(this, "lbInfo", nullptr);
+  lbInfo = MakeControl<TIWLabel>(this, "lbInfo", nullptr);
   lbInfo->SetCaption("This is the second form.");
   lbInfo->SetHeadingLevel(1);
-  btClose = Make<TIWButton>(this, "btClose", nullptr);
+  btClose = MakeControl<TIWButton>(this, "btClose", nullptr);
   btClose->SetCaption("Close");
   btClose->SetOnClick([this](TObject*) { GetWebApplication()->GetActiveForm()->Release(); });
 }

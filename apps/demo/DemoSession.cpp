@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "package/foundation/SessionSignIn.h"
 #include "platform/data/StoreTable.h"
 #include "platform/web/Application.h"
 
@@ -46,7 +47,7 @@ TDemoSession::~TDemoSession() {
 
 TzamLoginResult TDemoSession::SignIn(TIWApplication& app, const std::string& userName,
                                      const std::string& password) {
-  TzamLoginResult result = Manager().Login(userName, password, app.ClientAddress());
+  TzamLoginResult result = SignInSession(app, Manager(), userName, password);
   if (result.Status == lsSignedIn) {
     std::lock_guard lock(gRegistryMutex);
     if (FApp) gRegistry.erase(FApp);

@@ -38,8 +38,9 @@ class TDemoSession {
   TzamSecurityManager& Manager() const { return FDatabase->Manager(); }
   TzamSecurityDatabase& Database() const { return *FDatabase; }
 
-  // Login (through the store's process-wide throttle, by name and app.ClientAddress()). On
-  // success the session belongs to app (Of finds it) until it is destroyed.
+  // SignInSession (through the store's process-wide throttle, by name and
+  // app.ClientAddress()): on success app's user name is set and its session id and CSRF
+  // token are renewed, and the session belongs to app (Of finds it) until it is destroyed.
   TzamLoginResult SignIn(TIWApplication& app, const std::string& userName,
                          const std::string& password);
   // See the class comment. False when nobody is signed in.

@@ -1,7 +1,5 @@
 #include "apps/demo/DemoStory.h"
 
-#include <sodium.h>
-
 #include "apps/demo/BusinessForm.h"
 #include "core/PasswordRules.h"
 #include "core/Schema.h"
@@ -43,16 +41,7 @@ void SeedDemoDatabase(TDbConnection& connection, const TDemoPasswords& passwords
 }
 
 std::string GenerateDemoPassword() {
-  if (sodium_init() < 0) throw Exception("The random generator could not start");
-  static constexpr char kAlphabet[] = "abcdefghjkmnpqrstuvwxyzACDEFGHJKLMNPQRTUVWXY34679";
-  constexpr unsigned kSize = sizeof(kAlphabet) - 1;
-  // Sixteen random characters all but always pass the password rules; a draw the dictionary
-  // finds a pattern in is drawn again, so seeding never refuses what the demo made itself.
-  for (;;) {
-    std::string password;
-    for (int i = 0; i < 16; ++i) password += kAlphabet[randombytes_uniform(kSize)];
-    if (DemoPasswordProblem(password).empty()) return password;
-  }
+  return ZamGeneratePassword(TzamPasswordRules{}, {kDemoAdminUser, "clerk", "auditor"});
 }
 
 std::string DemoPasswordProblem(const std::string& password) {

@@ -13,9 +13,9 @@ namespace {
 // One launcher row: the button and a line saying what it opens.
 TIWButton* Door(TIWAppForm* form, const char* name, TIWControl* parent, const char* caption,
                 const char* noteName, const char* note, TIWLabel*& noteLabel) {
-  TIWRegion* row = DemoMake<TIWRegion>(form, (std::string("rg") + (name + 2)).c_str(), parent);
+  TIWRegion* row = MakeControl<TIWRegion>(form, (std::string("rg") + (name + 2)).c_str(), parent);
   row->SetLayout(rlHorizontal);
-  TIWButton* b = DemoMake<TIWButton>(form, name, row);
+  TIWButton* b = MakeControl<TIWButton>(form, name, row);
   b->SetCaption(caption);
   b->SetWidth(180);
   noteLabel = DemoText(form, noteName, row, note);
@@ -30,11 +30,11 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   SetTitle(kDemoTitle);
   rgBanner = DemoBanner(this, lbTitle, "Home");
   lbWho = DemoText(this, "lbWho", rgBanner, "");
-  btSignOut = DemoMake<TIWButton>(this, "btSignOut", rgBanner);
+  btSignOut = MakeControl<TIWButton>(this, "btSignOut", rgBanner);
   btSignOut->SetCaption("Sign out");
   btSignOut->SetOnClick([this](TObject* s) { btSignOutClick(s); });
 
-  rgBody = DemoMake<TIWRegion>(this, "rgBody", nullptr);
+  rgBody = MakeControl<TIWRegion>(this, "rgBody", nullptr);
   rgBody->SetAlign(alClient);
   lbIntro = DemoText(this, "lbIntro", rgBody,
                      "What you may open depends on the permissions you hold, through your own "
@@ -56,8 +56,7 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   lbPermissions->Font().SetColor(kDemoNoteColor);
 
   TzamSecurityManager* sm = &FSession.Manager();
-  SecurityDlg = new TzamIWSecurityDlg(this);  // owned by the form
-  SecurityDlg->SetName("zamIWSecurityDlg1");
+  SecurityDlg = MakeComponent<TzamIWSecurityDlg>(this, "zamIWSecurityDlg1");  // owned by the form
   SecurityDlg->SetSecurityManager(sm);
   SecurityDlg->SetRequiredPermission(kDemoAdministerSecurityPermission);
   // Nobody can lock the demo out of its own administration.
@@ -75,8 +74,8 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   SecurityDlg->SetOnSignOutEverywhere([](TObject*, const std::string& user, int& count) {
     count = TDemoSession::SignOutEverywhere(user, TIWApplication::Current());
   });
-  ChangePasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
-  ChangePasswordDlg->SetName("zamIWChangePasswordDlg1");
+  ChangePasswordDlg =
+      MakeComponent<TzamIWChangePasswordDlg>(this, "zamIWChangePasswordDlg1");  // owned by the form
   ChangePasswordDlg->SetSecurityManager(sm);
 
   SetOnRender([this](TObject* s) { IWAppFormRender(s); });

@@ -10,21 +10,21 @@ TDemoSignInForm::TDemoSignInForm(TComponent* owner) : TIWAppForm(owner) {
   if (TIWApplication* app = GetWebApplication()) app->SetProductName(kDemoTitle);
   rgBanner = DemoBanner(this, lbTitle, "Sign in");
 
-  rgBody = DemoMake<TIWRegion>(this, "rgBody", nullptr);
+  rgBody = MakeControl<TIWRegion>(this, "rgBody", nullptr);
   rgBody->SetAlign(alClient);
   lbIntro = DemoText(this, "lbIntro", rgBody, "Sign in to manage users, groups and form policies.");
   lbUser = DemoText(this, "lbUser", rgBody, "User name");
-  edUser = DemoMake<TIWEdit>(this, "edUser", rgBody);
+  edUser = MakeControl<TIWEdit>(this, "edUser", rgBody);
   edUser->SetMaxLength(200);
   edUser->SetAutoComplete("username");
   lbUser->SetFocusControl(edUser);
   lbPassword = DemoText(this, "lbPassword", rgBody, "Password");
-  edPassword = DemoMake<TIWEdit>(this, "edPassword", rgBody);
+  edPassword = MakeControl<TIWEdit>(this, "edPassword", rgBody);
   edPassword->SetPasswordPrompt(true);
   edPassword->SetMaxLength(1000);
   edPassword->SetAutoComplete("current-password");
   lbPassword->SetFocusControl(edPassword);
-  btSignIn = DemoMake<TIWButton>(this, "btSignIn", rgBody);
+  btSignIn = MakeControl<TIWButton>(this, "btSignIn", rgBody);
   btSignIn->SetCaption("Sign in");
   btSignIn->SetPrimary(true);
   btSignIn->SetOnClick([this](TObject* s) { btSignInClick(s); });
@@ -65,7 +65,5 @@ void TDemoSignInForm::btSignInClick(TObject*) {
   }
   FSession = std::move(session);
   edUser->SetText("");
-  app->SetUserName(user);
-  app->RenewSessionId();
   CreateIWForm<TDemoHomeForm>(*FSession)->Show();
 }

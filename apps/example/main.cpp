@@ -2,15 +2,15 @@
 //
 //   example [--address ADDR] [--port N] [--db PATH]
 //
-// ADDR is IPv4 or IPv6 (default 127.0.0.1). First start: the administrator's password is read
-// from ZAM_ADMIN_PASSWORD; without it "admin" gets none.
+// ADDR is IPv4 or IPv6 (default 127.0.0.1). First start: the administrator "admin" gets the
+// password in ZAM_ADMIN_PASSWORD, or else a random one, printed once.
 //
 // What it shows, in the order an application does it:
 //   1. a TIWServer and a main form (TExampleForm);
 //   2. one security store for the process (the connection and the rows, held once), and per
 //      browser session a database of its own over it (datasets, data sources, manager), made
 //      by the main form and freed with it;
-//   3. sign-in through the manager's Login;
+//   3. sign-in through SignInSession (the manager's Login, then a new session id and token);
 //   4. the launchers on the form, pointed at the manager, the permission each requires, and
 //      one Execute per button.
 // Own tables instead of the shipped schema: see docs/embedding.md and docs/tables.md.
@@ -20,9 +20,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/PasswordRules.h"
 #include "core/SecurityDatabase.h"
+#include "package/foundation/SessionSignIn.h"
 #include "package/password/uIWChangePasswordDlg.h"
 #include "package/security/uIWSecDlg.h"
+#include "platform/web/MakeControl.h"
 #include "platform/web/ServerController.h"
 #include "platform/web/Web.h"
 
@@ -38,13 +41,22 @@ class TExampleForm : public TIWAppForm {
     // One manager per session (a manager's datasets have cursors) over the shared rows.
     FDatabase = gStore->NewDatabase();
 
-    edUser = Add<TIWEdit>("edUser");
-    edPassword = Add<TIWEdit>("edPassword");
+    // Each entry has a label: its name for the eye and for screen readers.
+    lbUser = MakeControl<TIWLabel>(this, "lbUser");
+    lbUser->SetCaption("User name");
+    edUser = MakeControl<TIWEdit>(this, "edUser");
+    edUser->SetAutoComplete("username");
+    lbUser->SetFocusControl(edUser);
+    lbPassword = MakeControl<TIWLabel>(this, "lbPassword");
+    lbPassword->SetCaption("Password");
+    edPassword = MakeControl<TIWEdit>(this, "edPassword");
     edPassword->SetPasswordPrompt(true);
-    btSignIn = Add<TIWButton>("btSignIn");
+    edPassword->SetAutoComplete("current-password");
+    lbPassword->SetFocusControl(edPassword);
+    btSignIn = MakeControl<TIWButton>(this, "btSignIn");
     btSignIn->SetCaption("Sign in");
     btSignIn->SetOnClick([this](TObject*) { SignIn(); });
-    lbStatus = Add<TIWLabel>("lbStatus");
+    lbStatus = MakeControl<TIWLabel>(this, "lbStatus");
 
     // The launchers: components on the form, pointed at the manager.
     SecurityDlg = new TzamIWSecurityDlg(this);  // owned by the form
@@ -55,10 +67,10 @@ class TExampleForm : public TIWAppForm {
     PasswordDlg = new TzamIWChangePasswordDlg(this);  // owned by the form
     PasswordDlg->SetSecurityManager(&FDatabase->Manager());
 
-    btSecurity = Add<TIWButton>("btSecurity");
+    btSecurity = MakeControl<TIWButton>(this, "btSecurity");
     btSecurity->SetCaption("Security Settings");
     btSecurity->SetOnClick([this](TObject*) { SecurityDlg->Execute(); });
-    btPassword = Add<TIWButton>("btPassword");
+    btPassword = MakeControl<TIWButton>(this, "btPassword");
     btPassword->SetCaption("Change Password");
     btPassword->SetOnClick([this](TObject*) { PasswordDlg->Execute(); });
 
@@ -73,7 +85,9 @@ class TExampleForm : public TIWAppForm {
     });
   }
 
+  TIWLabel* lbUser;
   TIWEdit* edUser;
+  TIWLabel* lbPassword;
   TIWEdit* edPassword;
   TIWButton* btSignIn;
   TIWLabel* lbStatus;
@@ -83,45 +97,46 @@ class TExampleForm : public TIWAppForm {
   TzamIWChangePasswordDlg* PasswordDlg;
 
  private:
-  template <class T>
-  T* Add(const char* name) {
-    T* c = new T(this);  // owned by the form
-    c->SetName(name);
-    return c;
-  }
-
   void SignIn() {
-    // The address makes the throttle count per user name and client: someone failing on
-    // purpose does not lock the user out everywhere.
-    const TzamLoginResult r = FDatabase->Manager().Login(edUser->Text(), edPassword->Text(),
-                                                         GetWebApplication()->ClientAddress());
+    // Login with the client's address (the throttle counts per user name and client, so
+    // someone failing on purpose does not lock the user out everywhere), and on success the
+    // session's user name and a new session id and CSRF token.
+    const TzamLoginResult r = SignInSession(*GetWebApplication(), FDatabase->Manager(),
+                                            edUser->Text(), edPassword->Text());
     edPassword->SetText("");
     lbStatus->SetCaption(r ? "" : r.Message);
-    if (!r) return;
-    GetWebApplication()->SetUserName(edUser->Text());
-    GetWebApplication()->RenewSessionId();  // a new session id for the signed-in user
   }
 
   // Goes before the form's own components; the launchers hear of it (free notification).
   std::unique_ptr<TzamSecurityDatabase> FDatabase;
 };
 
-// The first start: an administrator holding the administration permission.
+// The first start: an administrator holding the administration permission, and a line that
+// says how to sign in.
 void Prepare(TzamSecurityStore& store) {
   TzamSecurityDatabase& db = store.Database();
   if (db.Users().RecordCount() > 0) return;
-  const char* password = std::getenv("ZAM_ADMIN_PASSWORD");
   // Every password set through the core meets the manager's password rules: at least 12
   // characters, no dictionary word, not close to the user name. An application that wants
   // others sets them on the store's manager before anything is seeded; sessions take them
   // from there:  store.Manager().SetPasswordRules({.MinLength = 16});
-  if (password && *password)
-    if (const std::string problem = db.Manager().PasswordProblem(password, "admin");
-        !problem.empty())
-      throw Exception("ZAM_ADMIN_PASSWORD is refused: " + problem);
+  const char* given = std::getenv("ZAM_ADMIN_PASSWORD");
+  const bool generated = !given || !*given;
+  const std::string password =
+      generated ? ZamGeneratePassword(db.Manager().PasswordRules(), {"admin"}) : given;
+  if (const std::string problem = db.Manager().PasswordProblem(password, "admin"); !problem.empty())
+    throw Exception("ZAM_ADMIN_PASSWORD is refused: " + problem);
   db.AddPermission("Administer security");
-  db.AddUser("admin", password ? password : "");
+  db.AddUser("admin", password);
   db.Manager().UserBindary()->UserPermissions()->AddAccess("admin", "Administer security");
+  if (generated)
+    std::printf(
+        "example: sign in as \"admin\" with the password %s\n"
+        "         (made at this first start and shown once: note it, or change it under\n"
+        "         \"Change Password\"; ZAM_ADMIN_PASSWORD at the first start chooses it)\n",
+        password.c_str());
+  else
+    std::printf("example: sign in as \"admin\" with the password in ZAM_ADMIN_PASSWORD\n");
 }
 
 }  // namespace

@@ -3,19 +3,12 @@
 #pragma once
 
 #include "platform/forms/StdCtrls.h"
+#include "platform/rtl/MakeComponent.h"
 
 namespace detail {
 
-// A control of `form` (which owns it) named `name`.
-template <class T>
-T* MakeDialogControl(TForm* form, const char* name) {
-  T* c = new T(form);  // owned by the form
-  c->SetName(name);
-  return c;
-}
-
 inline TButton* MakeDialogButton(TForm* form, const char* name, const char* caption) {
-  TButton* b = MakeDialogControl<TButton>(form, name);
+  TButton* b = MakeComponent<TButton>(form, name);
   b->SetCaption(caption);
   return b;
 }

@@ -4,7 +4,6 @@
 
 namespace {
 using detail::MakeDialogButton;
-using detail::MakeDialogControl;
 
 void SetImage(TTreeNode* node, int image) {
   node->SetImageIndex(image);
@@ -22,10 +21,10 @@ const TClassInfo& TfrmFormPolicy::StaticClassInfo() {
 
 TfrmFormPolicy::TfrmFormPolicy(TComponent* owner) : TForm(owner) {
   detail::SetDialogFrame(*this, "Form Policy");
-  tvComponents = MakeDialogControl<TTreeView>(this, "tvComponents");
-  tvPolicies = MakeDialogControl<TTreeView>(this, "tvPolicies");
-  edPolicyName = MakeDialogControl<TEdit>(this, "edPolicyName");
-  cbPolicyType = MakeDialogControl<TComboBox>(this, "cbPolicyType");
+  tvComponents = MakeComponent<TTreeView>(this, "tvComponents");
+  tvPolicies = MakeComponent<TTreeView>(this, "tvPolicies");
+  edPolicyName = MakeComponent<TEdit>(this, "edPolicyName");
+  cbPolicyType = MakeComponent<TComboBox>(this, "cbPolicyType");
   for (const char* type : {"Enable/Disable", "Show/Hide", "Custom Action", "Read Only"})
     cbPolicyType->Items().Add(type);
   btAddPolicy = MakeDialogButton(this, "btAddPolicy", "Add Policy");
@@ -38,7 +37,7 @@ TfrmFormPolicy::TfrmFormPolicy(TComponent* owner) : TForm(owner) {
   btCancel = MakeDialogButton(this, "btCancel", "Cancel");
   btCancel->SetModalResult(mrCancel);
   btCancel->SetCancel(true);
-  lbWarning = MakeDialogControl<TLabel>(this, "lbWarning");
+  lbWarning = MakeComponent<TLabel>(this, "lbWarning");
 
   btAddPolicy->SetOnClick([this](TObject*) { AddPolicy(); });
   btDelPolicy->SetOnClick([this](TObject*) { DeletePolicy(); });

@@ -11,7 +11,6 @@ namespace {
 enum { imgUser = 0, imgPermission = 1, imgGroup = 2 };
 
 using detail::MakeDialogButton;
-using detail::MakeDialogControl;
 
 // The rows of `ds` as pairs of the two named columns, in table order; `second` may be empty.
 std::vector<std::pair<std::string, std::string>> ReadPairs(TDataSet& ds, const std::string& first,
@@ -83,10 +82,10 @@ const TClassInfo& TfrmPermissionsDlg::StaticClassInfo() {
 
 TfrmPermissionsDlg::TfrmPermissionsDlg(TComponent* owner) : TForm(owner) {
   detail::SetDialogFrame(*this, "Permissions");
-  tvUsers = MakeDialogControl<TTreeView>(this, "tvUsers");
-  tvGroups = MakeDialogControl<TTreeView>(this, "tvGroups");
-  tvMembership = MakeDialogControl<TTreeView>(this, "tvMembership");
-  tvPermissions = MakeDialogControl<TTreeView>(this, "tvPermissions");
+  tvUsers = MakeComponent<TTreeView>(this, "tvUsers");
+  tvGroups = MakeComponent<TTreeView>(this, "tvGroups");
+  tvMembership = MakeComponent<TTreeView>(this, "tvMembership");
+  tvPermissions = MakeComponent<TTreeView>(this, "tvPermissions");
   btGrantUser = MakeDialogButton(this, "btGrantUser", "Grant to User");
   btRevokeUser = MakeDialogButton(this, "btRevokeUser", "Revoke from User");
   btGrantGroup = MakeDialogButton(this, "btGrantGroup", "Grant to Group");
@@ -96,7 +95,7 @@ TfrmPermissionsDlg::TfrmPermissionsDlg(TComponent* owner) : TForm(owner) {
   btClose = MakeDialogButton(this, "btClose", "Close");
   btClose->SetModalResult(mrOk);
   btClose->SetDefault(true);
-  lbStatus = MakeDialogControl<TLabel>(this, "lbStatus");
+  lbStatus = MakeComponent<TLabel>(this, "lbStatus");
 
   btGrantUser->SetOnClick([this](TObject*) { GrantUser(); });
   btRevokeUser->SetOnClick([this](TObject*) { RevokeUser(); });

@@ -4,6 +4,7 @@
 
 #include "package/design/PaletteResources.h"
 #include "platform/forms/Shell.h"
+#include "platform/rtl/MakeComponent.h"
 
 // --- TVersionEditor ---
 
@@ -33,15 +34,8 @@ void TVersionEditor::SetValue(const std::string&) {}
 // --- TfrmAboutZamUtilities ---
 
 namespace {
-template <class T>
-T* Make(TForm* form, const char* name) {
-  T* c = new T(form);
-  c->SetName(name);
-  return c;
-}
-
 TLabel* Link(TForm* form, const char* name, const std::string& caption) {
-  TLabel* l = Make<TLabel>(form, name);
+  TLabel* l = MakeComponent<TLabel>(form, name);
   l->SetCaption(caption);
   l->Font().Color = clBlue;
   l->Font().Underline = true;
@@ -65,28 +59,28 @@ TfrmAboutZamUtilities::TfrmAboutZamUtilities(TComponent* owner) : TForm(owner) {
   SetClientWidth(360);
   SetClientHeight(260);
 
-  btnOK = Make<TButton>(this, "btnOK");
+  btnOK = MakeComponent<TButton>(this, "btnOK");
   btnOK->SetCaption("OK");
   btnOK->SetDefault(true);
   btnOK->SetModalResult(mrOk);
-  labTitle = Make<TLabel>(this, "labTitle");
+  labTitle = MakeComponent<TLabel>(this, "labTitle");
   labTitle->SetCaption(std::string(kProductTitle) + " ");
   labTitle->Font().Size = 14;
   labTitle->Font().Bold = true;
-  Bevel1 = Make<TBevel>(this, "Bevel1");
+  Bevel1 = MakeComponent<TBevel>(this, "Bevel1");
   Bevel1->SetShape(bsTopLine);
-  Label4 = Make<TLabel>(this, "Label4");
+  Label4 = MakeComponent<TLabel>(this, "Label4");
   Label4->SetCaption("Visit us on the web for news, updates and documentation:");
   Label1 = Link(this, "Label1", kMakerWebSite);
-  Label3 = Make<TLabel>(this, "Label3");
+  Label3 = MakeComponent<TLabel>(this, "Label3");
   Label3->SetCaption("For technical support, email:");
   Label5 = Link(this, "Label5", kSupportMail);
-  Label6 = Make<TLabel>(this, "Label6");
+  Label6 = MakeComponent<TLabel>(this, "Label6");
   Label6->SetCaption("For sales information, email:");
   Label7 = Link(this, "Label7", kSalesMail);
-  Label8 = Make<TLabel>(this, "Label8");
+  Label8 = MakeComponent<TLabel>(this, "Label8");
   Label8->SetCaption("Copyright (c) Norvel Software. All rights reserved.");
-  Image1 = Make<TImage>(this, "Image1");
+  Image1 = MakeComponent<TImage>(this, "Image1");
   if (const TResourceEntry* logo = FindResource(PaletteResources(), kSecurityDlgBitmap))
     Image1->SetPicture(std::string(logo->Bytes));
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "package/design/detail/RunThenRestore.h"
+
 TDataSet& CheckFormPolicyWiring(const TzamFormPolicy* formPolicy) {
   TzamSecurityManager* manager = formPolicy ? formPolicy->GetSecurityManager() : nullptr;
   if (!manager) throw Exception("You must specify a SecurityManager.");
@@ -116,26 +118,21 @@ void TzamIWFormPolicyProperty::SavePolicies(TfrmFormPolicy& form, TzamPolicy& co
   auto closeIfOpened = [&] {
     if (!wasActive && permissions.Active()) permissions.Close();
   };
-  try {
-    collection.Clear();
-    for (TTreeNode* p = form.tvPolicies->Items().GetFirstNode(); p; p = p->GetNextSibling()) {
-      TzamPolicyItem* item = collection.Add();
-      item->SetName(p->Text());
-      item->SetPolicyType(static_cast<TzamPolicyType>(p->ImageIndex()));
-      std::string components;
-      for (TTreeNode* c = p->GetFirstChild(); c; c = c->GetNextSibling()) {
-        item->Components()->Add(c->Text());
-        if (!components.empty()) components += ",";
-        components += c->Text();
-      }
-      binding.RegisterPolicy(item->Name(), components, formName, item->PolicyType());
-    }
-  } catch (...) {
-    try {
-      closeIfOpened();
-    } catch (...) {  // the first error is the one to report
-    }
-    throw;
-  }
-  closeIfOpened();
+  detail::RunThenRestore(
+      [&] {
+        collection.Clear();
+        for (TTreeNode* p = form.tvPolicies->Items().GetFirstNode(); p; p = p->GetNextSibling()) {
+          TzamPolicyItem* item = collection.Add();
+          item->SetName(p->Text());
+          item->SetPolicyType(static_cast<TzamPolicyType>(p->ImageIndex()));
+          std::string components;
+          for (TTreeNode* c = p->GetFirstChild(); c; c = c->GetNextSibling()) {
+            item->Components()->Add(c->Text());
+            if (!components.empty()) components += ",";
+            components += c->Text();
+          }
+          binding.RegisterPolicy(item->Name(), components, formName, item->PolicyType());
+        }
+      },
+      closeIfOpened);
 }

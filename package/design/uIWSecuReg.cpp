@@ -4,6 +4,7 @@
 
 #include "core/dialogs/frmPermissionsDlg.h"
 #include "package/design/PaletteClasses.h"
+#include "package/design/detail/RunThenRestore.h"
 #include "package/design/uIWAboutZAMSecurity.h"
 #include "package/design/uIWFormPolicyDesignerProp.h"
 #include "platform/ide/DesignRegistry.h"
@@ -111,18 +112,13 @@ void TzamSecManEditor::Edit() {
     for (size_t i = 0; i < dataSets.size(); ++i)
       if (!wasActive[i] && dataSets[i]->Active()) dataSets[i]->Close();
   };
-  try {
-    for (TDataSet* ds : dataSets) ds->Open();
-    dialog->SetSecurityManager(&manager);
-    dialog->ShowModal();
-  } catch (...) {
-    try {
-      restore();
-    } catch (...) {  // the first error is the one to report
-    }
-    throw;
-  }
-  restore();
+  detail::RunThenRestore(
+      [&] {
+        for (TDataSet* ds : dataSets) ds->Open();
+        dialog->SetSecurityManager(&manager);
+        dialog->ShowModal();
+      },
+      restore);
 }
 
 void TzamSecManEditor::ExecuteVerb(int index) {
@@ -157,19 +153,14 @@ void TzamFormPolicyEditor::ExecuteVerb(int index) {
   auto closeIfOpened = [&] {
     if (!wasActive && permissions.Active()) permissions.Close();
   };
-  try {
-    if (index == 0) {
-      Edit();
-      if (Designer()) Designer()->Modified();
-    }
-  } catch (...) {
-    try {
-      closeIfOpened();
-    } catch (...) {  // the first error is the one to report
-    }
-    throw;
-  }
-  closeIfOpened();
+  detail::RunThenRestore(
+      [&] {
+        if (index == 0) {
+          Edit();
+          if (Designer()) Designer()->Modified();
+        }
+      },
+      closeIfOpened);
 }
 
 std::string TzamFormPolicyEditor::GetVerb(int index) const {

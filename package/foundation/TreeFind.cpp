@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/web/MakeControl.h"
 
 namespace {
 
@@ -22,22 +23,16 @@ std::string Grouped(int n) {
 TTreeFind::TTreeFind(TIWAppForm& form, const std::string& name, TIWControl* parent)
     : TComponent(&form) {
   SetName(name);
-  FRow = new TIWRegion(&form);  // owned by the form
-  FRow->SetName(name + "Row");
+  FRow = MakeControl<TIWRegion>(&form, name + "Row", parent);
   FRow->SetLayout(rlHorizontal);
-  if (parent) FRow->SetParent(parent);
-  FBox = new TIWEdit(&form);  // owned by the form
-  FBox->SetName(name + "Find");
-  FBox->SetParent(FRow);
+  FBox = MakeControl<TIWEdit>(&form, name + "Find", FRow);
   FBox->SetPlaceholder("Find");
   FBox->SetHint("Find");
   FBox->SetClearOnEscape(true);
   FBox->SetMaxLength(200);
   FBox->SetOnAsyncKeyUp([this](TObject*, TStringList*) { SetText(FBox->Text()); });
   FBox->FreeNotification(this);
-  FCount = new TIWLabel(&form);  // owned by the form
-  FCount->SetName(name + "Found");
-  FCount->SetParent(FRow);
+  FCount = MakeControl<TIWLabel>(&form, name + "Found", FRow);
   FCount->Font().SetColor(0x595959);  // a grey that reads on white
   FCount->SetLive(true);              // the count is what typing in the box changes
   FCount->FreeNotification(this);

@@ -6,21 +6,14 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/web/Application.h"
+#include "platform/web/MakeControl.h"
 
 namespace {
 
 constexpr int kCaptionWidth = 140;  // px; lines the three entries up under each other
 
-template <class T>
-T* Make(TIWAppForm* form, const char* name, TIWControl* parent) {
-  T* c = new T(form);  // owned by the form
-  c->SetName(name);
-  if (parent) c->SetParent(parent);
-  return c;
-}
-
 TIWLabel* MakeLabel(TIWAppForm* form, const char* name, TIWControl* parent, const char* caption) {
-  TIWLabel* l = Make<TIWLabel>(form, name, parent);
+  TIWLabel* l = MakeControl<TIWLabel>(form, name, parent);
   l->SetCaption(caption);
   return l;
 }
@@ -28,7 +21,7 @@ TIWLabel* MakeLabel(TIWAppForm* form, const char* name, TIWControl* parent, cons
 // A masked entry that belongs to no data source, so it keeps its text itself.
 TIWDBEdit* MakePasswordEntry(TIWAppForm* form, const char* name, TIWControl* parent,
                              TIWLabel* caption) {
-  TIWDBEdit* e = Make<TIWDBEdit>(form, name, parent);
+  TIWDBEdit* e = MakeControl<TIWDBEdit>(form, name, parent);
   e->SetPasswordPrompt(true);
   caption->SetFocusControl(e);
   return e;
@@ -36,7 +29,7 @@ TIWDBEdit* MakePasswordEntry(TIWAppForm* form, const char* name, TIWControl* par
 
 // One line of the body: the caption, then its entry.
 TIWRegion* MakeRow(TIWAppForm* form, const char* name, TIWControl* body) {
-  TIWRegion* row = Make<TIWRegion>(form, name, body);
+  TIWRegion* row = MakeControl<TIWRegion>(form, name, body);
   row->SetLayout(rlHorizontal);
   return row;
 }
@@ -57,12 +50,12 @@ const TClassInfo& TIWChangePasswordForm::StaticClassInfo() {
 
 TIWChangePasswordForm::TIWChangePasswordForm(TComponent* owner) : TIWAppForm(owner) {
   SetTitle("Change Password");
-  IWRegion2 = Make<TIWRegion>(this, "IWRegion2", nullptr);
+  IWRegion2 = MakeControl<TIWRegion>(this, "IWRegion2", nullptr);
   IWRegion2->SetAlign(alTop);
   IWRegion2->SetLayout(rlHorizontal);
   IWRegion2->SetColor(kChangePasswordBannerColor);
   IWRegion2->SetBorder(true);
-  IWImageFile1 = Make<TIWImageFile>(this, "IWImageFile1", IWRegion2);
+  IWImageFile1 = MakeControl<TIWImageFile>(this, "IWImageFile1", IWRegion2);
   IWImageFile1->ImageFile().SetURL(std::string(kPermissionIcon.Url));
   IWImageFile1->SetWidth(16);
   IWImageFile1->SetHeight(16);
@@ -72,7 +65,7 @@ TIWChangePasswordForm::TIWChangePasswordForm(TComponent* owner) : TIWAppForm(own
   lbFormPolicy->Font().SetBold(true);
   lbFormPolicy->SetHeadingLevel(1);
 
-  IWRegion1 = Make<TIWRegion>(this, "IWRegion1", nullptr);
+  IWRegion1 = MakeControl<TIWRegion>(this, "IWRegion1", nullptr);
   IWRegion1->SetAlign(alClient);
   IWRegion1->SetBorder(true);
 
@@ -103,11 +96,11 @@ TIWChangePasswordForm::TIWChangePasswordForm(TComponent* owner) : TIWAppForm(own
   lbMessage->SetVisible(false);
 
   TIWRegion* buttons = MakeRow(this, "rgButtons", IWRegion1);
-  btOK = Make<TIWButton>(this, "btOK", buttons);
+  btOK = MakeControl<TIWButton>(this, "btOK", buttons);
   btOK->SetCaption("OK");
   btOK->SetPrimary(true);
   btOK->SetOnClick([this](TObject* s) { btOKClick(s); });
-  btCancel = Make<TIWButton>(this, "btCancel", buttons);
+  btCancel = MakeControl<TIWButton>(this, "btCancel", buttons);
   btCancel->SetCaption("Cancel");
   btCancel->SetCancel(true);  // Escape
   btCancel->SetOnClick([this](TObject* s) { btCancelClick(s); });

@@ -6,29 +6,22 @@
 #include "package/policy/PolicyTreeItems.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/web/Html.h"
+#include "platform/web/MakeControl.h"
 
 namespace {
 
 constexpr TColor kBannerColor = 16311509;  // RGB D5E4F8
 
-template <class T>
-T* Make(TIWFormPolicyDesigner* form, const char* name, TIWControl* parent) {
-  T* c = new T(form);  // owned by the form
-  c->SetName(name);
-  if (parent) c->SetParent(parent);
-  return c;
-}
-
 TIWRegion* Row(TIWFormPolicyDesigner* form, const char* name, TIWControl* parent,
                TIWRegionLayout layout = rlHorizontal) {
-  TIWRegion* r = Make<TIWRegion>(form, name, parent);
+  TIWRegion* r = MakeControl<TIWRegion>(form, name, parent);
   r->SetLayout(layout);
   return r;
 }
 
 TIWLabel* Label(TIWFormPolicyDesigner* form, const char* name, TIWControl* parent,
                 const char* text) {
-  TIWLabel* l = Make<TIWLabel>(form, name, parent);
+  TIWLabel* l = MakeControl<TIWLabel>(form, name, parent);
   l->SetCaption(text);
   return l;
 }
@@ -36,7 +29,7 @@ TIWLabel* Label(TIWFormPolicyDesigner* form, const char* name, TIWControl* paren
 TIWButton* Button(TIWFormPolicyDesigner* form, const char* name, TIWControl* parent,
                   const char* caption, void (TIWFormPolicyDesigner::*handler)(TObject*),
                   const char* confirm = nullptr) {
-  TIWButton* b = Make<TIWButton>(form, name, parent);
+  TIWButton* b = MakeControl<TIWButton>(form, name, parent);
   b->SetCaption(caption);
   b->SetOnClick([form, handler](TObject* sender) { (form->*handler)(sender); });
   // The click reaches the server only when the user confirms.
@@ -46,7 +39,7 @@ TIWButton* Button(TIWFormPolicyDesigner* form, const char* name, TIWControl* par
 
 TIWTreeView* Tree(TIWFormPolicyDesigner* form, const char* name, TIWControl* parent,
                   void (TIWFormPolicyDesigner::*handler)(TObject*, TIWTreeViewItem*)) {
-  TIWTreeView* t = Make<TIWTreeView>(form, name, parent);
+  TIWTreeView* t = MakeControl<TIWTreeView>(form, name, parent);
   t->SetUseItemImages(true);
   t->SetImageWidth(16);
   t->SetImageHeight(16);
@@ -99,7 +92,7 @@ void TIWFormPolicyDesigner::BuildLayout() {
   IWRegion2->SetAlign(alTop);
   IWRegion2->SetColor(kBannerColor);
   IWRegion2->SetBorder(true);
-  IWImageFile1 = Make<TIWImageFile>(this, "IWImageFile1", IWRegion2);
+  IWImageFile1 = MakeControl<TIWImageFile>(this, "IWImageFile1", IWRegion2);
   IWImageFile1->ImageFile().SetURL(std::string(kPolicyIcon.Url));
   IWImageFile1->SetWidth(16);
   IWImageFile1->SetHeight(16);
@@ -113,7 +106,7 @@ void TIWFormPolicyDesigner::BuildLayout() {
 
   // Along the top: the policy name with its two buttons and the warning.
   TIWRegion* top = Row(this, "IWRegionName", IWRegion1);
-  edAddPolicy = Make<TIWEdit>(this, "edAddPolicy", top);
+  edAddPolicy = MakeControl<TIWEdit>(this, "edAddPolicy", top);
   edAddPolicy->SetHint("Policy name");
   edAddPolicy->SetSubmitOnAsyncEvent(true);
   edAddPolicy->SetOnAsyncKeyUp(
@@ -121,7 +114,7 @@ void TIWFormPolicyDesigner::BuildLayout() {
   btAddPolicy = Button(this, "btAddPolicy", top, "Add Policy", &D::btAddPolicyClick);
   btDelPolicy =
       Button(this, "btDelPolicy", top, "Delete Policy", &D::btDelPolicyClick, kConfirmDeletePolicy);
-  lbWarning = Make<TIWLabel>(this, "lbWarning", top);
+  lbWarning = MakeControl<TIWLabel>(this, "lbWarning", top);
   lbWarning->Font().SetColor(clWebRED);
   // Pure red reads on white only as large text: bold 14 pt.
   lbWarning->Font().SetBold(true);
@@ -140,7 +133,7 @@ void TIWFormPolicyDesigner::BuildLayout() {
   lbPolicies->SetFocusControl(tvPolicies);  // the tree's accessible name
 
   TIWRegion* middle = Row(this, "IWRegionTypes", body, rlVertical);
-  rgPolicyType = Make<TIWRadioGroup>(this, "rgPolicyType", middle);
+  rgPolicyType = MakeControl<TIWRadioGroup>(this, "rgPolicyType", middle);
   rgPolicyType->SetLayout(rlVertical);
   rgPolicyType->SetHint("Policy type");
   for (int type = 0; type < kPolicyTypeCount; ++type)

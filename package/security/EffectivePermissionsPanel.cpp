@@ -4,13 +4,12 @@
 #include "package/security/TreeViewSink.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/Html.h"
+#include "platform/web/MakeControl.h"
 
 namespace {
 
 TIWTreeView* ListTree(TIWAppForm& form, const char* name, TIWControl* parent) {
-  auto* t = new TIWTreeView(&form);  // owned by the form
-  t->SetName(name);
-  t->SetParent(parent);
+  auto* t = MakeControl<TIWTreeView>(&form, name, parent);
   t->SetUseItemImages(true);
   t->SetImageWidth(16);
   t->SetImageHeight(16);
@@ -19,17 +18,13 @@ TIWTreeView* ListTree(TIWAppForm& form, const char* name, TIWControl* parent) {
 }
 
 TIWLabel* Heading(TIWAppForm& form, const char* name, TIWControl* parent) {
-  auto* l = new TIWLabel(&form);  // owned by the form
-  l->SetName(name);
-  l->SetParent(parent);
+  auto* l = MakeControl<TIWLabel>(&form, name, parent);
   l->Font().SetBold(true);
   return l;
 }
 
 TIWRegion* Panel(TIWAppForm& form, const char* name, TIWControl* parent) {
-  auto* r = new TIWRegion(&form);  // owned by the form
-  r->SetName(name);
-  r->SetParent(parent);
+  auto* r = MakeControl<TIWRegion>(&form, name, parent);
   r->SetLayout(rlVertical);
   r->SetVisible(false);
   return r;

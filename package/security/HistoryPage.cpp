@@ -4,16 +4,9 @@
 #include "package/security/SecurityTrees.h"
 #include "package/security/TreeViewSink.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/web/MakeControl.h"
 
 namespace {
-
-template <class T>
-T* Make(TIWAppForm& form, const char* name, TIWControl* parent) {
-  T* c = new T(&form);  // owned by the form
-  c->SetName(name);
-  c->SetParent(parent);
-  return c;
-}
 
 const char* const kSubjects[] = {"Everything", "User", "Group", "Permission", "Who"};
 
@@ -29,25 +22,25 @@ std::string Grouped(int n) {
 }  // namespace
 
 THistoryPage::THistoryPage(TIWAppForm& form, TIWTabControl& tabs) {
-  Page = Make<TIWTabPage>(form, "IWTabControl1Page3", &tabs);
+  Page = MakeControl<TIWTabPage>(&form, "IWTabControl1Page3", &tabs);
   Page->SetTitle("History");
   Page->SetVisible(false);
-  auto* column = Make<TIWRegion>(form, "rgHistory", Page);
+  auto* column = MakeControl<TIWRegion>(&form, "rgHistory", Page);
   column->SetLayout(rlVertical);
-  auto* row = Make<TIWRegion>(form, "rgHistoryFilter", column);
+  auto* row = MakeControl<TIWRegion>(&form, "rgHistoryFilter", column);
   row->SetLayout(rlHorizontal);
-  rgHistorySubject = Make<TIWRadioGroup>(form, "rgHistorySubject", row);
+  rgHistorySubject = MakeControl<TIWRadioGroup>(&form, "rgHistorySubject", row);
   rgHistorySubject->SetLayout(rlHorizontal);
   for (const char* s : kSubjects) rgHistorySubject->Items().Add(s);
   rgHistorySubject->SetItemIndex(0);
-  edHistoryName = Make<TIWEdit>(form, "edHistoryName", row);
+  edHistoryName = MakeControl<TIWEdit>(&form, "edHistoryName", row);
   edHistoryName->SetPlaceholder("name");
   edHistoryName->SetOnSubmit([this](TObject*) { Apply(); });
-  btHistoryShow = Make<TIWButton>(form, "btHistoryShow", row);
+  btHistoryShow = MakeControl<TIWButton>(&form, "btHistoryShow", row);
   btHistoryShow->SetCaption("Show");
   btHistoryShow->SetOnClick([this](TObject*) { Apply(); });
-  lbHistoryCount = Make<TIWLabel>(form, "lbHistoryCount", column);
-  tvHistory = Make<TIWTreeView>(form, "tvHistory", column);
+  lbHistoryCount = MakeControl<TIWLabel>(&form, "lbHistoryCount", column);
+  tvHistory = MakeControl<TIWTreeView>(&form, "tvHistory", column);
   tvHistory->SetUseFrame(true);
   tvHistory->SetHint("History");  // its name for screen readers
   tvHistory->SetOnTreeItemClick([this](TObject*, TIWTreeViewItem* item) {

@@ -16,6 +16,7 @@
 #include "package/security/TreeViewSink.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/Html.h"
+#include "platform/web/MakeControl.h"
 
 namespace {
 
@@ -26,28 +27,20 @@ constexpr TColor kInactiveTabColor = 16110779;  // the other tabs
 const char* const kHighlightOpen = "<span style=\"background-color:blue\">";
 const char* const kHighlightClose = "</span>";
 
-template <class T>
-T* Make(TIWSecDlgForm* form, const char* name, TIWControl* parent) {
-  T* c = new T(form);  // owned by the form
-  c->SetName(name);
-  if (parent) c->SetParent(parent);
-  return c;
-}
-
 TIWRegion* Column(TIWSecDlgForm* form, const char* name, TIWControl* parent) {
-  TIWRegion* r = Make<TIWRegion>(form, name, parent);
+  TIWRegion* r = MakeControl<TIWRegion>(form, name, parent);
   r->SetLayout(rlVertical);
   return r;
 }
 
 TIWLabel* Caption(TIWSecDlgForm* form, const char* name, TIWControl* parent, const char* text) {
-  TIWLabel* l = Make<TIWLabel>(form, name, parent);
+  TIWLabel* l = MakeControl<TIWLabel>(form, name, parent);
   l->SetCaption(text);
   return l;
 }
 
 TIWTreeView* Tree(TIWSecDlgForm* form, const char* name, TIWControl* parent, bool autoIndent) {
-  TIWTreeView* t = Make<TIWTreeView>(form, name, parent);
+  TIWTreeView* t = MakeControl<TIWTreeView>(form, name, parent);
   t->SetUseItemImages(true);
   t->SetImageWidth(16);
   t->SetImageHeight(16);
@@ -59,7 +52,7 @@ TIWTreeView* Tree(TIWSecDlgForm* form, const char* name, TIWControl* parent, boo
 
 TIWButton* Button(TIWSecDlgForm* form, const char* name, TIWControl* parent, const char* caption,
                   void (TIWSecDlgForm::*handler)(TObject*), const char* confirm = nullptr) {
-  TIWButton* b = Make<TIWButton>(form, name, parent);
+  TIWButton* b = MakeControl<TIWButton>(form, name, parent);
   b->SetCaption(caption);
   b->SetOnClick([form, handler](TObject* sender) { (form->*handler)(sender); });
   if (confirm) b->ScriptEvents().SetValue("onClick", "return confirm(" + JsString(confirm) + ");");
@@ -100,21 +93,21 @@ TIWSecDlgForm::TIWSecDlgForm(TComponent* owner) : TIWAppForm(owner) {
 TIWSecDlgForm::~TIWSecDlgForm() = default;
 
 void TIWSecDlgForm::BuildLayout() {
-  IWRegion2 = Make<TIWRegion>(this, "IWRegion2", nullptr);
+  IWRegion2 = MakeControl<TIWRegion>(this, "IWRegion2", nullptr);
   IWRegion2->SetAlign(alTop);
   IWRegion2->SetLayout(rlHorizontal);
   IWRegion2->SetColor(kBannerColor);
-  IWImageFile1 = Make<TIWImageFile>(this, "IWImageFile1", IWRegion2);
+  IWImageFile1 = MakeControl<TIWImageFile>(this, "IWImageFile1", IWRegion2);
   IWImageFile1->ImageFile().SetURL(std::string(kUserPermissionIcon.Url));
   lbFormPolicy = Caption(this, "lbFormPolicy", IWRegion2, "Edit Permissions");
   lbFormPolicy->Font().SetBold(true);
   lbFormPolicy->SetHeadingLevel(1);
 
-  IWRegion1 = Make<TIWRegion>(this, "IWRegion1", nullptr);
+  IWRegion1 = MakeControl<TIWRegion>(this, "IWRegion1", nullptr);
   IWRegion1->SetAlign(alClient);
-  lbStatus = Make<TStatusLine>(this, "lbStatus", IWRegion1);
+  lbStatus = MakeControl<TStatusLine>(this, "lbStatus", IWRegion1);
   lbStatus->SetVisible(false);
-  tabPermissions = Make<TIWTabControl>(this, "tabPermissions", IWRegion1);
+  tabPermissions = MakeControl<TIWTabControl>(this, "tabPermissions", IWRegion1);
   SetTabFont(tabPermissions->ActiveTabFont(), clWhite, true);
   tabPermissions->SetActiveTabColor(kActiveTabColor);
   SetTabFont(tabPermissions->InactiveTabFont(), clBlack, false);
@@ -125,9 +118,9 @@ void TIWSecDlgForm::BuildLayout() {
     TIWRegion *Left, *Middle, *Right, *Commands;
   };
   auto page = [this](TIWTabPage*& p, const char* name, const char* title, const char* prefix) {
-    p = Make<TIWTabPage>(this, name, tabPermissions);
+    p = MakeControl<TIWTabPage>(this, name, tabPermissions);
     p->SetTitle(title);
-    TIWRegion* row = Make<TIWRegion>(this, (std::string(prefix) + "Row").c_str(), p);
+    TIWRegion* row = MakeControl<TIWRegion>(this, (std::string(prefix) + "Row").c_str(), p);
     row->SetLayout(rlHorizontal);
     return TPage{Column(this, (std::string(prefix) + "Left").c_str(), row),
                  Column(this, (std::string(prefix) + "Middle").c_str(), row),

@@ -5,6 +5,7 @@
 #include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/Heap.h"
 #include "platform/web/detail/FormCycle.h"
+#include "platform/web/http/RandomToken.h"
 
 namespace {
 thread_local TIWApplication* tCurrent = nullptr;
@@ -134,7 +135,7 @@ TIWAnswer TIWApplication::HandlePage() {
   if (ActiveForm() != form) form = EnsureActive();
   TIWAnswer answer;
   answer.Kind = TIWAnswer::akPage;
-  answer.Nonce = detail::RandomToken(16);
+  answer.Nonce = RandomToken(16);
   answer.Body = detail::TFormCycle::Page(*form, FCsrfToken, answer.Nonce);
   form->SetErrorMessage({});  // shown once
   return answer;

@@ -86,6 +86,18 @@ TEST(PasswordRules, TheDefaultsAreTwelveCharactersAndBothChecks) {
   EXPECT_EQ(ZamPasswordLengthMessage(rules), kTwelve);
 }
 
+// A first start prints a made-up password once: it must pass the rules it is made for.
+TEST(PasswordRules, AGeneratedPasswordMeetsTheRulesForEveryNameAndDiffersEachTime) {
+  const TzamPasswordRules rules[] = {{}, {.MinLength = 24}};
+  for (const TzamPasswordRules& r : rules) {
+    const std::string a = ZamGeneratePassword(r, {"admin", "clerk"});
+    const std::string b = ZamGeneratePassword(r, {"admin", "clerk"});
+    EXPECT_EQ(a.size(), static_cast<std::size_t>(std::max(16, r.MinLength)));
+    EXPECT_NE(a, b);
+    for (const char* user : {"admin", "clerk"}) EXPECT_EQ(ZamPasswordProblem(r, a, user), "");
+  }
+}
+
 class PasswordRulesApplied : public TSecurityFixture {
  protected:
   void SetUp() override { OpenDb(); }

@@ -347,45 +347,61 @@ describe("the demo in chromium", () => {
 describe("the embedding example in chromium", () => {
   const bin = path.resolve(repoRoot, process.env.ZAM_EXAMPLE || "build/release/apps/example");
 
-  test("starts, signs the administrator in and opens the security form", async (t) => {
-    if (!existsSync(bin)) {
-      t.skip(`the example is not built (${bin})`);
-      return;
-    }
-    const dir = mkdtempSync(path.join(tmpdir(), "zam-example-"));
-    const child = spawn(bin, ["--port", "0", "--db", path.join(dir, "example.db")], {
-      stdio: ["ignore", "pipe", "pipe"],
-      env: { ...process.env, ZAM_ADMIN_PASSWORD: ADMIN_PASSWORD },
-    });
-    let output = "";
-    const browser = await launchBrowser();
-    try {
-      const url = await new Promise((resolve, reject) => {
-        child.stdout.on("data", (chunk) => {
-          output += chunk;
-          const m = output.match(/http:\/\/127\.0\.0\.1:\d+\//);
-          if (m) resolve(m[0]);
-        });
-        child.stderr.on("data", (chunk) => (output += chunk));
-        child.on("exit", (code) => reject(new Error(`the example exited (${code}): ${output}`)));
+  // The administrator's password from ZAM_ADMIN_PASSWORD, or made at the first start and
+  // printed with how to sign in.
+  const cases = [
+    { given: true, what: "the password given in ZAM_ADMIN_PASSWORD" },
+    { given: false, what: "the password it printed on its first start" },
+  ];
+  for (const { given, what } of cases) {
+    test(`starts, signs the administrator in with ${what}, opens the security form`, async (t) => {
+      if (!existsSync(bin)) {
+        t.skip(`the example is not built (${bin})`);
+        return;
+      }
+      const dir = mkdtempSync(path.join(tmpdir(), "zam-example-"));
+      const env = { ...process.env, ZAM_ADMIN_PASSWORD: given ? ADMIN_PASSWORD : "" };
+      const child = spawn(bin, ["--port", "0", "--db", path.join(dir, "example.db")], {
+        stdio: ["ignore", "pipe", "pipe"],
+        env,
       });
-      const page = await newSession(browser, url);
-      assert.equal(await page.getByRole("button", { name: "Security Settings" }).count(), 0);
-      await page.locator("#EDUSER input").fill("admin");
-      await page.locator("#EDPASSWORD input").fill(ADMIN_PASSWORD);
-      await page.getByRole("button", { name: "Sign in" }).click();
-      await page.getByRole("button", { name: "Security Settings" }).click();
-      await page.locator("#TVUSERS").waitFor();
-      assert.deepEqual(await treeCaptions(page, "TVUSERS"), ["admin"]);
-      await page.getByRole("button", { name: "Close" }).first().click();
-      await page.locator("#LBSTATUS", { hasText: "Signed in as admin" }).waitFor();
-    } finally {
-      await browser.close();
-      const exited = new Promise((resolve) => child.once("exit", resolve));
-      child.kill("SIGTERM");
-      await exited;
-      rmSync(dir, { recursive: true, force: true });
-    }
-    assert.equal(child.exitCode, 0, output);
-  });
+      let output = "";
+      const browser = await launchBrowser();
+      try {
+        const url = await new Promise((resolve, reject) => {
+          child.stdout.on("data", (chunk) => {
+            output += chunk;
+            const m = output.match(/http:\/\/127\.0\.0\.1:\d+\//);
+            if (m) resolve(m[0]);
+          });
+          child.stderr.on("data", (chunk) => (output += chunk));
+          child.on("exit", (code) => reject(new Error(`the example exited (${code}): ${output}`)));
+        });
+        const told = output.match(
+          given
+            ? /sign in as "admin" with the password in ZAM_ADMIN_PASSWORD\n/
+            : /sign in as "admin" with the password (\S+)\n/,
+        );
+        assert.ok(told, output);
+        const password = given ? ADMIN_PASSWORD : told[1];
+        const page = await newSession(browser, url);
+        assert.equal(await page.getByRole("button", { name: "Security Settings" }).count(), 0);
+        await page.getByLabel("User name", { exact: true }).fill("admin");
+        await page.getByLabel("Password", { exact: true }).fill(password);
+        await page.getByRole("button", { name: "Sign in" }).click();
+        await page.getByRole("button", { name: "Security Settings" }).click();
+        await page.locator("#TVUSERS").waitFor();
+        assert.deepEqual(await treeCaptions(page, "TVUSERS"), ["admin"]);
+        await page.getByRole("button", { name: "Close" }).first().click();
+        await page.locator("#LBSTATUS", { hasText: "Signed in as admin" }).waitFor();
+      } finally {
+        await browser.close();
+        const exited = new Promise((resolve) => child.once("exit", resolve));
+        child.kill("SIGTERM");
+        await exited;
+        rmSync(dir, { recursive: true, force: true });
+      }
+      assert.equal(child.exitCode, 0, output);
+    });
+  }
 });

@@ -10,6 +10,7 @@
 #include "platform/web/AppForm.h"
 #include "platform/web/Application.h"
 #include "platform/web/DBCtrls.h"
+#include "platform/web/MakeControl.h"
 #include "platform/web/StdCtrls.h"
 
 namespace detail {
@@ -17,14 +18,6 @@ namespace detail {
 inline constexpr TColor kEditorBannerColor = 16311509;  // light blue
 // The notes' red, dark enough to read as small text on white.
 inline constexpr TColor kEditorNoteColor = 0x0000B4;
-
-template <class T>
-T* MakeControl(TIWAppForm* form, const char* name, TIWControl* parent) {
-  T* c = new T(form);  // owned by the form
-  c->SetName(name);
-  if (parent) c->SetParent(parent);
-  return c;
-}
 
 inline TIWLabel* MakeLabel(TIWAppForm* form, const char* name, TIWControl* parent,
                            const char* caption) {

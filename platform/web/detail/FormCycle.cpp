@@ -1,24 +1,10 @@
 #include "platform/web/detail/FormCycle.h"
 
-#include <sodium.h>
-
 #include <functional>
 
 #include "platform/web/detail/Renderer.h"
 
 namespace detail {
-
-std::string RandomToken(std::size_t bytes) {
-  static const int ready = sodium_init();
-  (void)ready;
-  std::string raw(bytes, '\0');
-  randombytes_buf(raw.data(), raw.size());
-  std::string out(sodium_base64_ENCODED_LEN(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(raw.data()),
-                    raw.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
 
 namespace {
 

@@ -28,7 +28,4 @@ class TFormCycle {
   static void Resend(TIWControl& control) { control.FSentHash = 0; }
 };
 
-// Base64url text of `bytes` random bytes (libsodium).
-std::string RandomToken(std::size_t bytes);
-
 }  // namespace detail

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/web/http/RandomToken.h"
+
 namespace {
 
 constexpr std::size_t kRandomBytes = 16;  // 128 bits
@@ -35,16 +37,6 @@ std::string AddressKey(std::string_view address) {
     return inet_ntop(AF_INET, bytes + 12, out, sizeof out) ? out : text;
   std::memset(bytes + 8, 0, 8);
   return inet_ntop(AF_INET6, bytes, out, sizeof out) ? std::string(out) + "/64" : text;
-}
-
-std::string RandomToken() {
-  unsigned char bytes[kRandomBytes];
-  randombytes_buf(bytes, sizeof bytes);
-  char text[sodium_base64_ENCODED_LEN(kRandomBytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
-  sodium_bin2base64(text, sizeof text, bytes, sizeof bytes,
-                    sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-  sodium_memzero(bytes, sizeof bytes);
-  return text;
 }
 
 }  // namespace
@@ -101,7 +93,7 @@ void TWebSessionStore::SweepLocked(TClockPoint now, std::size_t budget,
 std::string TWebSessionStore::NewIdLocked() const {
   // 128 random bits do not collide in practice; the loop makes it certain.
   for (;;) {
-    std::string id = RandomToken();
+    std::string id = RandomToken(kRandomBytes);
     if (!FById.contains(id)) return id;
   }
 }
@@ -168,8 +160,8 @@ TNewSession TWebSessionStore::CreateFor(std::string_view clientAddress) {
     if (it == FAnonymous.end() || it->use_count() != 1) return {nullptr, TSessionRefusal::Full, {}};
     EraseLocked(it, dropped);
   }
-  auto session =
-      std::make_shared<TWebSession>(TWebSession::TPrivate{}, NewIdLocked(), RandomToken(), now);
+  auto session = std::make_shared<TWebSession>(TWebSession::TPrivate{}, NewIdLocked(),
+                                               RandomToken(kRandomBytes), now);
   FAnonymous.push_back(session);
   FById.emplace(session->FId, std::prev(FAnonymous.end()));
   if (!key.empty()) {
@@ -231,7 +223,7 @@ bool TWebSessionStore::Renew(TWebSession& session) {
   auto it = found->second;
   FById.erase(found);
   session.FId = NewIdLocked();
-  session.FCsrfToken = RandomToken();
+  session.FCsrfToken = RandomToken(kRandomBytes);
   FById.emplace(session.FId, it);
   return true;
 }
