@@ -278,7 +278,7 @@ void TIWTreeView::RenderGap(std::uint32_t beforeId, int count, std::string& out)
   out += n;
   out += "\" style=\"height:calc(";
   out += n;
-  out += " * var(--zam-rowh))\"></li>";
+  out += " * var(--zam-rowh))\" hx-ext=\"ignore:morph\"></li>";
 }
 
 void TIWTreeView::RenderMore(int remaining, bool withCount, std::string& out) const {
@@ -628,6 +628,16 @@ bool TIWTreeView::RenderChanges(std::string& out) {
     const std::string target = !after               ? "beforeend:#" + name + "-c"
                                : old != FGaps.end() ? "beforebegin:#" + prefix + "g" + key
                                                     : "beforebegin:#" + prefix + key;
+    // Into a block's place the rows go in one list whose items the block takes in before it
+    // (the block is out of the morph extension's reach, which would insert the list itself).
+    const bool batch = old != FGaps.end();
+    std::string batched;
+    auto put = [&](std::string element) {
+      if (batch)
+        batched += element;
+      else
+        detail::TRenderer::AppendOob(out, std::move(element), target);
+    };
     int gap = 0;
     for (const auto& [item, pos] : run) {
       // Where the browser lacks nothing, a row just added goes in at once.
@@ -639,13 +649,20 @@ bool TIWTreeView::RenderChanges(std::string& out) {
       if (gap > 0) {
         std::string block;
         RenderGap(item->Id(), gap, block);
-        detail::TRenderer::AppendOob(out, std::move(block), target);
+        put(std::move(block));
         FGaps.emplace(item->Id(), gap);
         gap = 0;
       }
       std::string li;
       RenderItem(*item, prefix, common, li);
-      detail::TRenderer::AppendOob(out, std::move(li), target);
+      put(std::move(li));
+    }
+    if (!batched.empty()) {
+      out += "<ul hx-swap-oob=\"";
+      out += target;
+      out += "\">";
+      out += batched;
+      out += "</ul>";
     }
     run.clear();
     if (!after) {

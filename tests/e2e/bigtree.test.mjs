@@ -113,7 +113,7 @@ describe("long lists in chromium", () => {
       .evaluate((t) => (t.scrollTop = 5000 * t.querySelector(".zam-item").getBoundingClientRect().height));
     await page.waitForFunction(() => [...document.querySelectorAll("#TVUSERS-c > li > .zam-item .zam-cap")].some((c) => c.textContent === "u5000"));
     await settled(page);
-    assert.ok(answerBytes < 60 * 1024, `the rows took ${answerBytes} bytes`);
+    assert.ok(answerBytes < 40 * 1024, `the rows took ${answerBytes} bytes`);
     assert.equal((await gaps()).length, 2);
     const total = (await topRows()) + (await gaps()).reduce((a, b) => a + b, 0);
     assert.equal(total, 10001);

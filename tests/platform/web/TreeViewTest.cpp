@@ -594,8 +594,11 @@ TEST_F(TreeWindow, AHighlightInABlockBringsItsRowsAndWorksWithCommands) {
   EXPECT_TRUE(InPage(a.Body, *form->Top(675)));
   EXPECT_TRUE(InPage(a.Body, *form->Top(725)));
   EXPECT_FALSE(InPage(a.Body, *form->Top(726)));
-  EXPECT_TRUE(
-      Contains(a.Body, "hx-swap-oob=\"beforebegin:#" + ItemElt(*form->Top(900)).insert(7, "g")));
+  // The rows and the new block go in as one list, into the place of the block they come from.
+  const std::string into = "<ul hx-swap-oob=\"beforebegin:#" +
+                           ItemElt(*form->Top(900)).insert(7, "g") + "\"><li id=\"TVTREE-g";
+  EXPECT_EQ(Count(a.Body, into), 1u);
+  EXPECT_EQ(Count(a.Body, "hx-swap-oob"), 2u);  // and the block that stays, updated
   EXPECT_TRUE(Contains(a.Body, Gap(*form->Top(675), 575)));
   EXPECT_TRUE(Contains(a.Body, Gap(*form->Top(900), 174)));
   // A row the browser has that goes takes its block with it; the rows of both stretches
