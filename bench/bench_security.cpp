@@ -6,10 +6,13 @@
 // Tree builders: the fast builders into plain models at full size, and the per-record scans
 // beside them at a tenth of the size (at full size a scan reads 10^9 grant records). The form:
 // its first render (Execute and the first page), the tree building alone, a highlight click
-// (time and answer size) and Remove User on a user with ten grants. Wall times on a shared
+// (time and answer size), Remove User on a user with ten grants, a switch to another tab page
+// (the first event after it), the users tree as the browser jumps about it, and the opening
+// of a group with 10,000 members. Wall times on a shared
 // machine are noisy: quote medians, or count instructions with valgrind --tool=callgrind.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -72,8 +75,9 @@ void BM_ScanBuilders_Tenth(benchmark::State& state) {
 BENCHMARK(BM_ScanBuilders_Tenth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The core's own tables at full size, filled by SQL in one transaction.
+// bigGroup: one more group, "group-all", with every user in it.
 struct TFullDatabase {
-  TFullDatabase() {
+  explicit TFullDatabase(bool bigGroup = false) {
     Connection = new TSqliteConnection(Root.get());
     Connection->SetDatabaseName(":memory:");
     Db = new TzamSecurityDatabase(Root.get(), *Connection);
@@ -110,6 +114,15 @@ struct TFullDatabase {
             kFull.Groups, kFull.Permissions);
       pairs("INSERT INTO zam_group_members VALUES (?, ?)", "user", "group", kFull.Memberships,
             kFull.Users, kFull.Groups);
+      if (bigGroup) {
+        Connection->ExecSQL("INSERT INTO zam_groups (GroupName) VALUES (?)",
+                            {std::string("group-all")});
+        for (int i = 0; i < kFull.Users; ++i) {
+          snprintf(a, sizeof a, "user%05d", i);
+          Connection->ExecSQL("INSERT INTO zam_group_members VALUES (?, ?)",
+                              {std::string(a), std::string("group-all")});
+        }
+      }
     });
     for (TDataSet* d : std::initializer_list<TDataSet*>{&Db->Users(), &Db->UserPermissions(),
                                                         &Db->Groups(), &Db->GroupPermissions(),
@@ -124,6 +137,11 @@ struct TFullDatabase {
 
 TFullDatabase& Full() {
   static TFullDatabase db;
+  return db;
+}
+
+TFullDatabase& FullWithBigGroup() {
+  static TFullDatabase db(true);
   return db;
 }
 
@@ -241,6 +259,106 @@ BENCHMARK(BM_RemoveUser)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// A switch of tab page happens in the browser; the first event after it carries the page
+// chosen. Here that event is a highlight in the tree of the page shown, going round the
+// three pages; the answer carries that page's changes only.
+void BM_TabSwitch(benchmark::State& state) {
+  TFullDatabase& db = Full();
+  TIWTestSession session([] { return CreateIWForm<TIWAppForm>(); });
+  db.Dlg->Execute();
+  session.Load();
+  auto* form = dynamic_cast<TIWSecDlgForm*>(session.ActiveForm());
+  struct TPage {
+    TIWTreeView* Tree;
+    TIWTreeViewItem* Item;
+  } pages[] = {{form->tvUsers, FindItem(form->tvUsers, "user00050")},
+               {form->tvGroups, FindItem(form->tvGroups, "group00050")},
+               {form->tvGroupMembers, FindItem(form->tvGroupMembers, "group00050")}};
+  size_t maxBytes = 0;
+  int page = 0;
+  for (auto _ : state) {
+    page = (page + 1) % 3;
+    session.SetValue(form->tabPermissions->HTMLName(), std::to_string(page));
+    maxBytes = std::max(
+        maxBytes, session.ClickItem(pages[page].Tree->HTMLName(), *pages[page].Item).Body.size());
+  }
+  state.counters["answer_bytes_max"] = static_cast<double>(maxBytes);
+}
+BENCHMARK(BM_TabSwitch)->Unit(benchmark::kMicrosecond);
+
+// The users tree (10,001 rows with their grants) as the browser jumps about it, on a fresh
+// form each time (untimed): End (the last 100 rows), a scroll into the middle of the block
+// before them (200 rows) and a highlight far down among rows never sent. Time: the three
+// answers together.
+void BM_UsersJumps(benchmark::State& state) {
+  TFullDatabase& db = Full();
+  size_t endBytes = 0, scrollBytes = 0, highlightBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto session = std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
+    db.Dlg->Execute();
+    session->Load();
+    auto* form = dynamic_cast<TIWSecDlgForm*>(session->ActiveForm());
+    const std::string tree = form->tvUsers->HTMLName();
+    const int total = form->tvUsers->ShownTopCount();
+    TIWTreeViewItem* far = FindItem(form->tvUsers, "user08000");
+    state.ResumeTiming();
+    const auto t0 = TClock::now();
+    endBytes = session->MoreRows(tree, total - 100, total).Body.size();
+    scrollBytes = session->MoreRows(tree, 5000, 5200).Body.size();
+    highlightBytes = session->ClickItem(tree, *far).Body.size();
+    state.SetIterationTime(Seconds(t0));
+    state.PauseTiming();
+    session.reset();
+    state.ResumeTiming();
+  }
+  state.counters["end_bytes"] = static_cast<double>(endBytes);
+  state.counters["scroll_bytes"] = static_cast<double>(scrollBytes);
+  state.counters["highlight_bytes"] = static_cast<double>(highlightBytes);
+}
+BENCHMARK(BM_UsersJumps)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Opening "group-all" (10,000 members) in the group members tree: the browser has the group's
+// row, not its members, and the answer brings every one of them. A fresh form each time
+// (untimed): the members, once sent, stay in the page.
+void BM_OpenBigGroup(benchmark::State& state) {
+  TFullDatabase& db = FullWithBigGroup();
+  size_t answerBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto session = std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
+    db.Dlg->Execute();
+    session->Load();
+    auto* form = dynamic_cast<TIWSecDlgForm*>(session->ActiveForm());
+    TIWTreeView* tree = form->tvGroupMembers;
+    TIWTreeViewItem* group = FindItem(tree, "group-all");
+    if (!group) {
+      state.SkipWithError("no group-all");
+      break;
+    }
+    session->MoreRows(tree->HTMLName(), 0, tree->TopCount());  // its row in the page
+    state.ResumeTiming();
+    const auto t0 = TClock::now();
+    answerBytes = session->ExpandItem(tree->HTMLName(), *group).Body.size();
+    state.SetIterationTime(Seconds(t0));
+    state.PauseTiming();
+    session.reset();
+    state.ResumeTiming();
+  }
+  state.counters["answer_bytes"] = static_cast<double>(answerBytes);
+}
+BENCHMARK(BM_OpenBigGroup)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 

@@ -59,6 +59,14 @@ const TIWAnswer& TIWTestSession::MoreRows(std::string_view tree, int total) {
   return Post(std::move(e));
 }
 
+const TIWAnswer& TIWTestSession::MoreRows(std::string_view tree, int from, int to) {
+  TIWEvent e;
+  e.Control = UpperCase(tree);
+  e.Kind = "more";
+  e.Arg = std::to_string(from) + "-" + std::to_string(to);
+  return Post(std::move(e));
+}
+
 const TIWAnswer& TIWTestSession::Post(TIWEvent event) {
   if (FPage.empty()) Load();
   if (event.FormId.empty()) event.FormId = FPageFormId;

@@ -49,6 +49,8 @@ class TIWTestSession {
   const TIWAnswer& ExpandItem(std::string_view tree, const TIWTreeViewItem& item);
   // The browser scrolling towards top-level rows it has not got: it wants `total` in all.
   const TIWAnswer& MoreRows(std::string_view tree, int total);
+  // The browser scrolling onto a block: it wants the shown top-level rows from..to-1.
+  const TIWAnswer& MoreRows(std::string_view tree, int from, int to);
   const TIWAnswer& Post(TIWEvent event);
 
  private:

@@ -208,7 +208,6 @@ void TIWTreeView::SetItemFilter(TItemFilter filter) {
 
 void TIWTreeView::RefilterItems() {
   // Which rows the browser has changes wholesale: the list is sent again from its top.
-  FAskedTops = 0;
   FCleared = true;
 }
 
@@ -232,25 +231,54 @@ int TIWTreeView::TopCount() const {
   return n;
 }
 
-int TIWTreeView::TopsWanted() const {
+std::vector<TIWTreeView::TRange> TIWTreeView::WantedRanges(bool fresh) const {
   // A disabled tree cannot ask for more rows: it has them all.
-  if (FWindowRows == 0 || !EffectiveEnabled()) return INT_MAX;
-  int want = std::max(FWindowRows, FAskedTops);
+  if (FWindowRows == 0 || !EffectiveEnabled()) return {{0, INT_MAX}};
+  std::vector<TRange> out;
+  if (fresh) out.push_back({0, FWindowRows});
+  if (FMoreAsked) out.push_back(FAsked);
   if (FSelected && FRevealSelected) {
-    // A highlight just given must be in the page, whatever its position. (One the browser
-    // scrolled away from, or that a filter hid, is not worth sending every row before it.)
+    // A highlight just given must be in the page, whatever its position, with a few rows
+    // either side for the keys; the rows before it stay where they are. (One the browser
+    // scrolled away from, or that a filter hid, is not brought back.)
     const TIWTreeViewItem* top = FSelected;
     while (top->FParent) top = top->FParent;
-    int at = 0;
-    for (const TIWTreeViewItem* item : FItems->FItems) {
-      if (item == top) {
-        want = std::max(want, at + 1 + FWindowRows / 4);
-        break;
+    if (TopShown(*top)) {
+      int at = 0;
+      for (const TIWTreeViewItem* item : FItems->FItems) {
+        if (item == top) break;
+        if (!item->FParent && TopShown(*item)) ++at;
       }
-      if (!item->FParent && TopShown(*item)) ++at;
+      out.push_back({at - FWindowRows / 4, at + 1 + FWindowRows / 4});
     }
   }
-  return want;
+  return out;
+}
+
+bool TIWTreeView::InRanges(const std::vector<TRange>& ranges, int pos) {
+  for (const TRange& r : ranges)
+    if (pos >= r.From && pos < r.To) return true;
+  return false;
+}
+
+bool TIWTreeView::TopRowsSettled() const {
+  if (FMoreAsked || FRevealSelected || !FRemoved.empty() || FItems->FItems.size() != FItemsCounted)
+    return false;
+  for (const TIWTreeViewItem* item : FPending)
+    if (!item->FParent && !item->FSent) return false;
+  return true;
+}
+
+void TIWTreeView::RenderGap(std::uint32_t beforeId, int count, std::string& out) const {
+  const std::string n = std::to_string(count);
+  out += "<li id=\"";
+  out += HTMLName();
+  out += "-g" + std::to_string(beforeId);
+  out += "\" class=\"zam-gap\" role=\"none\" aria-hidden=\"true\" data-zam-gap=\"";
+  out += n;
+  out += "\" style=\"height:calc(";
+  out += n;
+  out += " * var(--zam-rowh))\" hx-ext=\"ignore:morph\"></li>";
 }
 
 void TIWTreeView::RenderMore(int remaining, bool withCount, std::string& out) const {
@@ -446,31 +474,32 @@ void TIWTreeView::RenderHtml(TIWRenderContext& ctx) const {
     return;
   }
   const std::string prefix = HTMLName() + "-";
-  const int want = TopsWanted();
-  const auto& items = FItems->FItems;
-  int shown = 0, sent = 0;
-  std::size_t firstUnsent = items.size();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const TIWTreeViewItem* item = items[i];
+  const std::vector<TRange> ranges = WantedRanges(true);
+  std::string& out = ctx.Out();
+  FGaps.clear();
+  int pos = 0, gap = 0;
+  for (const TIWTreeViewItem* item : FItems->FItems) {
     if (item->FParent) continue;
     if (!TopShown(*item)) {
       Unsend(*item);
       continue;
     }
-    ++shown;
-    if (sent < want) {
-      RenderItem(*item, prefix, common, ctx.Out());
-      ++sent;
+    if (InRanges(ranges, pos++)) {
+      if (gap > 0) {
+        RenderGap(item->Id(), gap, out);
+        FGaps.emplace(item->Id(), gap);
+        gap = 0;
+      }
+      RenderItem(*item, prefix, common, out);
     } else {
-      if (firstUnsent == items.size()) firstUnsent = i;
       Unsend(*item);
+      ++gap;
     }
   }
-  FAllTopsSent = sent == shown;
-  FSentRemaining = shown - sent;
-  NoteTopRows(shown, sent, firstUnsent, true);
+  FSentRemaining = gap;
+  FItemsCounted = FItems->FItems.size();
   ctx.Html().Close("ul");
-  RenderMore(shown - sent, true, ctx.Out());
+  RenderMore(gap, true, out);
   ctx.Html().Close("div");
 }
 
@@ -504,15 +533,23 @@ bool TIWTreeView::IsLightEvent(std::string_view kind) const {
 }
 
 bool TIWTreeView::HandleEvent(std::string_view kind, std::string_view arg) {
-  std::uint32_t id = 0;
-  if (!ParseId(arg, id)) return false;
   if (kind == "more") {
-    // The browser scrolled (or a key moved) towards rows it has not got: `arg` is how many
-    // top-level rows it wants in all. Nothing of the application's runs.
-    FAskedTops = std::max(FAskedTops, static_cast<int>(std::min<std::uint32_t>(id, INT_MAX)));
+    // The browser scrolled (or a key moved) onto rows it has not got: `arg` is the run of
+    // shown top-level positions it wants, "from-to" (to not included), or a count from the
+    // top. Nothing of the application's runs.
+    const std::size_t dash = arg.find('-');
+    std::uint32_t from = 0, to = 0;
+    if (dash == std::string_view::npos
+            ? !ParseId(arg, to)
+            : !ParseId(arg.substr(0, dash), from) || !ParseId(arg.substr(dash + 1), to))
+      return false;
+    FAsked = {static_cast<int>(std::min<std::uint32_t>(from, INT_MAX)),
+              static_cast<int>(std::min<std::uint32_t>(to, INT_MAX))};
     FMoreAsked = true;
     return true;
   }
+  std::uint32_t id = 0;
+  if (!ParseId(arg, id)) return false;
   TIWTreeViewItem* item = FItems->FindById(id);
   if (!item) return false;
   if (kind == "expand") {
@@ -534,8 +571,12 @@ bool TIWTreeView::RenderChanges(std::string& out) {
   const std::string name = HTMLName();
   const std::string prefix = name + "-";
   const TCommonImages common = CommonImages();
-  for (std::uint32_t id : FRemoved)
+  for (std::uint32_t id : FRemoved) {
     out += "<li id=\"" + prefix + std::to_string(id) + "\" hx-swap-oob=\"delete\"></li>";
+    // The block before a row that goes goes with it; its rows join the next stretch.
+    if (FGaps.erase(id))
+      out += "<li id=\"" + prefix + "g" + std::to_string(id) + "\" hx-swap-oob=\"delete\"></li>";
+  }
   auto coveredByAncestor = [](const TIWTreeViewItem* item) {
     for (const TIWTreeViewItem* p = item->FParent; p; p = p->FParent)
       if (p->FChanges & (kNew | kReplace)) return true;
@@ -572,73 +613,89 @@ bool TIWTreeView::RenderChanges(std::string& out) {
     }
   }
   if (FPending.empty() && FRemoved.empty() && !FMoreAsked) return true;
-  // The top-level rows the browser has form a prefix of the shown ones: those still wanted
-  // come after it, at the end of the list.
-  const int want = FAllTopsSent ? INT_MAX : TopsWanted();
-  const auto& items = FItems->FItems;
-  auto append = [&](const TIWTreeViewItem& item) {
-    std::string li;
-    RenderItem(item, prefix, common, li);
-    detail::TRenderer::AppendOob(out, std::move(li), "beforeend:#" + name + "-c");
-  };
-  int shown = 0, sent = 0;
-  if (CanResume()) {
-    // The rows the browser lacks are the ones after those it has: only they are looked at.
-    shown = FShownTops;
-    sent = FSentTops;
-    std::size_t i = FFirstUnsentTop;
-    for (; i < items.size() && sent < want; ++i) {
-      if (items[i]->FParent) continue;
-      append(*items[i]);
-      ++sent;
-    }
-    while (i < items.size() && items[i]->FParent) ++i;
-    NoteTopRows(shown, sent, i, true);
-  } else {
-    std::size_t firstUnsent = items.size();
-    bool prefix = true;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      TIWTreeViewItem* item = items[i];
-      if (item->FParent || !TopShown(*item)) continue;
-      ++shown;
-      if (item->FSent || sent < want) {
-        if (!item->FSent) append(*item);
-        ++sent;
-        prefix = prefix && firstUnsent == items.size();
-      } else if (firstUnsent == items.size()) {
-        firstUnsent = i;
+  if (TopRowsSettled()) return true;
+  // The top-level rows the browser lacks form stretches between those it has, each with a
+  // block (or none when it had nothing missing there). Each stretch is laid out again, its
+  // rows and blocks going in before the block (or row) that follows it.
+  const std::vector<TRange> ranges = WantedRanges(false);
+  std::vector<std::pair<const TIWTreeViewItem*, int>> run;  // items lacking, with positions
+  auto flush = [&](const TIWTreeViewItem* after) {
+    auto old = after ? FGaps.find(after->Id()) : FGaps.end();
+    const int oldCount =
+        after ? (old != FGaps.end() ? old->second : 0) : std::max(FSentRemaining, 0);
+    if (run.empty() && oldCount == 0) return;  // two rows the browser has, side by side
+    const std::string key = after ? std::to_string(after->Id()) : std::string();
+    const std::string target = !after               ? "beforeend:#" + name + "-c"
+                               : old != FGaps.end() ? "beforebegin:#" + prefix + "g" + key
+                                                    : "beforebegin:#" + prefix + key;
+    // Into a block's place the rows go in one list whose items the block takes in before it
+    // (the block is out of the morph extension's reach, which would insert the list itself).
+    const bool batch = old != FGaps.end();
+    std::string batched;
+    auto put = [&](std::string element) {
+      if (batch)
+        batched += element;
+      else
+        detail::TRenderer::AppendOob(out, std::move(element), target);
+    };
+    int gap = 0;
+    for (const auto& [item, pos] : run) {
+      // Where the browser lacks nothing, a row just added goes in at once.
+      const bool fresh = oldCount == 0 && (item->FChanges & kNew);
+      if (!fresh && !InRanges(ranges, pos)) {
+        ++gap;
+        continue;
       }
+      if (gap > 0) {
+        std::string block;
+        RenderGap(item->Id(), gap, block);
+        put(std::move(block));
+        FGaps.emplace(item->Id(), gap);
+        gap = 0;
+      }
+      std::string li;
+      RenderItem(*item, prefix, common, li);
+      put(std::move(li));
     }
-    NoteTopRows(shown, sent, firstUnsent, prefix);
+    if (!batched.empty()) {
+      out += "<ul hx-swap-oob=\"";
+      out += target;
+      out += "\">";
+      out += batched;
+      out += "</ul>";
+    }
+    run.clear();
+    if (!after) {
+      if (gap != FSentRemaining) {
+        FSentRemaining = gap;
+        std::string more;
+        RenderMore(gap, true, more);
+        detail::TRenderer::AppendOob(out, std::move(more), "outerHTML");
+      }
+      return;
+    }
+    if (gap == oldCount) return;
+    if (old != FGaps.end() && gap == 0) {
+      out += "<li id=\"" + prefix + "g" + key + "\" hx-swap-oob=\"delete\"></li>";
+      FGaps.erase(old);
+      return;
+    }
+    std::string block;
+    RenderGap(after->Id(), gap, block);
+    detail::TRenderer::AppendOob(out, std::move(block), old != FGaps.end() ? "outerHTML" : target);
+    FGaps[after->Id()] = gap;
+  };
+  int pos = 0;
+  for (const TIWTreeViewItem* item : FItems->FItems) {
+    if (item->FParent || !TopShown(*item)) continue;
+    if (item->FSent)
+      flush(item);
+    else
+      run.emplace_back(item, pos);
+    ++pos;
   }
-  FAllTopsSent = sent == shown;
-  if (shown - sent != FSentRemaining) {
-    FSentRemaining = shown - sent;
-    std::string more;
-    RenderMore(FSentRemaining, true, more);
-    detail::TRenderer::AppendOob(out, std::move(more), "outerHTML");
-  }
-  return true;
-}
-
-void TIWTreeView::NoteTopRows(int shown, int sent, std::size_t firstUnsent, bool prefix) const {
-  FShownTops = shown;
-  FSentTops = sent;
-  FFirstUnsentTop = firstUnsent;
-  FSentTopsArePrefix = prefix;
+  flush(nullptr);
   FItemsCounted = FItems->FItems.size();
-}
-
-bool TIWTreeView::CanResume() const {
-  // Without a filter every top-level item shows. With no item come or gone since the rows
-  // were counted (one the browser never had goes without a trace but the count), and the
-  // browser holding every changed item already, the shown and sent rows are those counted,
-  // and the ones it lacks all come after the first it lacks.
-  if (FSentTops < 0 || !FSentTopsArePrefix || FFilter || !FRemoved.empty() ||
-      FItems->FItems.size() != FItemsCounted)
-    return false;
-  for (const TIWTreeViewItem* item : FPending)
-    if (!item->FSent) return false;
   return true;
 }
 

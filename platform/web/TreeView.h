@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -162,10 +163,12 @@ class TIWTreeView : public TIWControl {
   int ImageHeight() const { return FImageHeight; }
   void SetImageHeight(int h) { FImageHeight = h; }
 
-  // How many top-level rows the page starts with (0: all of them). The rest follow as the
-  // box scrolls, a key moves past them or an item among them is selected; an empty block
-  // of their height stands for them, so the scroll bar shows the whole length. Every item
-  // is the tree's all the same: positions, indexes and handlers see no difference.
+  // How many top-level rows the page starts with (0: all of them). The browser holds any set
+  // of runs of the top-level rows; each stretch between them (and the rest after the last)
+  // stands as an empty block of its height, so the scroll bar shows the whole length. Rows
+  // come in as the box scrolls onto a block, a key moves onto one, or an item in one is
+  // selected (with a few rows around it, not those before it). Every item is the tree's all
+  // the same: positions, indexes and handlers see no difference.
   int WindowRows() const { return FWindowRows; }
   void SetWindowRows(int rows) { FWindowRows = rows < 0 ? 0 : rows; }
 
@@ -216,18 +219,20 @@ class TIWTreeView : public TIWControl {
   void RenderRow(const TIWTreeViewItem& item, const TCommonImages& common, std::string& out) const;
   bool IsExpanded(std::uint32_t id) const;
   bool TopShown(const TIWTreeViewItem& top) const { return !FFilter || FFilter(top); }
-  // How many shown top-level rows the browser is to have at least (window, asked for, the
-  // selected item's); INT_MAX when the tree is not windowed.
-  int TopsWanted() const;
-  // Records how the top-level rows stand once an answer has counted them: `firstUnsent`
-  // is the index (in the items) of the first shown one the browser lacks; `prefix`, that
-  // it has none after that.
-  void NoteTopRows(int shown, int sent, std::size_t firstUnsent, bool prefix) const;
-  // True when what NoteTopRows recorded still holds, so that an answer may go on from the
-  // first row the browser lacks instead of going through every item.
-  bool CanResume() const;
-  // The block standing for the top-level rows not sent.
+  // Runs of shown top-level positions the browser is to have (half-open), beside those it
+  // has: the first window on a fresh list, what it asked for, a highlight just given.
+  struct TRange {
+    int From, To;
+  };
+  std::vector<TRange> WantedRanges(bool fresh) const;
+  static bool InRanges(const std::vector<TRange>& ranges, int pos);
+  // Whether an answer may leave the top-level rows alone: nothing asked, come or gone.
+  bool TopRowsSettled() const;
+  // The block standing for the top-level rows after the last one sent.
   void RenderMore(int remaining, bool withCount, std::string& out) const;
+  // A block in the list standing for `count` top-level rows the browser lacks, before the
+  // row of the item `beforeId`.
+  void RenderGap(std::uint32_t beforeId, int count, std::string& out) const;
 
   // The one copy of each image URL its items name (declared before the items: it outlives
   // them). Nodes of a set never move, so items keep pointers into it.
@@ -243,17 +248,13 @@ class TIWTreeView : public TIWControl {
   bool FCleared = false;                   // the browser's items are all gone
   TItemFilter FFilter;
   int FWindowRows = 100;
-  int FAskedTops = 0;                 // shown top-level rows the browser asked for
-  bool FMoreAsked = false;            // since the last answer
-  bool FRevealSelected = false;       // the selection changed since the last answer
-  mutable bool FAllTopsSent = false;  // the browser has every shown top-level row
-  mutable int FSentRemaining = -1;    // the count the browser's block stands for
-  // What the last count of the top-level rows found (NoteTopRows); FSentTops -1 before a page.
-  mutable int FSentTops = -1;
-  mutable int FShownTops = 0;
-  mutable std::size_t FFirstUnsentTop = 0;
-  mutable bool FSentTopsArePrefix = false;
-  mutable std::size_t FItemsCounted = 0;
+  TRange FAsked{0, 0};              // shown top-level rows the browser asked for
+  bool FMoreAsked = false;          // since the last answer
+  bool FRevealSelected = false;     // the selection changed since the last answer
+  mutable int FSentRemaining = -1;  // the count the browser's block after the list stands for
+  // The blocks the browser has in the list: the id of the row after each, and its count.
+  mutable std::map<std::uint32_t, int> FGaps;
+  mutable std::size_t FItemsCounted = 0;  // items when the top-level rows were last laid out
   bool FUseItemImages = true;
   bool FUseFrame = false;
   bool FAutoIndent = true;

@@ -1,7 +1,8 @@
 // Long lists in chromium, on a generated database of 10,001 users (bench/data/make-big.sh):
 // the security form's first page carries a window of each tree; scrolling brings in the next
-// rows, End reaches the last user, and a user highlighted far down (a row that was not in the
-// first page) works with the form's commands.
+// rows, End reaches the last user with the last page of rows only (a block stands for those
+// before it), scrolling into that block fills the part in view, and a user highlighted far
+// down (a row that was not in the first page) works with the form's commands.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -58,7 +59,10 @@ describe("long lists in chromium", () => {
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  const topRows = () => page.evaluate(() => document.querySelectorAll("#TVUSERS-c > li").length);
+  const topRows = () =>
+    page.evaluate(() => document.querySelectorAll("#TVUSERS-c > li:not(.zam-gap)").length);
+  const gaps = () =>
+    page.evaluate(() => [...document.querySelectorAll("#TVUSERS-c > li.zam-gap")].map((g) => Number(g.dataset.zamGap)));
   const activeCaption = () =>
     page.evaluate(() => document.querySelector("#TVUSERS .zam-active .zam-cap")?.textContent);
 
@@ -81,17 +85,56 @@ describe("long lists in chromium", () => {
     assert.ok(answerBytes < 60 * 1024, `the rows took ${answerBytes} bytes`);
   });
 
-  test("End reaches the last user and Home the first", async () => {
+  test("End reaches the last user with a small answer, and Home the first", async () => {
+    const before = await topRows();
     await page.locator("#TVUSERS").focus();
+    answerBytes = 0;
     await page.keyboard.press("End");
     await page.waitForFunction(
       () => document.querySelector("#TVUSERS .zam-active .zam-cap")?.textContent === "u10000",
     );
+    await settled(page);
+    assert.ok(answerBytes < 40 * 1024, `End took ${answerBytes} bytes`);
     assert.equal(await page.locator("#TVUSERS-more").getAttribute("data-zam-more"), "0");
+    // The rows between those scrolled to and the last page stand in one block.
+    const rows = await topRows();
+    assert.ok(rows < before + 200, `the page holds ${rows} rows`);
+    assert.deepEqual(await gaps(), [10001 - rows]);
     await page.keyboard.press("Home");
     assert.equal(await activeCaption(), "admin");
     await page.keyboard.type("u99");
     assert.equal(await activeCaption(), "u99");
+  });
+
+  test("scrolling into the middle of the block fills the part in view, and a row there is chosen", async () => {
+    answerBytes = 0;
+    await page
+      .locator("#TVUSERS")
+      .evaluate((t) => (t.scrollTop = 5000 * t.querySelector(".zam-item").getBoundingClientRect().height));
+    await page.waitForFunction(() => [...document.querySelectorAll("#TVUSERS-c > li > .zam-item .zam-cap")].some((c) => c.textContent === "u5000"));
+    await settled(page);
+    assert.ok(answerBytes < 40 * 1024, `the rows took ${answerBytes} bytes`);
+    assert.equal((await gaps()).length, 2);
+    const total = (await topRows()) + (await gaps()).reduce((a, b) => a + b, 0);
+    assert.equal(total, 10001);
+    await page.locator("#TVUSERS .zam-cap").getByText("u5000", { exact: true }).click();
+    await settled(page);
+    await page.keyboard.press("ArrowDown");
+    assert.equal(await activeCaption(), "u5001");
+    // Up from the first row filled, onto the block above it: the key waits for its rows.
+    const first = await page.evaluate(
+      () => document.querySelector("#TVUSERS-c > li.zam-gap + li > .zam-item .zam-cap").textContent,
+    );
+    await page.locator("#TVUSERS .zam-cap").getByText(first, { exact: true }).click();
+    await settled(page);
+    await page.keyboard.press("ArrowUp");
+    const above = `u${Number(first.slice(1)) - 1}`;
+    await page.waitForFunction(
+      (name) => document.querySelector("#TVUSERS .zam-active .zam-cap")?.textContent === name,
+      above,
+    );
+    await settled(page);
+    assert.equal(await topRows() + (await gaps()).reduce((a, b) => a + b, 0), 10001);
   });
 
   test("a user found by part of the name is highlighted and granted a permission", async () => {

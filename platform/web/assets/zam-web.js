@@ -149,7 +149,9 @@
     var done = function () {
       restoreActive();
       if (!async) mendFocus(focusedBefore);
-      fillViews();  // an answer may have left a block of rows in view
+      // An answer may have left a block of rows in view; asked for once htmx is done with
+      // this request.
+      setTimeout(fillViews, 0);
       reveal();
       pending--;
       document.body.setAttribute("data-zam-pending", String(pending));
@@ -249,18 +251,70 @@
     }
   }
 
-  // ---- windowed trees: the rows past the first page stand in an empty block of their
-  // height ("<tree id>-more", data-zam-more: how many top-level rows it stands for); as it
-  // comes into view the server is asked for the rows that fill it.
+  // ---- windowed trees: the page holds runs of the top-level rows; each stretch between two
+  // runs stands as an empty block of its height in the list (li.zam-gap, data-zam-gap: how many
+  // rows), and the rows after the last run as one after the list ("<tree id>-more",
+  // data-zam-more). As a block comes into view, or a key moves onto it, the server is asked for
+  // the rows that fill it, by their positions among the top-level rows.
 
   function moreBlock(tree) {
     var more = document.getElementById(tree.id + "-more");
     return more && !more.hidden && Number(more.getAttribute("data-zam-more")) > 0 ? more : null;
   }
 
-  function topRows(tree) {
+  function blockRows(elt) {
+    return Number(elt.getAttribute(elt.classList.contains("zam-gap") ? "data-zam-gap" : "data-zam-more")) || 0;
+  }
+
+  // The tree's blocks in order, each with the positions it stands for ({elt, from, to}); .total:
+  // how many top-level rows the tree has.
+  function blocks(tree) {
+    var out = [];
+    var pos = 0;
     var list = document.getElementById(tree.id + "-c");
-    return list ? list.children.length : 0;
+    for (var li = list && list.firstElementChild; li; li = li.nextElementSibling) {
+      if (!li.classList.contains("zam-gap")) {
+        pos++;
+        continue;
+      }
+      var n = blockRows(li);
+      out.push({ elt: li, from: pos, to: pos + n });
+      pos += n;
+    }
+    var more = moreBlock(tree);
+    if (more) {
+      out.push({ elt: more, from: pos, to: pos + blockRows(more) });
+      pos += blockRows(more);
+    }
+    out.total = pos;
+    return out;
+  }
+
+  // The top-level element a row stands in, and its position.
+  function topItem(tree, row) {
+    var li = row.parentElement;
+    while (li.parentElement && li.parentElement.id !== tree.id + "-c") li = li.parentElement.closest("li");
+    return li;
+  }
+
+  function topPos(li) {
+    var pos = 0;
+    for (var e = li.parentElement.firstElementChild; e && e !== li; e = e.nextElementSibling)
+      pos += e.classList.contains("zam-gap") ? blockRows(e) : 1;
+    return pos;
+  }
+
+  // The part of from..to-1 that blocks stand for, or null when the page has all those rows.
+  function lacking(tree, from, to) {
+    var bs = blocks(tree);
+    var lo = Infinity;
+    var hi = -Infinity;
+    for (var i = 0; i < bs.length; i++) {
+      if (bs[i].to <= from || bs[i].from >= to) continue;
+      lo = Math.min(lo, Math.max(from, bs[i].from));
+      hi = Math.max(hi, Math.min(to, bs[i].to));
+    }
+    return lo < hi ? { from: lo, to: hi } : null;
   }
 
   function rowHeight(tree) {
@@ -270,18 +324,19 @@
     return h > 0 ? h : 18;
   }
 
-  // Asks for rows until `total` top-level rows are in the page (or all of them); resolves
-  // once the answer is in.
+  // Asks for the top-level rows from..to-1 the page lacks; resolves once the answer is in.
   var rowLoads = new WeakMap();  // per tree: the request for rows under way
-  function loadRows(tree, total) {
+  function loadRows(tree, from, to) {
     var busy = rowLoads.get(tree);
     if (busy)
       return busy.then(function () {
-        return loadRows(tree, total);
+        return loadRows(tree, from, to);
       });
-    if (!moreBlock(tree) || topRows(tree) >= total) return Promise.resolve();
+    // A disabled tree sends no events; the server gives it all its rows.
     if (tree.classList.contains("zam-disabled")) return Promise.resolve();
-    var p = post(tree.id, "more", String(total), true).then(function () {
+    var need = lacking(tree, from, to);
+    if (!need) return Promise.resolve();
+    var p = post(tree.id, "more", need.from + "-" + need.to, true).then(function () {
       if (rowLoads.get(tree) === p) rowLoads.delete(tree);
     });
     rowLoads.set(tree, p);
@@ -289,23 +344,38 @@
   }
 
   function loadAll(tree) {
-    var more = moreBlock(tree);
-    return more ? loadRows(tree, topRows(tree) + Number(more.getAttribute("data-zam-more"))) : Promise.resolve();
+    return loadRows(tree, 0, blocks(tree).total);
   }
 
-  // Fills what of the block is in view (and a screenful beyond).
+  // Fills what of the blocks is in view (and a screenful either side), a hundred rows at
+  // least at a time.
   function fillView(tree) {
-    var more = moreBlock(tree);
-    // A disabled tree sends no events; the server gives it all its rows.
-    if (!more || tree.offsetParent === null || rowLoads.get(tree)) return;
+    if (tree.offsetParent === null || rowLoads.get(tree)) return;
     if (tree.classList.contains("zam-disabled")) return;
+    var bs = blocks(tree);
+    if (!bs.length) return;
     var h = rowHeight(tree);
     var box = tree.getBoundingClientRect();
-    var reach = box.bottom + tree.clientHeight - more.getBoundingClientRect().top;
-    if (reach <= 0) return;
-    loadRows(tree, topRows(tree) + Math.max(100, Math.ceil(reach / h))).then(function () {
-      fillView(tree);
-    });
+    var top = box.top - tree.clientHeight;
+    var bottom = box.bottom + tree.clientHeight;
+    for (var i = 0; i < bs.length; i++) {
+      var r = bs[i].elt.getBoundingClientRect();
+      if (r.height === 0 || r.bottom <= top || r.top >= bottom) continue;
+      var from = bs[i].from + Math.max(0, Math.floor((top - r.top) / h));
+      var to = Math.min(bs[i].to, bs[i].from + Math.ceil((bottom - r.top) / h));
+      if (to - from < 100) {
+        // Going down the block fills from its top; coming up into it, from its bottom.
+        if (r.top >= box.top) to = Math.min(bs[i].to, from + 100);
+        else from = Math.max(bs[i].from, to - 100);
+      }
+      var asked = lacking(tree, from, to);
+      return loadRows(tree, from, to).then(function () {
+        // Again for what is still in view, unless the answer brought nothing (a request
+        // htmx dropped for another under way): the next scroll or answer tries again.
+        var still = lacking(tree, from, to);
+        if (!still || !asked || still.from !== asked.from || still.to !== asked.to) fillView(tree);
+      });
+    }
   }
 
   function fillViews() {
@@ -379,25 +449,28 @@
       var r = rows[(start + k + rows.length) % rows.length];
       if (caption(r).indexOf(text) === 0) return setActive(tree, r);
     }
-    if (!fetched && moreBlock(tree))
+    if (!fetched && blocks(tree).length)
       loadAll(tree).then(function () {
         typeAhead(tree, activeRow(tree), text, true);
       });
   }
 
   // Moves by `step` shown rows (a page: as many as the box shows), fetching rows first when
-  // the move goes past those in the page.
+  // the move goes onto a block.
   function moveBy(tree, row, step) {
-    var rows = visibleRows(tree);
-    var i = rows.indexOf(row) + step;
-    if (i >= rows.length && moreBlock(tree)) {
-      var want = topRows(tree) + (i - rows.length) + 100;
-      return loadRows(tree, want).then(function () {
-        moveBy(tree, row, step);
-      });
-    }
-    i = Math.max(0, Math.min(rows.length - 1, i));
-    if (rows.length) setActive(tree, rows[i]);
+    var p = topPos(topItem(tree, row));
+    var from = step > 0 ? p + 1 : Math.max(0, p + step - 100);
+    var to = step > 0 ? p + step + 100 : p;
+    var go = function () {
+      var rows = visibleRows(tree);
+      var at = rows.indexOf(row);
+      if (at < 0) at = rows.indexOf(activeRow(tree));
+      var i = Math.max(0, Math.min(rows.length - 1, at + step));
+      if (rows.length) setActive(tree, rows[i]);
+    };
+    // Only a move onto a block waits; it brings a hundred rows more on its way.
+    if (!lacking(tree, step > 0 ? p + 1 : p + step, step > 0 ? p + step + 1 : p)) return go();
+    return loadRows(tree, from, to).then(go);
   }
 
   function pageRows(tree) {
@@ -407,15 +480,18 @@
   function treeKeyNow(tree, key) {
     var row = activeRow(tree);
     if (!row) return;
-    var rows, i;
     if (key.typeAhead) return typeAhead(tree, row, key.typeAhead, false);
     switch (key) {
       case "Home":
-        rows = visibleRows(tree);
-        if (rows.length) setActive(tree, rows[0]);
-        break;
+        var first = function () {
+          var rows = visibleRows(tree);
+          if (rows.length) setActive(tree, rows[0]);
+        };
+        return lacking(tree, 0, 1) ? loadRows(tree, 0, 100).then(first) : first();
       case "End":
-        return loadAll(tree).then(function () {
+        // The last page of rows only: a block stands for those before it.
+        var total = blocks(tree).total;
+        return loadRows(tree, Math.max(0, total - Math.max(100, 2 * pageRows(tree))), total).then(function () {
           var all = visibleRows(tree);
           if (all.length) setActive(tree, all[all.length - 1]);
         });
@@ -424,11 +500,9 @@
       case "PageUp":
         return moveBy(tree, row, -pageRows(tree));
       case "ArrowDown":
+        return moveBy(tree, row, 1);
       case "ArrowUp":
-        rows = visibleRows(tree);
-        i = rows.indexOf(row) + (key === "ArrowDown" ? 1 : -1);
-        if (i >= 0 && i < rows.length) setActive(tree, rows[i]);
-        break;
+        return moveBy(tree, row, -1);
       case "ArrowRight":
         expand(tree, row);
         setActive(tree, row);

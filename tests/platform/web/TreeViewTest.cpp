@@ -1,6 +1,9 @@
 // The tree model (flat order, parents, freeing, selection) and its incremental answers.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include "tests/platform/web/WebTestForms.h"
 
 namespace {
@@ -490,6 +493,14 @@ class TreeWindow : public ::testing::Test {
   static std::string Block(int remaining) {
     return "data-zam-more=\"" + std::to_string(remaining) + "\"";
   }
+  // The block for `count` rows standing before the row of `after`.
+  static std::string Gap(const TIWTreeViewItem& after, int count) {
+    return std::string("id=\"TVTREE-g")
+        .append(std::to_string(after.Id()))
+        .append("\" class=\"zam-gap\" role=\"none\" aria-hidden=\"true\" data-zam-gap=\"")
+        .append(std::to_string(count))
+        .append("\"");
+  }
   TIWTestSession s;
   TWindowForm* form;
 };
@@ -518,14 +529,120 @@ TEST_F(TreeWindow, ThePageHoldsTheFirstRowsAndABlockForTheRestWhichScrollingBrin
   EXPECT_EQ(form->Top(500)->Index(), 500 + 2 * 50);
 }
 
-TEST_F(TreeWindow, AnItemChosenBeyondTheRowsSentIsBroughtInWithTheRowsBeforeIt) {
+TEST_F(TreeWindow, AnItemChosenFarDownComesWithAFewRowsAroundItAndABlockForThoseBefore) {
   form->btGo->SetOnClick([this](TObject*) { form->tvTree->SetSelected(form->Top(400)); });
   const TIWAnswer& a = s.Click("btGo");
-  EXPECT_TRUE(InPage(a.Body, *form->Top(100)));
-  EXPECT_TRUE(InPage(a.Body, *form->Top(400)));
+  EXPECT_FALSE(InPage(a.Body, *form->Top(100)));
+  EXPECT_FALSE(InPage(a.Body, *form->Top(374)));
+  EXPECT_TRUE(InPage(a.Body, *form->Top(375)));
+  EXPECT_TRUE(InPage(a.Body, *form->Top(425)));
+  EXPECT_FALSE(InPage(a.Body, *form->Top(426)));
+  EXPECT_TRUE(Contains(a.Body, Gap(*form->Top(375), 275)));
+  EXPECT_TRUE(Contains(a.Body, Block(574)));
   EXPECT_TRUE(Contains(a.Body, "aria-selected=\"true\""));
   EXPECT_EQ(s.ClickItem("tvTree", *form->Top(400)).Kind, TIWAnswer::akChanges);
   EXPECT_EQ(s.Find<TIWTreeView>("tvTree")->Selected(), form->Top(400));
+}
+
+// The browser jumps about the list: each answer brings exactly the rows asked for that it
+// lacks, and the blocks between the runs it has stand for exactly the rows missing there.
+TEST_F(TreeWindow, JumpsToTheEndAndBackFillTheStretchesBetweenWithBlocks) {
+  struct Step {
+    int From, To;        // the rows asked for
+    std::size_t Rows;    // how many come
+    std::string Blocks;  // blocks sent: "g<n>=<count>" before the row of Top(n), "m" the last
+    std::size_t Gone;    // blocks taken out
+  } steps[] = {
+      {900, 1000, 100, "g900=800 m=0 ", 0},
+      {500, 600, 100, "g500=400 g900=300 ", 0},
+      {450, 650, 100, "g450=350 g900=250 ", 1},  // two runs filled; the block before 500 goes
+      {100, 450, 350, "", 1},
+      {650, 900, 250, "", 1},
+  };
+  std::map<std::uint32_t, int> tops;  // id -> position
+  for (int i = 0; i < 1000; ++i) tops[form->Top(i)->Id()] = i;
+  const std::regex block(
+      "TVTREE-(g(\\d+)|more)\" class=\"zam-[a-z]+\"[^>]*data-zam-(gap|more)=\"(\\d+)\"");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.From);
+    const TIWAnswer& a = s.MoreRows("tvTree", step.From, step.To);
+    ASSERT_EQ(a.Kind, TIWAnswer::akChanges);
+    EXPECT_EQ(Count(a.Body, "role=\"none\"><div class=\"zam-item"), step.Rows);
+    EXPECT_TRUE(InPage(a.Body, *form->Top(step.From)));
+    EXPECT_TRUE(InPage(a.Body, *form->Top(step.To - 1)));
+    EXPECT_FALSE(InPage(a.Body, *form->Top(step.From - 1)));
+    std::string blocks;
+    for (std::sregex_iterator m(a.Body.begin(), a.Body.end(), block), end; m != end; ++m)
+      blocks
+          .append((*m)[2].matched
+                      ? std::string("g").append(std::to_string(tops.at(std::stoul((*m)[2]))))
+                      : std::string("m"))
+          .append("=")
+          .append((*m)[4].str())
+          .append(" ");
+    EXPECT_EQ(blocks, step.Blocks);
+    EXPECT_EQ(Count(a.Body, "hx-swap-oob=\"delete\""), step.Gone);
+    EXPECT_LT(a.Body.size(), step.Rows * 40 * 1024 / 200);  // 40 KiB for 200 rows
+  }
+  EXPECT_EQ(form->Top(500)->Index(), 500 + 2 * 50);
+}
+
+TEST_F(TreeWindow, AHighlightInABlockBringsItsRowsAndWorksWithCommands) {
+  s.MoreRows("tvTree", 900, 1000);
+  form->btGo->SetOnClick([this](TObject*) { form->tvTree->SetSelected(form->Top(700)); });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_TRUE(InPage(a.Body, *form->Top(675)));
+  EXPECT_TRUE(InPage(a.Body, *form->Top(725)));
+  EXPECT_FALSE(InPage(a.Body, *form->Top(726)));
+  // The rows and the new block go in as one list, into the place of the block they come from.
+  const std::string into = "<ul hx-swap-oob=\"beforebegin:#" +
+                           ItemElt(*form->Top(900)).insert(7, "g") + "\"><li id=\"TVTREE-g";
+  EXPECT_EQ(Count(a.Body, into), 1u);
+  EXPECT_EQ(Count(a.Body, "hx-swap-oob"), 2u);  // and the block that stays, updated
+  EXPECT_TRUE(Contains(a.Body, Gap(*form->Top(675), 575)));
+  EXPECT_TRUE(Contains(a.Body, Gap(*form->Top(900), 174)));
+  // A row the browser has that goes takes its block with it; the rows of both stretches
+  // stand in one block.
+  form->btGo->SetOnClick([this](TObject*) { delete form->Top(675); });
+  const TIWAnswer& b = s.Click("btGo");
+  EXPECT_EQ(Count(b.Body, "hx-swap-oob=\"delete\""), 2u);
+  EXPECT_TRUE(Contains(b.Body, Gap(*form->Top(675), 575)));  // before what was Top(676)
+  EXPECT_EQ(s.ClickItem("tvTree", *form->Top(699)).Kind, TIWAnswer::akChanges);
+  EXPECT_EQ(s.Find<TIWTreeView>("tvTree")->Selected(), form->Top(699));
+  EXPECT_EQ(form->Top(699)->Index(), 700 + 2 * 70 - 1);  // what was the 700th, one row gone
+}
+
+TEST_F(TreeWindow, AFilterOrARebuildWhileBlocksStandStartsTheListAfresh) {
+  s.MoreRows("tvTree", 900, 1000);
+  s.MoreRows("tvTree", 500, 520);
+  form->btGo->SetOnClick([this](TObject*) {
+    form->tvTree->SetItemFilter(
+        [](const TIWTreeViewItem& item) { return item.Caption().find("9") != std::string::npos; });
+  });
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_FALSE(Contains(a.Body, "data-zam-gap"));
+  EXPECT_TRUE(InPage(a.Body, *form->Top(9)));
+  EXPECT_FALSE(InPage(a.Body, *form->Top(999)));
+  EXPECT_TRUE(Contains(a.Body, Block(271 - 100)));
+  // The filtered list has blocks of its own, in filtered positions.
+  const TIWAnswer& b = s.MoreRows("tvTree", 250, 271);
+  EXPECT_TRUE(InPage(b.Body, *form->Top(999)));
+  EXPECT_TRUE(Contains(b.Body, "data-zam-gap=\"150\""));
+  EXPECT_TRUE(Contains(b.Body, Block(0)));
+  form->btGo->SetOnClick([this](TObject*) {
+    form->tvTree->SetItemFilter({});
+    form->tvTree->Items().Clear();
+    for (int i = 0; i < 1000; ++i)
+      form->tvTree->Items().Add()->SetCaption("again " + std::to_string(i));
+  });
+  const TIWAnswer& c = s.Click("btGo");
+  EXPECT_FALSE(Contains(c.Body, "data-zam-gap"));
+  EXPECT_TRUE(Contains(c.Body, "again 99<"));
+  EXPECT_FALSE(Contains(c.Body, "again 100<"));
+  EXPECT_TRUE(Contains(c.Body, Block(900)));
+  const TIWAnswer& d = s.MoreRows("tvTree", 950, 1000);
+  EXPECT_TRUE(Contains(d.Body, "again 999<"));
+  EXPECT_TRUE(Contains(d.Body, Gap(*form->Top(950), 850)));
 }
 
 TEST_F(TreeWindow, AHighlightAmongTheRowsSentSendsItsRowsOnlyAndOneNearTheirEndBringsMore) {
