@@ -126,6 +126,11 @@ describe("the demo's story", () => {
     await admin.locator("#BTADDPERMMEMBERS").click();
     await settled(admin);
     assert.deepEqual(await treeCaptions(admin, "TVGROUPMEMBERS", "Shipping"), ["dora"]);
+    // The demo's History page: what this story changed, newest first.
+    await admin.getByRole("tab", { name: "History" }).click();
+    await admin.locator("#TVHISTORY").getByText("dora").first().waitFor();
+    await shot(admin, "history");
+    await admin.getByRole("tab", { name: "Membership" }).click();
     await admin.locator("#BTCLOSEMEMBERS").click();
     await admin.getByRole("button", { name: "Sign out" }).waitFor();
 
