@@ -9,8 +9,9 @@
 
 namespace {
 
-constexpr const char* kBadgeOpen = " <span class=\"zam-badge\" style=\"color:gray\">";
-constexpr TColor kGreyed = clGray;
+// A grey that still reads on white (7:1): the marks are text to be read, not decoration.
+constexpr const char* kBadgeOpen = " <span class=\"zam-badge\" style=\"color:#595959\">";
+constexpr TColor kGreyed = 0x595959;
 
 // As sign-in reads the column: NULL and anything but a yes are "disabled".
 bool EnabledValue(const TField& f) {

@@ -224,7 +224,7 @@ TEST_F(AdminAidsTest, DisabledAndLockedUsersAreMarkedAndUnlockLiftsTheLock) {
   Open();
   auto text = [](TIWTreeViewItem* item) { return TTreeFind::CaptionText(item->Caption()); };
   EXPECT_EQ(text(Item(Form->tvUsers, "ann")), "ann (disabled)");
-  EXPECT_EQ(Item(Form->tvUsers, "ann")->Font().Color(), clGray);
+  EXPECT_EQ(Item(Form->tvUsers, "ann")->Font().Color(), TColor(0x595959));
   EXPECT_EQ(text(Item(Form->tvUserMembers, "ann")), "ann (disabled)");
   EXPECT_EQ(text(Item(Form->tvUsers, "clerk")), "clerk (sign-in locked)");
   EXPECT_EQ(text(Item(Form->tvUsers, "bob")), "bob");
@@ -234,7 +234,7 @@ TEST_F(AdminAidsTest, DisabledAndLockedUsersAreMarkedAndUnlockLiftsTheLock) {
   EXPECT_FALSE(Form->btUnlock->Enabled());
   ClickItem(Form->tvUsers, "clerk");
   EXPECT_EQ(text(Item(Form->tvUsers, "ann")), "ann (disabled)");
-  EXPECT_EQ(Item(Form->tvUsers, "ann")->Font().Color(), clGray);
+  EXPECT_EQ(Item(Form->tvUsers, "ann")->Font().Color(), TColor(0x595959));
   ASSERT_TRUE(Form->btUnlock->Enabled());
   Click(Form->btUnlock);
   EXPECT_EQ(Form->lbStatus->Text(), "Unlocked sign-in for clerk.");
