@@ -151,6 +151,20 @@ describe("accessibility of the demo's forms", () => {
       await toForm(page, () => button("Edit User").click());
       await check("user editor, existing user");
       await toForm(page, () => button("Cancel").click());
+      // A disabled user is marked in the tree, in words and a grey that reads.
+      await clickTreeItem(page, "TVUSERS", "auditor");
+      await toForm(page, () => button("Edit User").click());
+      await page.getByLabel("Enabled").uncheck();
+      await toForm(page, () => button("OK").click());
+      const marked = page.locator("#TVUSERS .zam-item", { hasText: "auditor (disabled)" }).first();
+      await marked.waitFor();
+      await check("security form, a disabled user");
+      // Enabled again, for the next size's run.
+      await marked.click();
+      await settled(page);
+      await toForm(page, () => button("Edit User").click());
+      await page.getByLabel("Enabled").check();
+      await toForm(page, () => button("OK").click());
 
       // The group editor.
       await page.getByRole("tab", { name: "Groups" }).click();
