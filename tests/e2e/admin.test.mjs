@@ -171,7 +171,7 @@ describe("administrator's aids in chromium", () => {
     await clickItem("TVUSERS", "admin");
     assert.equal(
       await clerk.locator(".zam-cap").evaluate((el) => getComputedStyle(el).color),
-      "rgb(128, 128, 128)",
+      "rgb(89, 89, 89)",
     );
 
     // Someone fails to sign in as auditor until the sign-in is held back for a while; a
