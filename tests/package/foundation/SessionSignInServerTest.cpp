@@ -11,20 +11,13 @@
 #include "package/foundation/SessionSignIn.h"
 #include "platform/web/ServerController.h"
 #include "tests/platform/web/WebTestForms.h"
-#include "tests/platform/web/http/TestClient.h"
+#include "tests/platform/web/http/PageClient.h"
 
 namespace {
 
 const char* const kPassword = "Vq8#tLw2!pRz";
 
-std::string Between(const std::string& text, const std::string& before, const std::string& after) {
-  const std::size_t a = text.find(before);
-  if (a == std::string::npos) return {};
-  const std::size_t b = text.find(after, a + before.size());
-  return text.substr(a + before.size(), b - a - before.size());
-}
-
-class SessionSignIn : public ::testing::Test {
+class SessionSignIn : public ::testing::Test, public TPageClient {
  protected:
   SessionSignIn() : server(Config(), [] { return CreateIWForm<TProbeForm>(); }) {
     char name[] = "/tmp/zam-signin-XXXXXX";
@@ -34,6 +27,7 @@ class SessionSignIn : public ::testing::Test {
     store->Database().AddUser("admin", kPassword);
     session = store->NewDatabase();
     server.Start();
+    PagePort = server.Port();
   }
   ~SessionSignIn() override {
     server.Stop();
@@ -46,30 +40,8 @@ class SessionSignIn : public ::testing::Test {
     c.Threads = 2;
     return c;
   }
-  void LoadPage() {
-    TTestConnection c(server.Port());
-    auto r = c.Get("/", cookie.empty() ? "" : "Cookie: " + cookie + "\r\n");
-    ASSERT_TRUE(r.has_value());
-    TakeCookie(*r);
-    csrf = Between(r->Body, "name=\"_csrf\" value=\"", "\"");
-    formId = Between(r->Body, "name=\"_form\" value=\"", "\"");
-  }
-  void TakeCookie(const TRawResponse& r) {
-    const std::string setCookie(r.Header("Set-Cookie"));
-    if (!setCookie.empty()) cookie = setCookie.substr(0, setCookie.find(';'));
-  }
-  TRawResponse Click(const std::string& token) {
-    TTestConnection c(server.Port());
-    c.Send(
-        RawRequest("POST", "/zam/event",
-                   "Cookie: " + cookie + "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
-                   "_form=" + formId + "&_csrf=" + token + "&_ctl=BTGO&_kind=click&_arg="));
-    auto r = c.Read();
-    EXPECT_TRUE(r.has_value());
-    return r ? *r : TRawResponse{};
-  }
   TIWApplication& App() {
-    TWebSessionPtr s = server.Sessions().Find(cookie.substr(cookie.find('=') + 1));
+    TWebSessionPtr s = server.Sessions().Find(SessionId());
     return s->StateAs<TIWSessionState>()->App();
   }
   TProbeForm& Probe() { return *static_cast<TProbeForm*>(App().ActiveForm()); }
@@ -78,7 +50,6 @@ class SessionSignIn : public ::testing::Test {
   std::unique_ptr<TzamSecurityStore> store;
   std::unique_ptr<TzamSecurityDatabase> session;
   TIWServer server;
-  std::string cookie, csrf, formId;
 };
 
 TEST_F(SessionSignIn, RenewsTheIdAndTheTokenOnlyWhenItSignsIn) {

@@ -7,54 +7,27 @@
 
 #include "platform/web/ServerController.h"
 #include "tests/platform/web/WebTestForms.h"
-#include "tests/platform/web/http/TestClient.h"
+#include "tests/platform/web/http/PageClient.h"
 
 namespace {
 
-std::string Between(const std::string& text, const std::string& before, const std::string& after) {
-  const std::size_t a = text.find(before);
-  if (a == std::string::npos) return {};
-  const std::size_t b = text.find(after, a + before.size());
-  return text.substr(a + before.size(), b - a - before.size());
-}
-
-class SessionToken : public ::testing::Test {
+class SessionToken : public ::testing::Test, public TPageClient {
  protected:
-  SessionToken() : server(Config(), [] { return CreateIWForm<TProbeForm>(); }) { server.Start(); }
+  SessionToken() : server(Config(), [] { return CreateIWForm<TProbeForm>(); }) {
+    server.Start();
+    PagePort = server.Port();
+  }
   static TWebServerConfig Config() {
     TWebServerConfig c;
     c.Threads = 2;
     return c;
   }
-  void LoadPage() {
-    TTestConnection c(server.Port());
-    auto r = c.Get("/", cookie.empty() ? "" : "Cookie: " + cookie + "\r\n");
-    ASSERT_TRUE(r.has_value());
-    TakeCookie(*r);
-    csrf = Between(r->Body, "name=\"_csrf\" value=\"", "\"");
-    formId = Between(r->Body, "name=\"_form\" value=\"", "\"");
-  }
-  void TakeCookie(const TRawResponse& r) {
-    const std::string setCookie(r.Header("Set-Cookie"));
-    if (!setCookie.empty()) cookie = setCookie.substr(0, setCookie.find(';'));
-  }
-  TRawResponse Click(const std::string& token) {
-    TTestConnection c(server.Port());
-    c.Send(
-        RawRequest("POST", "/zam/event",
-                   "Cookie: " + cookie + "\r\nContent-Type: application/x-www-form-urlencoded\r\n",
-                   "_form=" + formId + "&_csrf=" + token + "&_ctl=BTGO&_kind=click&_arg="));
-    auto r = c.Read();
-    EXPECT_TRUE(r.has_value());
-    return r ? *r : TRawResponse{};
-  }
   TProbeForm& Probe() {
-    TWebSessionPtr session = server.Sessions().Find(cookie.substr(cookie.find('=') + 1));
+    TWebSessionPtr session = server.Sessions().Find(SessionId());
     return *static_cast<TProbeForm*>(session->StateAs<TIWSessionState>()->App().ActiveForm());
   }
 
   TIWServer server;
-  std::string cookie, csrf, formId;
 };
 
 TEST_F(SessionToken, SignOutLeavesTheOldTokenActingForNobody) {
