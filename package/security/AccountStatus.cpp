@@ -1,7 +1,5 @@
 #include "package/security/AccountStatus.h"
 
-#include <array>
-
 #include "core/SecurityManager.h"
 #include "package/security/EffectivePermissions.h"
 #include "package/security/TreeViewSink.h"
@@ -12,18 +10,6 @@ namespace {
 // A grey that still reads on white (7:1): the marks are text to be read, not decoration.
 constexpr const char* kBadgeOpen = " <span class=\"zam-badge\" style=\"color:#595959\">";
 constexpr TColor kGreyed = 0x595959;
-
-// As sign-in reads the column: NULL and anything but a yes are "disabled".
-bool EnabledValue(const TField& f) {
-  if (f.IsNull()) return false;
-  if (f.DataType() == ftBoolean) return f.AsBoolean();
-  if (IsIntegerFieldType(f.DataType())) return f.AsInteger() != 0;
-  const std::string v = UpperCase(Trim(f.AsString()));
-  static const std::array<const char*, 5> yes = {"T", "TRUE", "Y", "YES", "1"};
-  for (const char* y : yes)
-    if (v == y) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -43,7 +29,7 @@ bool TAccountStatus::Refresh(TzamSecurityManager& manager) {
       ds->DisableControls();
       try {
         for (ds->First(); !ds->Eof(); ds->Next())
-          if (!name->IsNull() && !EnabledValue(*enabled))
+          if (!name->IsNull() && !manager.Enabled(*ds))  // as sign-in reads it
             FDisabled[name->AsString()].Disabled = true;
       } catch (...) {
         ds->EnableControls();
