@@ -41,11 +41,12 @@ TIWTreeViewItem::~TIWTreeViewItem() {
   FChildren.clear();
   if (FOwnsData) delete FData;
   if (FOwner.FClearing) return;
+  if (FBlock != 0) FOwner.EraseBlock(FOwner.BlockOf(FBlock));
   const bool parentGoes = FParent && FParent->FDestroying;
   if (FParent && !parentGoes) {
     auto& siblings = FParent->FChildren;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
-    if (siblings.empty()) FOwner.FTree.Mark(FParent, TIWTreeView::kRow);
+    if (!FParent->HasChildren()) FOwner.FTree.Mark(FParent, TIWTreeView::kRow);
   }
   FOwner.FTree.Forget(this, FSent && !parentGoes);
   auto& items = FOwner.FItems;
@@ -116,6 +117,15 @@ int TIWTreeViewItem::Index() const {
   return FOwner.IndexOf(this);
 }
 
+int TIWTreeViewItem::ChildCount() const {
+  return static_cast<int>(FChildren.size() + FOwner.DeferredKeys(*this).size());
+}
+
+TIWTreeViewItem* TIWTreeViewItem::Child(int index) const {
+  if (FBlock != 0) FOwner.MakeChildren(*this);
+  return FChildren.at(static_cast<size_t>(index));
+}
+
 // ---- TIWTreeViewItems
 
 TIWTreeViewItems::~TIWTreeViewItems() {
@@ -138,10 +148,172 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
   return item;
 }
 
+bool TIWTreeViewItems::CanDefer(const TIWTreeViewItem& parent) const {
+  if (parent.FChildren.empty() && parent.FBlock == 0) return true;
+  if (FBlocks.empty()) return false;
+  const TBlock& last = FBlocks.back();
+  return last.Parent == &parent && last.FirstId + last.Keys.size() == FNextId;
+}
+
+void TIWTreeViewItems::AddDeferred(TIWTreeViewItem* parent, std::uint32_t key) {
+  if (!parent || &parent->FOwner != this)
+    throw EListError("TIWTreeViewItems.AddDeferred: the parent belongs to another tree");
+  TIWTreeViewItemMaker* maker = FTree.ItemMaker();
+  if (!maker) throw EListError("TIWTreeViewItems.AddDeferred: the tree has no item maker");
+  if (!FBlocks.empty()) {
+    TBlock& last = FBlocks.back();
+    if (last.Parent == parent && last.FirstId + last.Keys.size() == FNextId) {
+      last.Keys.push_back(key);
+      ++FNextId;
+      ++FDeferred;
+      // Adding at the end moves no run's start: a build asks for positions between adds.
+      if (!FStartsStale) ++FBlockStarts.back();
+      return;
+    }
+  }
+  if (parent->FChildren.empty() && parent->FBlock == 0) {
+    parent->FBlock = FNextId;
+    FBlocks.push_back({parent, FNextId++, {key}});
+    ++FDeferred;
+    if (FBlocks.size() == 1) {
+      FBlockStarts.assign(1, 0);
+      FStartsStale = false;
+    }
+    if (!FStartsStale) FBlockStarts.push_back(FBlockStarts.back() + 1);
+    FTree.Mark(parent, TIWTreeView::kRow);
+    FTree.NeedChildren(parent);
+    return;
+  }
+  // Not the last run: the item stands at the end now, so it is made now.
+  maker->MakeItem(*Add(parent), key);
+}
+
+void TIWTreeViewItems::DropDeferred(TIWTreeViewItem* parent) {
+  if (!parent || parent->FBlock == 0) return;
+  EraseBlock(BlockOf(parent->FBlock));
+  if (!parent->HasChildren()) FTree.Mark(parent, TIWTreeView::kRow);
+}
+
+const std::vector<std::uint32_t>& TIWTreeViewItems::DeferredKeys(
+    const TIWTreeViewItem& parent) const {
+  static const std::vector<std::uint32_t> none;
+  return parent.FBlock != 0 ? BlockOf(parent.FBlock)->Keys : none;
+}
+
+void TIWTreeViewItems::MakeChildren(const TIWTreeViewItem& parent) const {
+  if (parent.FBlock != 0) MakeBlock(BlockOf(parent.FBlock));
+}
+
+std::vector<TIWTreeViewItems::TBlock>::iterator TIWTreeViewItems::BlockOf(std::uint32_t id) const {
+  auto it = std::upper_bound(FBlocks.begin(), FBlocks.end(), id,
+                             [](std::uint32_t v, const TBlock& b) { return v < b.FirstId; });
+  if (it == FBlocks.begin()) return FBlocks.end();
+  --it;
+  return id - it->FirstId < it->Keys.size() ? it : FBlocks.end();
+}
+
+int TIWTreeViewItems::DeferredBefore(std::uint32_t id) const {
+  if (FBlocks.empty()) return 0;
+  if (FStartsStale) {
+    FBlockStarts.resize(FBlocks.size() + 1);
+    int n = 0;
+    for (size_t b = 0; b < FBlocks.size(); ++b) {
+      FBlockStarts[b] = n;
+      n += static_cast<int>(FBlocks[b].Keys.size());
+    }
+    FBlockStarts[FBlocks.size()] = n;
+    FStartsStale = false;
+  }
+  auto it = std::lower_bound(FBlocks.begin(), FBlocks.end(), id,
+                             [](const TBlock& b, std::uint32_t v) { return b.FirstId < v; });
+  return FBlockStarts[static_cast<size_t>(it - FBlocks.begin())];
+}
+
+void TIWTreeViewItems::EraseBlock(std::vector<TBlock>::iterator block) const {
+  if (block == FBlocks.end()) return;
+  block->Parent->FBlock = 0;
+  FDeferred -= static_cast<int>(block->Keys.size());
+  FBlocks.erase(block);
+  FStartsStale = true;
+}
+
+void TIWTreeViewItems::MakeBlock(std::vector<TBlock>::iterator block) const {
+  TIWTreeViewItem* parent = block->Parent;
+  const std::uint32_t first = block->FirstId;
+  std::vector<std::uint32_t> keys = std::move(block->Keys);
+  parent->FBlock = 0;
+  FDeferred -= static_cast<int>(keys.size());
+  FBlocks.erase(block);
+  FStartsStale = true;
+  auto* self = const_cast<TIWTreeViewItems*>(this);
+  std::vector<TIWTreeViewItem*> made;
+  made.reserve(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k)
+    made.push_back(new TIWTreeViewItem(*self, parent, first + static_cast<std::uint32_t>(k)));
+  FItems.insert(std::lower_bound(FItems.begin(), FItems.end(), first, IdLess), made.begin(),
+                made.end());
+  auto& children = parent->FChildren;
+  children.insert(std::lower_bound(children.begin(), children.end(), first, IdLess), made.begin(),
+                  made.end());
+  // The browser has none of them: setting them up is no change to send.
+  const bool making = FTree.FMaking;
+  FTree.FMaking = true;
+  try {
+    for (size_t k = 0; k < keys.size(); ++k) FTree.ItemMaker()->MakeItem(*made[k], keys[k]);
+  } catch (...) {
+    FTree.FMaking = making;
+    throw;
+  }
+  FTree.FMaking = making;
+}
+
+void TIWTreeViewItems::Walk(
+    const std::function<bool(TIWTreeViewItem& item)>& made,
+    const std::function<bool(TIWTreeViewItem& parent, std::uint32_t firstId,
+                             const std::vector<std::uint32_t>& keys)>& deferred) const {
+  size_t b = 0;
+  for (TIWTreeViewItem* item : FItems) {
+    for (; b < FBlocks.size() && FBlocks[b].FirstId < item->FId; ++b)
+      if (!deferred(*FBlocks[b].Parent, FBlocks[b].FirstId, FBlocks[b].Keys)) return;
+    if (!made(*item)) return;
+  }
+  for (; b < FBlocks.size(); ++b)
+    if (!deferred(*FBlocks[b].Parent, FBlocks[b].FirstId, FBlocks[b].Keys)) return;
+}
+
 TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
   if (index < 0 || index >= Count())
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return FItems[index];
+  if (FBlocks.empty()) return FItems[static_cast<size_t>(index)];
+  // The last made item at or before the position: slot v stands at v + DeferredBefore(id).
+  size_t lo = 0, hi = FItems.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (static_cast<int>(mid) + DeferredBefore(FItems[mid]->FId) <= index)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo > 0) {
+    const size_t v = lo - 1;
+    const int at = static_cast<int>(v) + DeferredBefore(FItems[v]->FId);
+    if (at == index) return FItems[v];
+  }
+  // In a run after slot lo - 1: runs before slot lo start at lo + the keys before them.
+  DeferredBefore(0);  // the starts are fresh
+  const std::uint32_t after = lo > 0 ? FItems[lo - 1]->FId : 0;
+  auto it = std::upper_bound(FBlocks.begin(), FBlocks.end(), after,
+                             [](std::uint32_t v, const TBlock& b) { return v < b.FirstId; });
+  for (; it != FBlocks.end(); ++it) {
+    const int start =
+        static_cast<int>(lo) + FBlockStarts[static_cast<size_t>(it - FBlocks.begin())];
+    if (index < start + static_cast<int>(it->Keys.size())) {
+      const std::uint32_t id = it->FirstId + static_cast<std::uint32_t>(index - start);
+      MakeBlock(it);
+      return FindById(id);
+    }
+  }
+  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 void TIWTreeViewItems::Clear() {
@@ -151,6 +323,10 @@ void TIWTreeViewItems::Clear() {
   for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
     if (!(*it)->FParent) delete *it;
   FItems.clear();
+  FBlocks.clear();
+  FBlockStarts.clear();
+  FDeferred = 0;
+  FStartsStale = false;
   FClearing = false;
   FTree.FPending.clear();
   FTree.FRemoved.clear();
@@ -162,12 +338,19 @@ void TIWTreeViewItems::Clear() {
 int TIWTreeViewItems::IndexOf(const TIWTreeViewItem* item) const {
   if (!item) return -1;
   auto it = std::lower_bound(FItems.begin(), FItems.end(), item->Id(), IdLess);
-  return it != FItems.end() && *it == item ? static_cast<int>(it - FItems.begin()) : -1;
+  return it != FItems.end() && *it == item
+             ? static_cast<int>(it - FItems.begin()) + DeferredBefore(item->Id())
+             : -1;
 }
 
 TIWTreeViewItem* TIWTreeViewItems::FindById(std::uint32_t id) const {
   auto it = std::lower_bound(FItems.begin(), FItems.end(), id, IdLess);
-  return it != FItems.end() && (*it)->Id() == id ? *it : nullptr;
+  if (it != FItems.end() && (*it)->Id() == id) return *it;
+  auto block = BlockOf(id);
+  if (block == FBlocks.end()) return nullptr;
+  MakeBlock(block);
+  it = std::lower_bound(FItems.begin(), FItems.end(), id, IdLess);
+  return *it;
 }
 
 // ---- TIWTreeView
@@ -304,7 +487,7 @@ void TIWTreeView::SetSelected(TIWTreeViewItem* item) {
 }
 
 void TIWTreeView::Mark(TIWTreeViewItem* item, std::uint8_t change) {
-  if (item->FOwner.FClearing || item->FDestroying) return;
+  if (FMaking || item->FOwner.FClearing || item->FDestroying) return;
   if (item->FChanges == 0) FPending.push_back(item);
   item->FChanges |= change;
 }
@@ -368,6 +551,7 @@ TIWTreeView::TCommonImages TIWTreeView::CommonImages() const {
     return PlainUrl(*img) ? img : &none;
   };
   const TIWTreeViewItem& first = *FItems->FItems.front();
+  FItems->MakeChildren(first);
   common.Top = pick(first);
   common.Nested = first.HasChildren() ? pick(*first.FChildren.front()) : common.Top;
   if (common.Nested->empty()) common.Nested = common.Top;
@@ -433,6 +617,7 @@ void TIWTreeView::RenderItem(const TIWTreeViewItem& item, const std::string& pre
   RenderRow(item, common, out);
   item.FSent = true;
   const bool group = item.HasChildren() && IsExpanded(item.Id());
+  if (group) FItems->MakeChildren(item);
   if (!group && item.FHasGroup)
     for (const TIWTreeViewItem* child : item.FChildren) Unsend(*child);
   item.FHasGroup = group;

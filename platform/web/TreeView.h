@@ -14,6 +14,11 @@
 // it was cleared); an item inside a branch the browser has not loaded shows its state as it
 // is when the branch is opened.
 //
+// Children may also be added as keys (TIWTreeViewItems::AddDeferred): they take their
+// positions at once, but an item is made for them (by the tree's TIWTreeViewItemMaker) only
+// when something asks for one: Items(i), Child(i), FindById, or the browser opening their
+// branch. A tree of a hundred thousand rows then holds only the rows anyone has looked at.
+//
 // Images: an item that has children shows ImageFileName while collapsed and
 // ExpandedImageFileName while expanded; an item without children shows LeafImageFileName.
 // When the reference for the situation is empty, the first non-empty one of the three is
@@ -32,6 +37,15 @@
 
 class TIWTreeView;
 class TIWTreeViewItems;
+class TIWTreeViewItem;
+
+// Sets up an item made for a child added as a key; the item already stands at its
+// position, under its parent.
+class TIWTreeViewItemMaker {
+ public:
+  virtual ~TIWTreeViewItemMaker() = default;
+  virtual void MakeItem(TIWTreeViewItem& item, std::uint32_t key) = 0;
+};
 
 class TIWTreeViewItem : public TPersistent, private detail::TChangeSink {
  public:
@@ -66,9 +80,12 @@ class TIWTreeViewItem : public TPersistent, private detail::TChangeSink {
   void SetExpanded(bool expanded);
   // Position in the tree's flat collection.
   int Index() const;
-  int ChildCount() const { return static_cast<int>(FChildren.size()); }
-  bool HasChildren() const { return !FChildren.empty(); }
-  TIWTreeViewItem* Child(int index) const { return FChildren.at(index); }
+  int ChildCount() const;
+  bool HasChildren() const { return !FChildren.empty() || FBlock != 0; }
+  // Makes the children added as keys first.
+  TIWTreeViewItem* Child(int index) const;
+  // Children added as keys and not made yet.
+  bool HasDeferredChildren() const { return FBlock != 0; }
   // The item's id in the page; stays for the item's life and is never reused in its tree.
   std::uint32_t Id() const { return FId; }
 
@@ -95,6 +112,7 @@ class TIWTreeViewItem : public TPersistent, private detail::TChangeSink {
   std::uint8_t FChanges = 0;       // what changed since the last answer (TIWTreeView bits)
   int FTag = 0;
   std::uint32_t FId;
+  std::uint32_t FBlock = 0;  // the first id of its children not made yet; 0: none
 };
 
 class TIWTreeViewItems : public TPersistent {
@@ -105,9 +123,31 @@ class TIWTreeViewItems : public TPersistent {
   // A new item at the end of the collection, under `parent` (nullptr: top level).
   // REQUIRES: parent, when given, is an item of this collection.
   TIWTreeViewItem* Add(TIWTreeViewItem* parent = nullptr);
-  int Count() const { return static_cast<int>(FItems.size()); }
-  // Raises EListError "List index out of bounds (N)".
+  // A new child at the end of the collection, under `parent`, whose item the tree's maker
+  // makes from `key` when it is first asked for. Children added so in a row, with nothing
+  // added in between, cost a key each until then; otherwise the item is made at once.
+  // REQUIRES: the tree has a maker.
+  void AddDeferred(TIWTreeViewItem* parent, std::uint32_t key);
+  // Whether AddDeferred under `parent` would keep the child as a key now.
+  bool CanDefer(const TIWTreeViewItem& parent) const;
+  // Takes away the item's children not made yet (for a rebuild that makes others).
+  void DropDeferred(TIWTreeViewItem* parent);
+  // The keys of the item's children not made yet (empty when there are none).
+  const std::vector<std::uint32_t>& DeferredKeys(const TIWTreeViewItem& parent) const;
+  // Makes the item's children added as keys.
+  void MakeChildren(const TIWTreeViewItem& parent) const;
+  int Count() const { return static_cast<int>(FItems.size()) + FDeferred; }
+  // Raises EListError "List index out of bounds (N)". Makes the item when it was added as a key.
   TIWTreeViewItem* Items(int index) const;
+  // The items made so far, in position order: walking them makes nothing.
+  int MadeCount() const { return static_cast<int>(FItems.size()); }
+  TIWTreeViewItem* Made(int slot) const { return FItems[static_cast<size_t>(slot)]; }
+  // Walks the collection in position order without making anything: made(item) for an
+  // item, deferred(parent, firstId, keys) for a run of children not made yet (the child at
+  // offset k will have id firstId + k). Either returning false stops the walk.
+  void Walk(const std::function<bool(TIWTreeViewItem& item)>& made,
+            const std::function<bool(TIWTreeViewItem& parent, std::uint32_t firstId,
+                                     const std::vector<std::uint32_t>& keys)>& deferred) const;
   TIWTreeViewItem* operator[](int index) const { return Items(index); }
   void Delete(int index) { delete Items(index); }
   // Frees every item.
@@ -120,8 +160,27 @@ class TIWTreeViewItems : public TPersistent {
  private:
   friend class TIWTreeViewItem;
   friend class TIWTreeView;
+  // A run of children added as keys: ids FirstId, FirstId + 1, ... are theirs. Ids are
+  // handed out in position order, so made items and runs interleave by id.
+  struct TBlock {
+    TIWTreeViewItem* Parent;
+    std::uint32_t FirstId;
+    std::vector<std::uint32_t> Keys;
+  };
+  // The run whose id range holds `id`, or FBlocks.end().
+  std::vector<TBlock>::iterator BlockOf(std::uint32_t id) const;
+  // Children added as keys standing before the id.
+  int DeferredBefore(std::uint32_t id) const;
+  void MakeBlock(std::vector<TBlock>::iterator block) const;
+  void EraseBlock(std::vector<TBlock>::iterator block) const;
+
   TIWTreeView& FTree;
-  std::vector<TIWTreeViewItem*> FItems;  // owned; ids ascending
+  // Making items for keys changes nothing anyone can see, so a const look-up may do it.
+  mutable std::vector<TIWTreeViewItem*> FItems;  // owned; ids ascending
+  mutable std::vector<TBlock> FBlocks;           // ids ascending
+  mutable std::vector<int> FBlockStarts;         // keys before each run; rebuilt when stale
+  mutable bool FStartsStale = false;
+  mutable int FDeferred = 0;  // keys in all runs
   std::uint32_t FNextId = 1;
   bool FClearing = false;
 };
@@ -144,6 +203,9 @@ class TIWTreeView : public TIWControl {
   // The name of the selected item as the application keeps it; not changed by freeing.
   const std::string& SelectedName() const { return FSelectedName; }
   void SetSelectedName(const std::string& name) { FSelectedName = name; }
+  // Makes the items of children added as keys; the tree owns it.
+  TIWTreeViewItemMaker* ItemMaker() const { return FMaker.get(); }
+  void SetItemMaker(std::unique_ptr<TIWTreeViewItemMaker> maker) { FMaker = std::move(maker); }
   // Raised when an item is clicked (or chosen with Enter or Space) in the browser.
   const TIWTreeViewItemClick& OnTreeItemClick() const { return FOnTreeItemClick; }
   void SetOnTreeItemClick(TIWTreeViewItemClick handler) { FOnTreeItemClick = std::move(handler); }
@@ -238,7 +300,10 @@ class TIWTreeView : public TIWControl {
   // them). Nodes of a set never move, so items keep pointers into it.
   std::set<std::string, std::less<>> FImagePool;
   const std::string* InternImage(const std::string& url);
+  std::unique_ptr<TIWTreeViewItemMaker> FMaker;  // before the items: they may call it going
   std::unique_ptr<TIWTreeViewItems> FItems;
+  mutable bool FMaking =
+      false;  // items being made for keys: nothing to mark, the browser lacks them
   TIWTreeViewItem* FSelected = nullptr;
   std::string FSelectedName;
   TIWTreeViewItemClick FOnTreeItemClick;

@@ -95,6 +95,91 @@ TEST_F(TreeModel, ItemsOfAnotherTreeAreRefused) {
   EXPECT_EQ(tree->Items().IndexOf(foreign), -1);
 }
 
+// ---- children added as keys
+
+// Makes "k<key>" leaves; counts what it made.
+class TKeyMaker : public TIWTreeViewItemMaker {
+ public:
+  explicit TKeyMaker(int& made) : FMade(made) {}
+  void MakeItem(TIWTreeViewItem& item, std::uint32_t key) override {
+    item.SetCaption(std::string("k").append(std::to_string(key)));
+    ++FMade;
+  }
+
+ private:
+  int& FMade;
+};
+
+TEST_F(TreeModel, ChildrenAddedAsKeysTakeTheirPositionsAndAreMadeOnlyWhenAskedFor) {
+  int made = 0;
+  tree->SetItemMaker(std::make_unique<TKeyMaker>(made));
+  TIWTreeViewItem* a = Add(nullptr, "a");
+  TIWTreeViewItem* b = Add(nullptr, "b");
+  tree->Items().AddDeferred(a, 1);
+  tree->Items().AddDeferred(a, 2);
+  TIWTreeViewItem* b1 = Add(b, "b1");
+  tree->Items().AddDeferred(b, 3);  // not after its own run: made at once
+  tree->Items().AddDeferred(a, 4);  // a has a run already: made at once, after it
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(tree->Items().Count(), 7);
+  EXPECT_EQ(tree->Items().MadeCount(), 5);
+  EXPECT_EQ(b1->Index(), 4);
+  EXPECT_EQ(a->ChildCount(), 3);
+  EXPECT_TRUE(a->HasDeferredChildren());
+  // Walking sees every position, in order, and makes nothing.
+  std::vector<std::string> walked;
+  tree->Items().Walk(
+      [&](TIWTreeViewItem& item) {
+        walked.push_back(item.Caption());
+        return true;
+      },
+      [&](TIWTreeViewItem& parent, std::uint32_t, const std::vector<std::uint32_t>& keys) {
+        for (std::uint32_t key : keys)
+          walked.push_back(parent.Caption() + "/" + std::to_string(key));
+        return true;
+      });
+  EXPECT_EQ(walked, (std::vector<std::string>{"a", "b", "a/1", "a/2", "b1", "k3", "k4"}));
+  EXPECT_EQ(made, 2);
+  // Asking for one makes its run, in place, with ids in position order.
+  TIWTreeViewItem* k2 = tree->Items()[3];
+  EXPECT_EQ(made, 4);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"a", "b", "k1", "k2", "b1", "k3", "k4"}));
+  EXPECT_EQ(k2->Parent(), a);
+  EXPECT_EQ(a->Child(1), k2);
+  EXPECT_EQ(a->Child(2)->Caption(), "k4");
+  EXPECT_LT(tree->Items()[2]->Id(), k2->Id());
+  EXPECT_LT(k2->Id(), b1->Id());
+  EXPECT_FALSE(a->HasDeferredChildren());
+}
+
+TEST_F(TreeModel, ChildrenAddedAsKeysGoWithTheirParentAndAreFoundById) {
+  int made = 0;
+  tree->SetItemMaker(std::make_unique<TKeyMaker>(made));
+  TIWTreeViewItem* a = Add(nullptr, "a");
+  for (std::uint32_t k = 1; k <= 3; ++k) tree->Items().AddDeferred(a, k);
+  TIWTreeViewItem* b = Add(nullptr, "b");
+  for (std::uint32_t k = 4; k <= 5; ++k) tree->Items().AddDeferred(b, k);
+  // Ids run a, its three, b, its two: the last of b's is found, and made with its run only.
+  TIWTreeViewItem* k5 = tree->Items().FindById(b->Id() + 2);
+  ASSERT_NE(k5, nullptr);
+  EXPECT_EQ(k5->Caption(), "k5");
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(k5->Index(), 6);
+  a->Free();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"b", "k4", "k5"}));
+  EXPECT_EQ(made, 2);
+  tree->Items().DropDeferred(b);  // made ones stay
+  EXPECT_EQ(tree->Items().Count(), 3);
+  TIWTreeViewItem* c = Add(nullptr, "c");
+  tree->Items().AddDeferred(c, 9);
+  tree->Items().DropDeferred(c);
+  EXPECT_FALSE(c->HasChildren());
+  EXPECT_EQ(tree->Items().Count(), 4);
+  tree->Items().Clear();
+  EXPECT_EQ(tree->Items().Count(), 0);
+  EXPECT_THROW(TIWTreeView(nullptr).Items().AddDeferred(nullptr, 1), EListError);
+}
+
 // ---- incremental answers
 
 // The element id of an item and the out-of-band target of its row.
@@ -363,6 +448,40 @@ TEST_F(TreeLoading, ACollapsedBranchIsSentWithoutItsChildrenUntilTheBrowserExpan
   s.Load();
   EXPECT_TRUE(Has(s.Page(), "a1") && Has(s.Page(), "a2"));
   EXPECT_FALSE(Has(s.Page(), "a2x"));
+}
+
+TEST(TreeKeys, ABranchOfKeysOpensInTheBrowserAsABranchOfItemsDoes) {
+  // The same tree twice, b's children made at once and as keys: the page and the answer to
+  // opening b are the same bytes.
+  std::string pages[2], answers[2];
+  for (int keys = 0; keys < 2; ++keys) {
+    int made = 0;
+    TIWTreeView* tree = nullptr;
+    TIWTestSession s([&] {
+      auto* f = CreateIWForm<TProbeForm>();
+      tree = f->tvTree;
+      tree->SetItemMaker(std::make_unique<TKeyMaker>(made));
+      tree->Items().Add()->SetCaption("a");
+      TIWTreeViewItem* b = tree->Items().Add();
+      b->SetCaption("b");
+      for (std::uint32_t k = 1; k <= 3; ++k)
+        if (keys)
+          tree->Items().AddDeferred(b, k);
+        else
+          tree->Items().Add(b)->SetCaption(std::string("k").append(std::to_string(k)));
+      return f;
+    });
+    s.Load();
+    const std::string& page = s.Page();
+    pages[keys] = page.substr(page.find("id=\"TVTREE\""));
+    pages[keys].resize(pages[keys].find("</main>"));
+    EXPECT_EQ(made, 0);
+    answers[keys] = s.ExpandItem("tvTree", *tree->Items()[1]).Body;
+    EXPECT_EQ(made, keys ? 3 : 0);
+  }
+  EXPECT_EQ(pages[1], pages[0]);
+  EXPECT_EQ(answers[1], answers[0]);
+  EXPECT_TRUE(Contains(answers[1], ">k3</span>")) << answers[1];
 }
 
 TEST_F(TreeLoading, ChangesInsideACollapsedBranchShowOnceItIsExpanded) {
