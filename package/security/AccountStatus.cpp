@@ -85,8 +85,8 @@ void TAccountStatus::Decorate(TIWTreeViewItem& item) const {
 
 void TAccountStatus::DecorateAll(TIWTreeView& tree) const {
   TIWTreeViewItems& items = tree.Items();
-  for (int i = 0; i < items.Count(); ++i) {
-    TIWTreeViewItem* item = items.Items(i);
+  for (int k = 0; k < items.MadeCount(); ++k) {
+    TIWTreeViewItem* item = items.Made(k);
     if (item->Parent()) continue;
     // Only items that carry a badge or should: the rest are left untouched (and unsent).
     if (FMarked.count(SecItemName(*item)) || item->Caption().find(kBadgeOpen) != std::string::npos)

@@ -67,6 +67,71 @@ TIWTreeViewItem* AddSecTreeItem(TIWTreeView& tree, TIWTreeViewItem* parent, cons
   return item;
 }
 
+TSecItemMaker& TSecItemMaker::Of(TIWTreeView& tree) {
+  if (auto* maker = dynamic_cast<TSecItemMaker*>(tree.ItemMaker())) return *maker;
+  auto maker = std::make_unique<TSecItemMaker>(tree.HTMLName());
+  TSecItemMaker& made = *maker;
+  tree.SetItemMaker(std::move(maker));
+  return made;
+}
+
+const TSecItemMaker* TSecItemMaker::Find(const TIWTreeView& tree) {
+  return dynamic_cast<const TSecItemMaker*>(tree.ItemMaker());
+}
+
+namespace {
+constexpr TSecItemLook kKeyLooks[4] = {kUserLeaf, kUserBranch, kGroupBranch, kPermissionLeaf};
+}  // namespace
+
+int TSecItemMaker::LookId(TSecItemLook look) {
+  for (int i = 0; i < 4; ++i)
+    if (kKeyLooks[i].Branch == look.Branch && kKeyLooks[i].ImageUrl == look.ImageUrl) return i;
+  return -1;
+}
+
+std::uint32_t TSecItemMaker::Key(const std::string& name, TSecItemLook look) {
+  auto [it, fresh] = FIds.try_emplace(name, static_cast<std::uint32_t>(FNames.size()));
+  if (fresh) FNames.push_back(&it->first);
+  return it->second << 2 | static_cast<std::uint32_t>(LookId(look));
+}
+
+TSecItemLook TSecItemMaker::Look(std::uint32_t key) const {
+  return kKeyLooks[key & 3];
+}
+
+void TSecItemMaker::MakeItem(TIWTreeViewItem& item, std::uint32_t key) {
+  SetUpSecTreeItem(FPrefix, item, item.Index(), Name(key), Look(key));
+}
+
+void TSecItemMaker::Reset() {
+  FIds.clear();
+  FNames.clear();
+}
+
+int AppendSecItem(TIWTreeView& tree, TIWTreeViewItem* parent, const std::string& name,
+                  TSecItemLook look) {
+  TIWTreeViewItems& items = tree.Items();
+  const int index = items.Count();
+  if (parent) {
+    TSecItemMaker& maker = TSecItemMaker::Of(tree);
+    if (maker.Keyable(look)) {
+      items.AddDeferred(parent, maker.Key(name, look));
+      return index;
+    }
+  }
+  SetUpSecTreeItem(tree.HTMLName(), *items.Add(parent), index, name, look);
+  return index;
+}
+
+TIWTreeViewItem* TSecParentCache::At(const TIWTreeView& tree, int index) {
+  if (index < 0) return nullptr;
+  if (index != FIndex) {
+    FItem = tree.Items().Items(index);
+    FIndex = index;
+  }
+  return FItem;
+}
+
 const std::string& SecItemName(const TIWTreeViewItem& item) {
   static const std::string none;
   if (item.Tag() == kSecItemTag && item.Data())
@@ -82,12 +147,33 @@ TIWTreeViewItem* TopLevelAncestor(TIWTreeViewItem* item) {
 
 namespace {
 
-// True when the names from the item's top-level ancestor down to it are `path`.
-bool HasPath(const TIWTreeViewItem& item, const std::vector<std::string>& path) {
+// True when the names from the item's top-level ancestor down to it are the first n of `path`.
+bool HasPath(const TIWTreeViewItem& item, const std::vector<std::string>& path, size_t n) {
   const TIWTreeViewItem* at = &item;
-  for (size_t k = path.size(); k-- > 0; at = at->Parent())
+  for (size_t k = n; k-- > 0; at = at->Parent())
     if (!at || SecItemName(*at) != path[k]) return false;
   return at == nullptr;
+}
+
+bool HasPath(const TIWTreeViewItem& item, const std::vector<std::string>& path) {
+  return HasPath(item, path, path.size());
+}
+
+// Walks the tree's items in position order, made or standing as keys, calling
+// f(path matches, id) for each whose names are `path`, until f returns false. An item that
+// stands as a key is given by its id, made only if f asks for it by returning false.
+template <class F>
+void WalkPath(const TIWTreeView& tree, const std::vector<std::string>& path, F&& f) {
+  const TSecItemMaker* maker = TSecItemMaker::Find(tree);
+  tree.Items().Walk(
+      [&](TIWTreeViewItem& item) { return !HasPath(item, path) || f(item.Id()); },
+      [&](TIWTreeViewItem& parent, std::uint32_t firstId, const std::vector<std::uint32_t>& keys) {
+        if (!maker || path.empty() || !HasPath(parent, path, path.size() - 1)) return true;
+        for (size_t k = 0; k < keys.size(); ++k)
+          if (maker->Name(keys[k]) == path.back() && !f(firstId + static_cast<std::uint32_t>(k)))
+            return false;
+        return true;
+      });
 }
 
 }  // namespace
@@ -98,28 +184,35 @@ TSecItemKey SecItemKeyOf(const TIWTreeViewItem& item) {
     key.Path.push_back(SecItemName(*at));
   std::reverse(key.Path.begin(), key.Path.end());
   key.Id = item.Id();
-  const TIWTreeViewItems& items = item.TreeView()->Items();
-  for (int i = 0, end = item.Index(); i < end; ++i)
-    if (HasPath(*items.Items(i), key.Path)) ++key.Occurrence;
+  WalkPath(*item.TreeView(), key.Path, [&](std::uint32_t id) {
+    if (id == item.Id()) return false;
+    ++key.Occurrence;
+    return true;
+  });
   return key;
 }
 
 TIWTreeViewItem* FindSecItem(const TIWTreeView& tree, const TSecItemKey& key) {
   const TIWTreeViewItems& items = tree.Items();
   if (TIWTreeViewItem* kept = items.FindById(key.Id); kept && HasPath(*kept, key.Path)) return kept;
-  for (int i = 0, seen = 0; i < items.Count(); ++i) {
-    TIWTreeViewItem* item = items.Items(i);
-    if (HasPath(*item, key.Path) && seen++ == key.Occurrence) return item;
-  }
-  return nullptr;
+  std::uint32_t found = 0;
+  int seen = 0;
+  WalkPath(tree, key.Path, [&](std::uint32_t id) {
+    if (seen++ < key.Occurrence) return true;
+    found = id;
+    return false;
+  });
+  return found ? items.FindById(found) : nullptr;
+}
+
+void TTreeViewSink::Clear() {
+  FParents = {};
+  FTree.Items().Clear();
+  TSecItemMaker::Of(FTree).Reset();
 }
 
 int TTreeViewSink::Add(int parent, std::string name, TSecItemLook look) {
-  TIWTreeViewItem* under = parent >= 0 ? FTree.Items().Items(parent) : nullptr;
-  TIWTreeViewItem* item = FTree.Items().Add(under);
-  const int index = FTree.Items().Count() - 1;
-  SetUpSecTreeItem(FPrefix, *item, index, name, look);
-  return index;
+  return AppendSecItem(FTree, FParents.At(FTree, parent), name, look);
 }
 
 namespace {
@@ -178,11 +271,10 @@ void ReconcileSecTree(TIWTreeView& tree, const TSecTreeModel& wanted) {
       if (item.Expanded()) item.SetExpanded(false);
     }
   }
-  const std::string prefix = tree.HTMLName();
+  TSecParentCache parents;
   for (int k = items.Count(); k < static_cast<int>(want.size()); ++k) {
     const TSecTreeItem& w = want[static_cast<size_t>(k)];
-    TIWTreeViewItem* parent = w.Parent >= 0 ? items.Items(w.Parent) : nullptr;
-    SetUpSecTreeItem(prefix, *items.Add(parent), k, w.PlainCaption, LookOf(w));
+    AppendSecItem(tree, parents.At(tree, w.Parent), w.PlainCaption, LookOf(w));
   }
   // A rebuild discards every item, and with it the tree's selected item.
   tree.SetSelected(nullptr);
@@ -203,22 +295,39 @@ bool IsItemName(const std::string& name, const std::string& prefix, int index) {
 
 }  // namespace
 
-TReconcilingSink::TReconcilingSink(TIWTreeView& tree) : FTree(tree), FPrefix(tree.HTMLName()) {}
+TReconcilingSink::TReconcilingSink(TIWTreeView& tree)
+    : FTree(tree), FMaker(TSecItemMaker::Of(tree)), FPrefix(tree.HTMLName()) {}
 
 void TReconcilingSink::Clear() {
   const TIWTreeViewItems& items = FTree.Items();
   FCurrent.clear();
   FLastParent = nullptr;
   FLastParentMatch = -1;
-  FCurrent.reserve(static_cast<size_t>(items.Count()));
-  for (int i = 0; i < items.Count(); ++i) FCurrent.push_back(items.Items(i));
+  FCurrent.reserve(static_cast<size_t>(items.MadeCount()));
+  for (int k = 0; k < items.MadeCount(); ++k) FCurrent.push_back(items.Made(k));
+  if (items.Count() == 0) FMaker.Reset();
   FMatch.assign(FCurrent.size(), -1);
   FCursor = 0;
   FAppending = false;
   FWanted.clear();
   FWanted.reserve(FCurrent.size());
+  FKeys.clear();
   FParents.clear();
   FLooks.clear();
+  FKeptParent = -1;
+  FKeptChildren.clear();
+}
+
+const std::string& TReconcilingSink::PlainCaption(int index) const {
+  const TIWTreeViewItem* item = FWanted[static_cast<size_t>(index)];
+  return item ? SecItemName(*item) : FMaker.Name(FKeys[static_cast<size_t>(index)]);
+}
+
+size_t TReconcilingSink::CurrentSlot(const TIWTreeViewItem& item) const {
+  return static_cast<size_t>(
+      std::lower_bound(FCurrent.begin(), FCurrent.end(), item.Id(),
+                       [](const TIWTreeViewItem* a, std::uint32_t id) { return a->Id() < id; }) -
+      FCurrent.begin());
 }
 
 bool TReconcilingSink::Matches(const TIWTreeViewItem& item, int parent, const std::string& name,
@@ -228,12 +337,11 @@ bool TReconcilingSink::Matches(const TIWTreeViewItem& item, int parent, const st
     if (parent >= 0) return false;
   } else {
     if (parent < 0) return false;
-    // Until Commit nothing is freed and appended items go last, so positions of the current
-    // items are still those of FCurrent. Children follow their parent, so the last parent
-    // looked up is nearly always the one asked for again.
+    // Children follow their parent, so the last parent looked up is nearly always the one
+    // asked for again.
     if (p != FLastParent) {
       FLastParent = p;
-      FLastParentMatch = FMatch[static_cast<size_t>(FTree.Items().IndexOf(p))];
+      FLastParentMatch = FMatch[CurrentSlot(*p)];
     }
     if (FLastParentMatch != parent) return false;
   }
@@ -255,46 +363,106 @@ void TReconcilingSink::Reset(TIWTreeViewItem& item, int index, const std::string
 }
 
 int TReconcilingSink::Add(int parent, std::string name, TSecItemLook look) {
-  const int index = static_cast<int>(FWanted.size());
+  const int index = static_cast<int>(FParents.size());
+  if (parent >= 0 && parent == FKeptParent && FMaker.Keyable(look)) {
+    FParents.push_back(parent);
+    FLooks.push_back(look);
+    FWanted.push_back(nullptr);
+    FKeys.push_back(FMaker.Key(name, look));
+    FKeptChildren.push_back(index);
+    return index;
+  }
+  SettleKeptKeys();
+  FParents.push_back(parent);
+  FLooks.push_back(look);
+  FWanted.push_back(nullptr);
+  FKeys.push_back(0);
+  Place(index, parent, name, look);
+  return index;
+}
+
+void TReconcilingSink::Place(int index, int parent, const std::string& name, TSecItemLook look) {
   while (!FAppending && FCursor < FCurrent.size()) {
     TIWTreeViewItem* item = FCurrent[FCursor];
     if (Matches(*item, parent, name, look)) {
       if (item == FLastParent) FLastParentMatch = index;
       FMatch[FCursor++] = index;
       Reset(*item, index, name);
-      FWanted.push_back(item);
-      FParents.push_back(parent);
-      FLooks.push_back(look);
-      return index;
+      FWanted[static_cast<size_t>(index)] = item;
+      if (item->HasDeferredChildren()) FKeptParent = index;
+      return;
     }
     ++FCursor;  // goes
   }
   FAppending = true;
-  TIWTreeViewItem* under = parent >= 0 ? FWanted[static_cast<size_t>(parent)] : nullptr;
+  TIWTreeViewItem* under = nullptr;
+  if (parent >= 0) {
+    under = FWanted[static_cast<size_t>(parent)];
+    if (!under) throw EListError("A tree item's parent must not itself stand as a key");
+    if (FMaker.Keyable(look) && FTree.Items().CanDefer(*under)) {
+      const std::uint32_t key = FMaker.Key(name, look);
+      FTree.Items().AddDeferred(under, key);
+      FKeys[static_cast<size_t>(index)] = key;
+      return;
+    }
+  }
   TIWTreeViewItem* item = FTree.Items().Add(under);
   SetUpSecTreeItem(FPrefix, *item, index, name, look);
-  FWanted.push_back(item);
-  FParents.push_back(parent);
-  FLooks.push_back(look);
-  return index;
+  FWanted[static_cast<size_t>(index)] = item;
+}
+
+void TReconcilingSink::SettleKeptKeys() {
+  if (FKeptParent < 0) return;
+  const int parentIndex = FKeptParent;
+  TIWTreeViewItem* parent = FWanted[static_cast<size_t>(parentIndex)];
+  std::vector<int> children = std::move(FKeptChildren);
+  FKeptChildren.clear();
+  FKeptParent = -1;
+  TIWTreeViewItems& items = FTree.Items();
+  const std::vector<std::uint32_t>& have = items.DeferredKeys(*parent);
+  bool same = have.size() == children.size();
+  for (size_t k = 0; same && k < children.size(); ++k)
+    same = have[k] == FKeys[static_cast<size_t>(children[k])];
+  if (same) return;
+  if (children.empty()) {
+    items.DropDeferred(parent);
+    return;
+  }
+  // Made now, they join the current items in their places (by id) to be matched as made ones.
+  items.MakeChildren(*parent);
+  for (int c = 0; c < parent->ChildCount(); ++c) {
+    TIWTreeViewItem* child = parent->Child(c);
+    const size_t at = CurrentSlot(*child);
+    if (at < FCurrent.size() && FCurrent[at] == child) continue;
+    FCurrent.insert(FCurrent.begin() + static_cast<std::ptrdiff_t>(at), child);
+    FMatch.insert(FMatch.begin() + static_cast<std::ptrdiff_t>(at), -1);
+    if (at < FCursor) ++FCursor;
+  }
+  FLastParent = nullptr;
+  for (int c : children) {
+    const std::uint32_t key = FKeys[static_cast<size_t>(c)];
+    Place(c, parentIndex, FMaker.Name(key), FMaker.Look(key));
+  }
 }
 
 void TReconcilingSink::Commit() {
+  SettleKeptKeys();
   // Topmost items that go, last first (freeing an item frees its children; a kept item's
   // parent is always kept).
   std::vector<TIWTreeViewItem*> going;
   for (size_t i = FCurrent.size(); i-- > 0;) {
     if (FMatch[i] >= 0) continue;
     const TIWTreeViewItem* parent = FCurrent[i]->Parent();
-    if (parent && FMatch[static_cast<size_t>(FTree.Items().IndexOf(parent))] < 0) continue;
+    if (parent && FMatch[CurrentSlot(*parent)] < 0) continue;
     going.push_back(FCurrent[i]);
   }
   if (going.size() > 64 && going.size() * 8 > FCurrent.size()) {
     // Freeing one by one shifts the collection each time: rebuild from scratch instead.
     TSecTreeModel model(FPrefix);
-    for (size_t k = 0; k < FWanted.size(); ++k)
-      model.Add(FParents[k], SecItemName(*FWanted[k]), FLooks[k]);
+    for (size_t k = 0; k < FParents.size(); ++k)
+      model.Add(FParents[k], PlainCaption(static_cast<int>(k)), FLooks[k]);
     FTree.Items().Clear();
+    FMaker.Reset();
     ReconcileSecTree(FTree, model);
   } else {
     for (TIWTreeViewItem* item : going) item->Free();
@@ -303,6 +471,7 @@ void TReconcilingSink::Commit() {
   FCurrent.clear();
   FMatch.clear();
   FWanted.clear();
+  FKeys.clear();
   FParents.clear();
   FLooks.clear();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "package/security/SecurityTrees.h"
@@ -18,6 +19,49 @@ class TSecItemName final : public TObject {
  public:
   explicit TSecItemName(std::string name) : Name(std::move(name)) {}
   const std::string Name;
+};
+
+// Makes the form's tree items for children added as keys: a key names one of the looks
+// below and a name kept once in the maker, so a tree's hundred thousand grants cost a
+// number each until someone looks at them.
+class TSecItemMaker final : public TIWTreeViewItemMaker {
+ public:
+  explicit TSecItemMaker(std::string prefix) : FPrefix(std::move(prefix)) {}
+  // The maker of the tree's keys, installed on first use.
+  static TSecItemMaker& Of(TIWTreeView& tree);
+  // The maker the tree has, or nullptr.
+  static const TSecItemMaker* Find(const TIWTreeView& tree);
+
+  // False when the look is none a key can name.
+  bool Keyable(TSecItemLook look) const { return LookId(look) >= 0; }
+  std::uint32_t Key(const std::string& name, TSecItemLook look);
+  const std::string& Name(std::uint32_t key) const { return *FNames[key >> 2]; }
+  TSecItemLook Look(std::uint32_t key) const;
+  void MakeItem(TIWTreeViewItem& item, std::uint32_t key) override;
+  // Forgets the names no key in the tree uses any more. REQUIRES: no key is in use.
+  void Reset();
+
+ private:
+  static int LookId(TSecItemLook look);
+  const std::string FPrefix;
+  std::unordered_map<std::string, std::uint32_t> FIds;
+  std::vector<const std::string*> FNames;  // keys of FIds, by id
+};
+
+// Adds an item made from `name` under `parent` (nullptr: top level), as a key when it is a
+// child; returns its position.
+int AppendSecItem(TIWTreeView& tree, TIWTreeViewItem* parent, const std::string& name,
+                  TSecItemLook look);
+
+// The item at a position, remembered for the next call: children follow their parent, and a
+// look-up by position costs more once children stand as keys.
+class TSecParentCache {
+ public:
+  TIWTreeViewItem* At(const TIWTreeView& tree, int index);
+
+ private:
+  int FIndex = -1;
+  TIWTreeViewItem* FItem = nullptr;
 };
 
 // Sets up a freshly added item from `name`: `prefix` is the tree's HTMLName(), `index` the
@@ -66,10 +110,8 @@ class TReconcilingSink : public TSecTreeSink {
 
   // Starts the rebuild (the refreshes call it first).
   void Clear() override;
-  int Count() const override { return static_cast<int>(FWanted.size()); }
-  const std::string& PlainCaption(int index) const override {
-    return SecItemName(*FWanted[static_cast<size_t>(index)]);
-  }
+  int Count() const override { return static_cast<int>(FParents.size()); }
+  const std::string& PlainCaption(int index) const override;
   int Add(int parent, std::string name, TSecItemLook look) override;
   // Frees the current items nothing matched; clears the tree's selected item, as a rebuild
   // discards it. Call it also when the refresh failed, to keep what it built.
@@ -79,16 +121,28 @@ class TReconcilingSink : public TSecTreeSink {
   bool Matches(const TIWTreeViewItem& item, int parent, const std::string& name,
                TSecItemLook look) const;
   void Reset(TIWTreeViewItem& item, int index, const std::string& name);
+  // Puts wanted item `index` in place: the next current item that matches it, or a new one.
+  void Place(int index, int parent, const std::string& name, TSecItemLook look);
+  // A kept item's children that were never made stay as they are when the rebuild gives the
+  // same ones; otherwise they are made and matched one by one.
+  void SettleKeptKeys();
+  // Where a current item stands in FCurrent.
+  size_t CurrentSlot(const TIWTreeViewItem& item) const;
 
   TIWTreeView& FTree;
+  TSecItemMaker& FMaker;
   const std::string FPrefix;
-  std::vector<TIWTreeViewItem*> FCurrent;  // the items when the rebuild started
+  std::vector<TIWTreeViewItem*> FCurrent;  // the made items when the rebuild started, by id
   std::vector<int> FMatch;                 // per current item: its new position, or -1
   size_t FCursor = 0;
   bool FAppending = false;
-  std::vector<TIWTreeViewItem*> FWanted;  // the rebuilt tree, in order
-  std::vector<int> FParents;              // per wanted item
-  std::vector<TSecItemLook> FLooks;       // per wanted item
+  // Per wanted item: the item, or nullptr for a child standing as a key (then in FKeys).
+  std::vector<TIWTreeViewItem*> FWanted;
+  std::vector<std::uint32_t> FKeys;
+  std::vector<int> FParents;         // per wanted item
+  std::vector<TSecItemLook> FLooks;  // per wanted item
+  int FKeptParent = -1;              // a kept item with children not made, wanted position
+  std::vector<int> FKeptChildren;    // the wanted children given for it so far
   // The last parent Matches looked up, and its new position.
   mutable const TIWTreeViewItem* FLastParent = nullptr;
   mutable int FLastParentMatch = -1;
@@ -96,9 +150,9 @@ class TReconcilingSink : public TSecTreeSink {
 
 class TTreeViewSink : public TSecTreeSink {
  public:
-  explicit TTreeViewSink(TIWTreeView& tree) : FTree(tree), FPrefix(tree.HTMLName()) {}
+  explicit TTreeViewSink(TIWTreeView& tree) : FTree(tree) {}
 
-  void Clear() override { FTree.Items().Clear(); }
+  void Clear() override;
   int Count() const override { return FTree.Items().Count(); }
   const std::string& PlainCaption(int index) const override {
     return SecItemName(*FTree.Items().Items(index));
@@ -107,5 +161,5 @@ class TTreeViewSink : public TSecTreeSink {
 
  private:
   TIWTreeView& FTree;
-  const std::string FPrefix;
+  TSecParentCache FParents;
 };

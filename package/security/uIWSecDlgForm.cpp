@@ -728,8 +728,9 @@ void TIWSecDlgForm::Highlight(TIWTreeView& tree, int& index, TIWTreeViewItem* it
 }
 
 bool TIWSecDlgForm::HighlightByName(TIWTreeView& tree, int& index, const std::string& name) {
-  for (int i = 0; i < tree.Items().Count(); ++i) {
-    TIWTreeViewItem* item = tree.Items().Items(i);
+  // Top-level items are always made: walking the made ones finds them all.
+  for (int k = 0; k < tree.Items().MadeCount(); ++k) {
+    TIWTreeViewItem* item = tree.Items().Made(k);
     if (!item->Parent() && SecItemName(*item) == name) {
       Highlight(tree, index, item);
       return true;
@@ -765,8 +766,8 @@ void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, std::string UserName) {
   RefreshMembership();
   if (ShowCommandFeedback()) {
     Report(feedback::Saved("user", UserName, FUserState == userAdd));
-    for (int i = 0; i < tvUsers->Items().Count(); ++i)
-      if (TIWTreeViewItem* item = tvUsers->Items().Items(i);
+    for (int k = 0; k < tvUsers->Items().MadeCount(); ++k)
+      if (TIWTreeViewItem* item = tvUsers->Items().Made(k);
           !item->Parent() && SecItemName(*item) == UserName) {
         // Selected, so that a windowed tree sends the rows down to it.
         if (FUserState == userAdd) Highlight(*tvUsers, tvUsersIndex, item);
@@ -784,8 +785,8 @@ void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, std::string GroupName) {
   RefreshMembership();
   if (ShowCommandFeedback()) {
     Report(feedback::Saved("group", GroupName, FGroupState == groupAdd));
-    for (int i = 0; i < tvGroups->Items().Count(); ++i)
-      if (TIWTreeViewItem* item = tvGroups->Items().Items(i);
+    for (int k = 0; k < tvGroups->Items().MadeCount(); ++k)
+      if (TIWTreeViewItem* item = tvGroups->Items().Made(k);
           !item->Parent() && SecItemName(*item) == GroupName) {
         if (FGroupState == groupAdd) Highlight(*tvGroups, tvGroupsIndex, item);
         MarkChanged(*tvGroups, item);
