@@ -67,6 +67,15 @@ const TIWAnswer& TIWTestSession::MoreRows(std::string_view tree, int from, int t
   return Post(std::move(e));
 }
 
+const TIWAnswer& TIWTestSession::SeekRow(std::string_view tree, int from, std::string_view text) {
+  TIWEvent e;
+  e.Control = UpperCase(tree);
+  e.Kind = "seek";
+  e.Arg = std::to_string(from);
+  e.Arg.append(":").append(text);
+  return Post(std::move(e));
+}
+
 const TIWAnswer& TIWTestSession::Post(TIWEvent event) {
   if (FPage.empty()) Load();
   if (event.FormId.empty()) event.FormId = FPageFormId;

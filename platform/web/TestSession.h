@@ -51,6 +51,8 @@ class TIWTestSession {
   const TIWAnswer& MoreRows(std::string_view tree, int total);
   // The browser scrolling onto a block: it wants the shown top-level rows from..to-1.
   const TIWAnswer& MoreRows(std::string_view tree, int from, int to);
+  // Type-ahead the page could not answer: `text` typed, looked for from shown position `from`.
+  const TIWAnswer& SeekRow(std::string_view tree, int from, std::string_view text);
   const TIWAnswer& Post(TIWEvent event);
 
  private:

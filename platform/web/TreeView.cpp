@@ -714,7 +714,59 @@ void TIWTreeView::ApplyValue(const std::vector<std::string>& values) {
 }
 
 bool TIWTreeView::IsLightEvent(std::string_view kind) const {
-  return kind == "expand" || kind == "more";
+  return kind == "expand" || kind == "more" || kind == "seek";
+}
+
+namespace {
+
+// Whether the text a caption shows (its markup's text, entities read, ASCII letters folded)
+// starts with `prefix`, which is lower case.
+bool CaptionStartsWith(const std::string& caption, std::string_view prefix) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'},  {"&lt;", '<'},   {"&gt;", '>'},
+      {"&quot;", '"'}, {"&#39;", '\''}, {"&#x27;", '\''}};
+  size_t matched = 0;
+  for (size_t i = 0; i < caption.size() && matched < prefix.size();) {
+    char c = caption[i];
+    if (c == '<') {
+      const size_t close = caption.find('>', i);
+      if (close == std::string::npos) return false;
+      i = close + 1;
+      continue;
+    }
+    size_t step = 1;
+    if (c == '&')
+      for (const auto& [name, ch] : kEntities)
+        if (std::string_view(caption).substr(i, name.size()) == name) {
+          c = ch;
+          step = name.size();
+          break;
+        }
+    if (static_cast<char>(std::tolower(static_cast<unsigned char>(c))) != prefix[matched])
+      return false;
+    ++matched;
+    i += step;
+  }
+  return matched == prefix.size();
+}
+
+}  // namespace
+
+bool TIWTreeView::Seek(int from, std::string_view prefix) {
+  // Shown top-level items, and the first one from `from` on, going round, whose caption
+  // starts with the prefix.
+  std::vector<const TIWTreeViewItem*> shown;
+  for (const TIWTreeViewItem* item : FItems->FItems)
+    if (!item->FParent && TopShown(*item)) shown.push_back(item);
+  const int n = static_cast<int>(shown.size());
+  for (int k = 0; k < n; ++k) {
+    const int pos = (from % n + k) % n;
+    if (!CaptionStartsWith(shown[static_cast<size_t>(pos)]->Caption(), prefix)) continue;
+    FAsked = {std::max(0, pos - FWindowRows / 4), pos + 1 + FWindowRows / 4};
+    FMoreAsked = true;
+    return true;
+  }
+  return false;
 }
 
 bool TIWTreeView::HandleEvent(std::string_view kind, std::string_view arg) {
@@ -731,6 +783,21 @@ bool TIWTreeView::HandleEvent(std::string_view kind, std::string_view arg) {
     FAsked = {static_cast<int>(std::min<std::uint32_t>(from, INT_MAX)),
               static_cast<int>(std::min<std::uint32_t>(to, INT_MAX))};
     FMoreAsked = true;
+    return true;
+  }
+  if (kind == "seek") {
+    // Type-ahead found no row in the page: `arg` is "POS:TEXT", the shown top-level position
+    // it starts looking at and the lower-case text typed. The rows around the next
+    // match come with the answer; nothing of the application's runs.
+    const std::size_t colon = arg.find(':');
+    std::uint32_t from = 0;
+    if (colon == std::string_view::npos || !ParseId(arg.substr(0, colon), from)) return false;
+    const std::string_view text = arg.substr(colon + 1);
+    if (text.empty() || text.size() > 100) return false;
+    for (char c : text)
+      if (std::tolower(static_cast<unsigned char>(c)) != static_cast<unsigned char>(c))
+        return false;
+    Seek(static_cast<int>(std::min<std::uint32_t>(from, INT_MAX)), text);
     return true;
   }
   std::uint32_t id = 0;

@@ -241,6 +241,10 @@ class TIWTreeView : public TIWControl {
   void SetItemFilter(TItemFilter filter);
   void RefilterItems();
   bool Filtered() const { return static_cast<bool>(FFilter); }
+  // Type-ahead beyond the rows the browser has: asks for the rows around the first shown
+  // top-level item from shown position `from` on (going round) whose caption's text starts
+  // with `prefix` (lower case; ASCII letters compare folded). False when none does.
+  bool Seek(int from, std::string_view prefix);
   // Whether the item's top-level ancestor (or the item itself) passes the filter.
   bool ItemShown(const TIWTreeViewItem& item) const;
   // Top-level items the filter lets through, and all of them.

@@ -198,4 +198,17 @@ describe("long lists in chromium", () => {
     assert.equal(await page.locator("#TVUSERS .zam-sel .zam-cap").textContent(), "u9999");
     assert.equal(await page.getByRole("button", { name: "Edit User", exact: true }).isEnabled(), true);
   });
+
+  test("type-ahead reaches a name beyond the rows in the page with a small answer", async () => {
+    await page.locator("#TVUSERS").focus();
+    await page.keyboard.press("Home");
+    await page.waitForTimeout(900); // a fresh name, not the end of the last one
+    answerBytes = 0;
+    await page.keyboard.type("u7777");
+    await page.waitForFunction(
+      () => document.querySelector("#TVUSERS .zam-active .zam-cap")?.textContent === "u7777",
+    );
+    await settled(page);
+    assert.ok(answerBytes < 40 * 1024, `type-ahead took ${answerBytes} bytes`);
+  });
 });

@@ -343,10 +343,6 @@
     return p;
   }
 
-  function loadAll(tree) {
-    return loadRows(tree, 0, blocks(tree).total);
-  }
-
   // Fills what of the blocks is in view (and a screenful either side), a hundred rows at
   // least at a time.
   function fillView(tree) {
@@ -449,10 +445,18 @@
       var r = rows[(start + k + rows.length) % rows.length];
       if (caption(r).indexOf(text) === 0) return setActive(tree, r);
     }
-    if (!fetched && blocks(tree).length)
-      loadAll(tree).then(function () {
+    if (!fetched && blocks(tree).length) {
+      // The server finds the next match among the rows the page lacks and sends those
+      // around it, not every row.
+      var top = row && topItem(tree, row);
+      var at = top ? topPos(top) + (text.length > 1 ? 0 : 1) : 0;
+      var p = post(tree.id, "seek", at + ":" + text, true);
+      rowLoads.set(tree, p);
+      p.then(function () {
+        if (rowLoads.get(tree) === p) rowLoads.delete(tree);
         typeAhead(tree, activeRow(tree), text, true);
       });
+    }
   }
 
   // Moves by `step` shown rows (a page: as many as the box shows), fetching rows first when

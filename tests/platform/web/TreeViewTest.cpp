@@ -648,6 +648,29 @@ TEST_F(TreeWindow, ThePageHoldsTheFirstRowsAndABlockForTheRestWhichScrollingBrin
   EXPECT_EQ(form->Top(500)->Index(), 500 + 2 * 50);
 }
 
+TEST_F(TreeWindow, TypeAheadBeyondThePageBringsTheRowsAroundTheNextMatchOnly) {
+  form->Top(700)->SetCaption("<span style=\"color:red\">Zo&amp;e</span>");
+  s.Load();
+  const TIWAnswer& a = s.SeekRow("tvTree", 5, "zo&e");
+  EXPECT_TRUE(InPage(a.Body, *form->Top(700))) << a.Body.substr(0, 400);
+  EXPECT_TRUE(InPage(a.Body, *form->Top(680)));
+  EXPECT_FALSE(InPage(a.Body, *form->Top(600)));
+  EXPECT_LT(a.Body.size(), 20u * 1024);
+  // Going round from past the end; the first of several matches from where it starts.
+  s.Load();
+  EXPECT_TRUE(InPage(s.SeekRow("tvTree", 950, "zo").Body, *form->Top(700)));
+  const TIWAnswer& b = s.SeekRow("tvTree", 901, "user 90");
+  EXPECT_TRUE(InPage(b.Body, *form->Top(901))) << b.Body.substr(0, 400);
+  // No match, or text that is not what the browser sends: nothing comes.
+  for (const char* arg : {"0:nobody", "0:", "x:user", "0:USER", "7"}) {
+    TIWEvent e;
+    e.Control = "TVTREE";
+    e.Kind = "seek";
+    e.Arg = arg;
+    EXPECT_EQ(Count(s.Post(e).Body, "<li"), 0u) << arg;
+  }
+}
+
 TEST_F(TreeWindow, AnItemChosenFarDownComesWithAFewRowsAroundItAndABlockForThoseBefore) {
   form->btGo->SetOnClick([this](TObject*) { form->tvTree->SetSelected(form->Top(400)); });
   const TIWAnswer& a = s.Click("btGo");
