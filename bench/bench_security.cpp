@@ -11,6 +11,7 @@
 // of a group with 10,000 members. Wall times on a shared
 // machine are noisy: quote medians, or count instructions with valgrind --tool=callgrind.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -160,19 +161,24 @@ TIWTreeViewItem* FindItem(TIWTreeView* tree, const std::string& name) {
 void BM_FirstRender(benchmark::State& state) {
   TFullDatabase& db = Full();
   size_t pageBytes = 0;
+  double heapBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto session = std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
+    const size_t heapBefore = mallinfo2().uordblks;
     state.ResumeTiming();
     const auto t0 = TClock::now();
     db.Dlg->Execute();
     pageBytes = session->Load().Body.size();
     state.SetIterationTime(Seconds(t0));
     state.PauseTiming();
+    // What the open form keeps: heap in use, not the pages malloc holds on to.
+    heapBytes = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(heapBefore);
     session.reset();
     state.ResumeTiming();
   }
   state.counters["page_bytes"] = static_cast<double>(pageBytes);
+  state.counters["form_heap_bytes"] = heapBytes;
 }
 BENCHMARK(BM_FirstRender)
     ->Unit(benchmark::kMillisecond)
