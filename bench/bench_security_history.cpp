@@ -8,7 +8,9 @@
 //   filter/N   Show with a new filter (a count of what matches and the newest window):
 //              0 everything, 1 a user, 2 a group, 3 a permission, 4 who made it
 //   move/N     0 Older and Newer near the newest, 1 Oldest and Newest (the deepest window),
-//              2 Newer and Older next to the oldest window: the window alone, no count
+//              2 Newer and Older next to the oldest window: the window alone, no count,
+//              found from the window before; 3 the deepest window and the newest in turn
+//              by offset, as after a change (OFFSET steps over the entries before it)
 //
 // Target: each at most 20 ms.
 //
@@ -175,6 +177,8 @@ void BM_History_Move(benchmark::State& state) {
     case 1:
       there = h.btHistoryOldest, back = h.btHistoryNewest;
       break;
+    case 3:
+      break;
     default:
       b.Click(h.btHistoryOldest);
       there = h.btHistoryNewer, back = h.btHistoryOlder;
@@ -183,6 +187,15 @@ void BM_History_Move(benchmark::State& state) {
   int64_t deepest = 0;
   int i = 0;
   for (auto _ : state) {
+    if (state.range(0) == 3) {
+      // Show with the same filter changes nothing: the answer brings the window set here.
+      h.SetOffset(i++ % 2 == 0 ? kAudit - THistoryPage::kWindow : 0);
+      const auto t0 = TClock::now();
+      b.Click(h.btHistoryShow);
+      state.SetIterationTime(Since(t0));
+      deepest = std::max(deepest, h.Offset());
+      continue;
+    }
     const auto t0 = TClock::now();
     b.Click(i++ % 2 == 0 ? there : back);
     state.SetIterationTime(Since(t0));
@@ -191,7 +204,7 @@ void BM_History_Move(benchmark::State& state) {
   state.counters["total"] = static_cast<double>(h.Total());
   state.counters["deepest_offset"] = static_cast<double>(deepest);
 }
-BENCHMARK(BM_History_Move)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_History_Move)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

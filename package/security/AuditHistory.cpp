@@ -274,27 +274,56 @@ THistoryPageOfEntries ReadHistory(TzamSecurityManager& manager, THistorySubject 
   }
 
   // Insertion order ("Id" in the shipped schema) is the order of the changes.
-  const std::string order = ds->FindField("Id") ? Quote("Id") : Quote(a.TimeField());
-  const std::string columns = Quote(a.TimeField()) + ", " + Quote(a.UserNameField()) + ", " +
-                              Quote(a.TableNameField()) + ", " + Quote(a.KeyField()) + ", " +
-                              Quote(a.OperationField()) + ", " + Quote(a.OldValuesField()) + ", " +
-                              Quote(a.NewValuesField());
+  const bool hasId = ds->FindField("Id") != nullptr;
+  const std::string order = hasId ? Quote("Id") : Quote(a.TimeField());
+  std::string columns = Quote(a.TimeField()) + ", " + Quote(a.UserNameField()) + ", " +
+                        Quote(a.TableNameField()) + ", " + Quote(a.KeyField()) + ", " +
+                        Quote(a.OperationField()) + ", " + Quote(a.OldValuesField()) + ", " +
+                        Quote(a.NewValuesField());
+  if (hasId) columns += ", " + order;
+  const THistoryFrom from = hasId ? range.From : THistoryFrom::Offset;
   auto run = [&](TDbConnection& conn) {
     const TCondition c = Condition(kinds, a, conn.Dialect(), subject, name);
-    const std::string from = " FROM " + Quote(table) + (c.Sql.empty() ? "" : " WHERE " + c.Sql);
+    const std::string where = c.Sql.empty() ? "" : " WHERE " + c.Sql;
+    const std::string fromTable = " FROM " + Quote(table);
     if (range.Count)
-      page.Total = conn.Query("SELECT COUNT(*)" + from, c.Params).at(0).at(0).AsInteger();
+      page.Total =
+          conn.Query("SELECT COUNT(*)" + fromTable + where, c.Params).at(0).at(0).AsInteger();
     if (limit == 0 || (page.Total >= 0 && page.Offset >= page.Total)) return;
     std::vector<TVariant> params = c.Params;
-    params.emplace_back(static_cast<int64_t>(limit));
-    params.emplace_back(page.Offset);
-    for (const auto& row :
-         conn.Query("SELECT " + columns + from + " ORDER BY " + order + " DESC LIMIT ? OFFSET ?",
-                    params)) {
-      std::vector<std::string> r;
-      for (const TVariant& v : row) r.push_back(v.IsNull() ? std::string() : v.AsString());
-      page.Entries.push_back(Entry(kinds, r));
+    std::string sql = "SELECT " + columns + fromTable;
+    bool ascending = false;
+    switch (from) {
+      case THistoryFrom::Offset:
+        sql += where + " ORDER BY " + order + " DESC LIMIT ? OFFSET ?";
+        params.emplace_back(static_cast<int64_t>(limit));
+        params.emplace_back(page.Offset);
+        break;
+      case THistoryFrom::Below:
+      case THistoryFrom::Above: {
+        const bool below = from == THistoryFrom::Below;
+        sql += (c.Sql.empty() ? " WHERE " : " WHERE (" + c.Sql + ") AND ") + order +
+               (below ? " < ?" : " > ?") + " ORDER BY " + order + (below ? " DESC" : " ASC") +
+               " LIMIT ?";
+        params.emplace_back(range.Key);
+        params.emplace_back(static_cast<int64_t>(limit));
+        ascending = !below;
+        break;
+      }
+      case THistoryFrom::Oldest:
+        sql += where + " ORDER BY " + order + " ASC LIMIT ?";
+        params.emplace_back(static_cast<int64_t>(limit));
+        ascending = true;
+        break;
     }
+    for (const auto& row : conn.Query(sql, params)) {
+      std::vector<std::string> r;
+      for (size_t i = 0; i < 7; ++i)
+        r.push_back(row[i].IsNull() ? std::string() : row[i].AsString());
+      page.Entries.push_back(Entry(kinds, r));
+      if (hasId) page.Entries.back().Order = row[7].AsInteger();
+    }
+    if (ascending) std::reverse(page.Entries.begin(), page.Entries.end());
   };
   if (store)
     store->WithConnection(run);

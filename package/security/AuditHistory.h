@@ -9,7 +9,8 @@
 // The filter is a parameterised condition on the table name, the first or second value of
 // the record's key (a JSON array) and the user column, written as the schema's indexes on
 // the trail are (core/Schema.cpp), so that neither the count nor the window reads more of
-// the trail than matches. Only the window asked for is fetched, with LIMIT and OFFSET.
+// the trail than matches. Only the window asked for is fetched, with LIMIT and OFFSET, or
+// for a move from the window before by the order column (THistoryFrom).
 #pragma once
 
 #include <cstdint>
@@ -30,13 +31,23 @@ struct THistoryEntry {
   std::string Operation;
   std::vector<std::string> Key;  // the record's key values
   std::string Text;              // "granted Approve orders to clerk"
+  int64_t Order = 0;             // its "Id" (0: the trail has none)
 };
 
 // Which of the matching entries to read, counted from the newest.
+// From gives a way to the same window that does not step over the entries before it, for a
+// move from a window just read (nothing written since): the entries older than Key (the
+// window's oldest Order), newer than Key (its newest), or the oldest Limit of all. It is
+// used when the trail has an "Id" column (the order then), else the window is found by
+// Offset, which must therefore always be right.
+enum class THistoryFrom { Offset, Below, Above, Oldest };
+
 struct THistoryRange {
   int64_t Offset = 0;  // entries passed over
   int Limit = 200;
   bool Count = true;  // count every entry that matches too
+  THistoryFrom From = THistoryFrom::Offset;
+  int64_t Key = 0;
 };
 
 struct THistoryPageOfEntries {

@@ -83,6 +83,7 @@ void THistoryPage::SetFilter(THistorySubject subject, const std::string& name) {
   FSubject = subject;
   FName = name;
   FOffset = 0;
+  FFrom = THistoryFrom::Offset;
   FCounted = FValid = false;
   rgHistorySubject->SetItemIndex(static_cast<int>(subject));
   edHistoryName->SetText(name);
@@ -92,18 +93,29 @@ void THistoryPage::SetOffset(int64_t offset) {
   // The last window starts at a multiple of kWindow, as moving one window at a time does.
   const int64_t last = FTotal > 0 ? (FTotal - 1) / kWindow * kWindow : 0;
   offset = std::clamp<int64_t>(offset, 0, FCounted ? last : std::max<int64_t>(offset, 0));
+  FFrom = THistoryFrom::Offset;
   if (offset == FOffset) return;
   FOffset = offset;
   FValid = false;
 }
 
 void THistoryPage::Move(int64_t by) {
+  const bool shown = FValid && FCounted && !FEntries.empty();
+  const int64_t from = FOffset, n = static_cast<int64_t>(FEntries.size());
   if (by == std::numeric_limits<int64_t>::min())
     SetOffset(0);
   else if (by == std::numeric_limits<int64_t>::max())
     SetOffset(std::numeric_limits<int64_t>::max());
   else
     SetOffset(FOffset + by);
+  if (!shown || FValid || FOffset == 0) return;
+  // The window next to the one shown, or the last: found from the shown one's ends.
+  if (FOffset == from + n)
+    FFrom = THistoryFrom::Below, FKey = FEntries.back().Order;
+  else if (FOffset + kWindow == from)
+    FFrom = THistoryFrom::Above, FKey = FEntries.front().Order;
+  else if (FOffset + kWindow >= FTotal)
+    FFrom = THistoryFrom::Oldest;
 }
 
 void THistoryPage::Update(TzamSecurityManager& manager) {
@@ -116,6 +128,12 @@ void THistoryPage::Update(TzamSecurityManager& manager) {
   range.Offset = FOffset;
   range.Limit = kWindow;
   range.Count = !FCounted;
+  if (FCounted) {  // nothing changed since the window the move started from
+    range.From = FFrom;
+    range.Key = FKey;
+    if (FFrom == THistoryFrom::Oldest) range.Limit = static_cast<int>(FTotal - FOffset);
+  }
+  FFrom = THistoryFrom::Offset;
   THistoryPageOfEntries page = ReadHistory(manager, FSubject, FName, range);
   if (range.Count) {
     FTotal = page.Total;

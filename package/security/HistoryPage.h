@@ -6,8 +6,9 @@
 //
 // Only the window is read (AuditHistory.h). The count of what matches is read again when the
 // filter changes or the tables did (the store's generation; at every render over datasets
-// without a store); moving reads the window alone. When the tables changed the window stays
-// where it was, counted from the newest, so new entries push it along.
+// without a store); moving reads the window alone, found from the window shown when nothing
+// changed since. When the tables changed the window stays where it was, counted from the
+// newest, so new entries push it along.
 //
 // Ownership: the page and its controls are the form's components; this object only points
 // at them.
@@ -68,6 +69,10 @@ class THistoryPage {
   void Show(const THistoryPageOfEntries& page);
 
   int64_t FOffset = 0;
+  // How a move from the window shown reaches the next one without stepping over the entries
+  // before it; good until anything changes.
+  THistoryFrom FFrom = THistoryFrom::Offset;
+  int64_t FKey = 0;
   int64_t FTotal = 0;
   bool FCounted = false;  // FTotal is for this filter and generation
   bool FValid = false;    // so are FEntries, at FOffset

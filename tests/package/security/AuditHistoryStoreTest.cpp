@@ -1,7 +1,8 @@
 // The History page's reading of the audit trail through a shared store, on SQLite (a
 // temporary file) and on PostgreSQL (a schema of its own in the test cluster): a few
 // thousand rows written straight into the trail, read back a window at a time under each
-// filter, every window and every total as the rows say.
+// filter (by offset, and by the order column from the window next to it), every window and
+// every total as the rows say.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -142,19 +143,52 @@ TEST_P(AuditHistoryStoreTest, WindowsAndTotalsUnderEveryFilter) {
       if (c.Match(*it)) expected.push_back(it->Who + " " + it->Text);
     const int64_t total = static_cast<int64_t>(expected.size());
     // Windows of 128 from the newest to past the last, then one at an odd place.
-    std::vector<std::string> seen;
+    // Each window found by its offset and, from the window before or after it, by the
+    // order column: the same entries either way.
+    std::vector<std::string> seen, below, above;
+    auto texts = [](const THistoryPageOfEntries& p, std::vector<std::string>& into) {
+      for (const THistoryEntry& e : p.Entries) into.push_back(e.Who + " " + e.Text);
+    };
+    std::vector<THistoryPageOfEntries> windows;
     for (int64_t offset = 0;; offset += 128) {
       const THistoryPageOfEntries page = ReadHistory(m, c.Subject, c.Name, {offset, 128, true});
       EXPECT_EQ(page.Total, total) << c.Name;
       EXPECT_EQ(page.Offset, offset);
-      for (const THistoryEntry& e : page.Entries) seen.push_back(e.Who + " " + e.Text);
+      texts(page, seen);
       if (offset >= total) {
         EXPECT_TRUE(page.Entries.empty());
         break;
       }
       EXPECT_EQ(static_cast<int64_t>(page.Entries.size()), std::min<int64_t>(128, total - offset));
+      if (!windows.empty())
+        texts(ReadHistory(
+                  m, c.Subject, c.Name,
+                  {offset, 128, false, THistoryFrom::Below, windows.back().Entries.back().Order}),
+              below);
+      windows.push_back(page);
     }
     EXPECT_EQ(seen, expected) << c.Name;
+    if (!windows.empty()) {
+      std::vector<std::string> tail(expected.begin() + windows.front().Entries.size(),
+                                    expected.end());
+      EXPECT_EQ(below, tail) << c.Name;
+      for (size_t w = 1; w < windows.size(); ++w)
+        texts(ReadHistory(m, c.Subject, c.Name,
+                          {windows[w - 1].Offset, 128, false, THistoryFrom::Above,
+                           windows[w].Entries.front().Order}),
+              above);
+      std::vector<std::string> head(expected.begin(),
+                                    expected.end() - windows.back().Entries.size());
+      EXPECT_EQ(above, head) << c.Name;
+      std::vector<std::string> oldest;
+      texts(ReadHistory(m, c.Subject, c.Name,
+                        {windows.back().Offset, static_cast<int>(windows.back().Entries.size()),
+                         false, THistoryFrom::Oldest, 0}),
+            oldest);
+      std::vector<std::string> last;
+      texts(windows.back(), last);
+      EXPECT_EQ(oldest, last) << c.Name;
+    }
     const THistoryPageOfEntries odd = ReadHistory(m, c.Subject, c.Name, {total - 3, 10, false});
     EXPECT_EQ(odd.Total, -1);  // not counted
     ASSERT_EQ(odd.Entries.size(), std::min<size_t>(3, expected.size())) << c.Name;
