@@ -151,7 +151,7 @@ void BM_Admin_PermissionHighlight(benchmark::State& state) {
 BENCHMARK(BM_Admin_PermissionHighlight)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // A grant and its revocation: each command's answer with the status line, the panels, the
-// confirmations and the History page (a COUNT and the newest 1,000 of 100,000 entries).
+// confirmations and the History page (a COUNT and the newest 200 of 100,000 entries).
 void BM_Admin_GrantAndRevoke(benchmark::State& state) {
   TBig& b = Big();
   b.Session.ClickItem(b.Form->tvUsers->HTMLName(), *b.Top(b.Form->tvUsers, "user04321"));

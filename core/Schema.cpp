@@ -62,6 +62,14 @@ CREATE TABLE IF NOT EXISTS zam_audit (
   "NewValues" TEXT NOT NULL DEFAULT ''
 );
 )sql",
+    // 3: the audit trail's indexes, so that the History page finds what names a user, a
+    // group, a permission or who made it without reading the whole trail. The expressions
+    // are those the page's conditions use, letter for letter.
+    R"sql(
+CREATE INDEX IF NOT EXISTS zam_audit_by_first ON zam_audit (json_extract("RecordKey", '$[0]'), "TableName");
+CREATE INDEX IF NOT EXISTS zam_audit_by_second ON zam_audit (json_extract("RecordKey", '$[1]'), "TableName");
+CREATE INDEX IF NOT EXISTS zam_audit_by_who ON zam_audit ("UserName");
+)sql",
 };
 
 // The same tables on PostgreSQL. "Id" keeps the insertion order the forms show; the natural
@@ -126,6 +134,12 @@ CREATE TABLE IF NOT EXISTS zam_audit (
   "NewValues" text NOT NULL DEFAULT ''
 );
 )sql",
+    // 3: the audit trail's indexes (as on SQLite).
+    R"sql(
+CREATE INDEX IF NOT EXISTS zam_audit_by_first ON zam_audit ((("RecordKey"::jsonb) ->> 0), "TableName");
+CREATE INDEX IF NOT EXISTS zam_audit_by_second ON zam_audit ((("RecordKey"::jsonb) ->> 1), "TableName");
+CREATE INDEX IF NOT EXISTS zam_audit_by_who ON zam_audit ("UserName");
+)sql",
 };
 
 static_assert(std::size(kSqliteSteps) == kSecuritySchemaVersion, "one step per schema version");
@@ -136,6 +150,7 @@ const char* const kStepTables[][6] = {
     {TzamTableNames::Users, TzamTableNames::UserPermissions, TzamTableNames::Groups,
      TzamTableNames::GroupPermissions, TzamTableNames::GroupMembers, TzamTableNames::Permissions},
     {TzamTableNames::Audit},
+    {},  // indexes only
 };
 
 // Serialises migrations across server processes (a constant of our own: "zam" and 1).

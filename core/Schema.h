@@ -36,8 +36,8 @@ struct TzamTableNames {
   static constexpr const char* SchemaVersion = "zam_schema_version";
 };
 
-// The version this build creates: 1 = the six tables, 2 = the audit table.
-inline constexpr int kSecuritySchemaVersion = 2;
+// The version this build creates: 1 = the six tables, 2 = the audit table, 3 = its indexes.
+inline constexpr int kSecuritySchemaVersion = 3;
 
 // 0 for a database without the version table.
 int SecuritySchemaVersion(TDbConnection& connection);

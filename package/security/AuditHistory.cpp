@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 
 #include "core/SecurityManager.h"
@@ -14,10 +15,6 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace {
-
-std::string JsonText(const std::string& s) {
-  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::string Quote(const std::string& id) {
   std::string out = "\"";
@@ -54,72 +51,60 @@ TKinds KindsOf(TzamSecurityManager& m) {
   return k;
 }
 
-// Where a name stands in a kind's key: first, last, or the whole key.
-enum TAt { kWhole, kFirst, kLast };
+// The first or second value of the record's key, as the schema's indexes on the trail
+// compute it (a different spelling would not use them).
+std::string KeyValue(const std::string& key, int i, TDbDialect dialect) {
+  const std::string n = std::to_string(i);
+  if (dialect == dbPostgreSQL) return "((" + key + "::jsonb) ->> " + n + ")";
+  return "json_extract(" + key + ", '$[" + n + "]')";
+}
 
 struct TCondition {
   std::string Sql;
   std::vector<TVariant> Params;
 };
 
-void AddTerm(TCondition& c, const TKinds& kinds, THistoryKind kind, TAt at,
-             const std::string& table, const std::string& key, const std::string& name) {
-  const std::vector<std::string>& names = kinds.Names.at(kind);
-  std::string in;
-  for (const std::string& n : names) {
-    in += in.empty() ? "?" : ", ?";
-    c.Params.emplace_back(n);
-  }
-  std::string test;
-  const std::string json = JsonText(name);
-  switch (at) {
-    case kWhole:
-      test = key + " = ?";
-      c.Params.emplace_back("[" + json + "]");
-      break;
-    case kFirst:
-      test = "substr(" + key + ", 1, length(?)) = ?";
-      c.Params.emplace_back("[" + json + ",");
-      c.Params.emplace_back("[" + json + ",");
-      break;
-    case kLast:
-      test = "substr(" + key + ", length(" + key + ") - length(?) + 1) = ?";
-      c.Params.emplace_back("," + json + "]");
-      c.Params.emplace_back("," + json + "]");
-      break;
-  }
-  c.Sql += (c.Sql.empty() ? "(" : " OR (") + table + " IN (" + in + ") AND " + test + ")";
+// Entries of the kinds' tables whose key's i-th value is `name`.
+void AddTerm(TCondition& c, const TKinds& kinds, std::initializer_list<THistoryKind> of, int i,
+             const std::string& table, const std::string& key, TDbDialect dialect,
+             const std::string& name) {
+  c.Sql += c.Sql.empty() ? "(" : " OR (";
+  c.Sql += KeyValue(key, i, dialect) + " = ? AND " + table + " IN (";
+  c.Params.emplace_back(name);
+  bool first = true;
+  for (THistoryKind kind : of)
+    for (const std::string& n : kinds.Names.at(kind)) {
+      c.Sql += first ? "?" : ", ?";
+      first = false;
+      c.Params.emplace_back(n);
+    }
+  c.Sql += "))";
 }
 
-TCondition Condition(const TKinds& kinds, const TzamAuditBindary& a, THistorySubject subject,
-                     const std::string& name) {
+TCondition Condition(const TKinds& kinds, const TzamAuditBindary& a, TDbDialect dialect,
+                     THistorySubject subject, const std::string& name) {
   TCondition c;
   const std::string table = Quote(a.TableNameField());
   const std::string key = Quote(a.KeyField());
   using K = THistoryKind;
   switch (subject) {
     case THistorySubject::All:
-      return c;
+      break;
     case THistorySubject::Who:
       c.Sql = Quote(a.UserNameField()) + " = ?";
       c.Params.emplace_back(name);
-      return c;
+      break;
     case THistorySubject::User:
-      AddTerm(c, kinds, K::User, kWhole, table, key, name);
-      AddTerm(c, kinds, K::UserGrant, kFirst, table, key, name);
-      AddTerm(c, kinds, K::Membership, kFirst, table, key, name);
-      return c;
+      AddTerm(c, kinds, {K::User, K::UserGrant, K::Membership}, 0, table, key, dialect, name);
+      break;
     case THistorySubject::Group:
-      AddTerm(c, kinds, K::Group, kWhole, table, key, name);
-      AddTerm(c, kinds, K::GroupGrant, kFirst, table, key, name);
-      AddTerm(c, kinds, K::Membership, kLast, table, key, name);
-      return c;
+      AddTerm(c, kinds, {K::Group, K::GroupGrant}, 0, table, key, dialect, name);
+      AddTerm(c, kinds, {K::Membership}, 1, table, key, dialect, name);
+      break;
     case THistorySubject::Permission:
-      AddTerm(c, kinds, K::Permission, kFirst, table, key, name);
-      AddTerm(c, kinds, K::Permission, kWhole, table, key, name);
-      AddTerm(c, kinds, K::UserGrant, kLast, table, key, name);
-      AddTerm(c, kinds, K::GroupGrant, kLast, table, key, name);
-      return c;
+      AddTerm(c, kinds, {K::Permission}, 0, table, key, dialect, name);
+      AddTerm(c, kinds, {K::UserGrant, K::GroupGrant}, 1, table, key, dialect, name);
+      break;
   }
   return c;
 }
@@ -228,11 +213,16 @@ std::string DescribeAudit(THistoryKind kind, const std::string& operation,
 }
 
 THistoryPageOfEntries ReadHistory(TzamSecurityManager& manager, THistorySubject subject,
-                                  const std::string& name, int limit) {
+                                  const std::string& name, const THistoryRange& range) {
   THistoryPageOfEntries page;
+  page.Offset = std::max<int64_t>(range.Offset, 0);
+  const int limit = std::max(range.Limit, 0);
   const TzamAuditBindary& a = *manager.AuditBindary();
   TDataSet* ds = a.FindDataSet();
-  if (!ds) return page;
+  if (!ds) {
+    if (range.Count) page.Total = 0;
+    return page;
+  }
   const TKinds kinds = KindsOf(manager);
   if (subject != THistorySubject::All && name.empty()) subject = THistorySubject::All;
 
@@ -250,12 +240,12 @@ THistoryPageOfEntries ReadHistory(TzamSecurityManager& manager, THistorySubject 
     table = t->TableName();
   }
   if (!store && !connection) {
-    // Any other dataset: every entry, filtered here.
+    // Any other dataset has no SQL to ask: every entry, filtered and windowed here.
     std::vector<TzamAuditEntry> all = manager.ReadAuditTrail();
-    const TKinds& k = kinds;
+    int64_t matched = 0;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       const std::vector<std::string> key = KeyValues(it->Key);
-      const THistoryKind kind = k.Of(it->TableName);
+      const THistoryKind kind = kinds.Of(it->TableName);
       bool match = subject == THistorySubject::All ||
                    (subject == THistorySubject::Who && it->UserName == name);
       using K = THistoryKind;
@@ -269,40 +259,71 @@ THistoryPageOfEntries ReadHistory(TzamSecurityManager& manager, THistorySubject 
         match = (kind == K::Permission && At(key, 0) == name) ||
                 ((kind == K::UserGrant || kind == K::GroupGrant) && At(key, 1) == name);
       if (!match) continue;
-      if (static_cast<int>(page.Entries.size()) >= limit) {
-        page.More = true;
-        break;
+      const int64_t at = matched++;
+      if (at < page.Offset || at >= page.Offset + limit) {
+        if (!range.Count && at >= page.Offset + limit) break;
+        continue;
       }
       const std::vector<std::string> row = {
           DateTimeToStr(it->At), it->UserName,  it->TableName, it->Key,
           it->Operation,         it->OldValues, it->NewValues};
       page.Entries.push_back(Entry(kinds, row));
     }
+    if (range.Count) page.Total = matched;
     return page;
   }
 
-  const TCondition c = Condition(kinds, a, subject, name);
-  const std::string where = c.Sql.empty() ? "" : " WHERE " + c.Sql;
-  const std::string from = " FROM " + Quote(table) + where;
   // Insertion order ("Id" in the shipped schema) is the order of the changes.
-  const std::string order = ds->FindField("Id") ? Quote("Id") : Quote(a.TimeField());
-  const std::string columns = Quote(a.TimeField()) + ", " + Quote(a.UserNameField()) + ", " +
-                              Quote(a.TableNameField()) + ", " + Quote(a.KeyField()) + ", " +
-                              Quote(a.OperationField()) + ", " + Quote(a.OldValuesField()) + ", " +
-                              Quote(a.NewValuesField());
-  std::vector<TVariant> params = c.Params;
-  params.emplace_back(static_cast<int64_t>(limit) + 1);
+  const bool hasId = ds->FindField("Id") != nullptr;
+  const std::string order = hasId ? Quote("Id") : Quote(a.TimeField());
+  std::string columns = Quote(a.TimeField()) + ", " + Quote(a.UserNameField()) + ", " +
+                        Quote(a.TableNameField()) + ", " + Quote(a.KeyField()) + ", " +
+                        Quote(a.OperationField()) + ", " + Quote(a.OldValuesField()) + ", " +
+                        Quote(a.NewValuesField());
+  if (hasId) columns += ", " + order;
+  const THistoryFrom from = hasId ? range.From : THistoryFrom::Offset;
   auto run = [&](TDbConnection& conn) {
-    for (const auto& row :
-         conn.Query("SELECT " + columns + from + " ORDER BY " + order + " DESC LIMIT ?", params)) {
-      if (static_cast<int>(page.Entries.size()) == limit) {
-        page.More = true;
+    const TCondition c = Condition(kinds, a, conn.Dialect(), subject, name);
+    const std::string where = c.Sql.empty() ? "" : " WHERE " + c.Sql;
+    const std::string fromTable = " FROM " + Quote(table);
+    if (range.Count)
+      page.Total =
+          conn.Query("SELECT COUNT(*)" + fromTable + where, c.Params).at(0).at(0).AsInteger();
+    if (limit == 0 || (page.Total >= 0 && page.Offset >= page.Total)) return;
+    std::vector<TVariant> params = c.Params;
+    std::string sql = "SELECT " + columns + fromTable;
+    bool ascending = false;
+    switch (from) {
+      case THistoryFrom::Offset:
+        sql += where + " ORDER BY " + order + " DESC LIMIT ? OFFSET ?";
+        params.emplace_back(static_cast<int64_t>(limit));
+        params.emplace_back(page.Offset);
+        break;
+      case THistoryFrom::Below:
+      case THistoryFrom::Above: {
+        const bool below = from == THistoryFrom::Below;
+        sql += (c.Sql.empty() ? " WHERE " : " WHERE (" + c.Sql + ") AND ") + order +
+               (below ? " < ?" : " > ?") + " ORDER BY " + order + (below ? " DESC" : " ASC") +
+               " LIMIT ?";
+        params.emplace_back(range.Key);
+        params.emplace_back(static_cast<int64_t>(limit));
+        ascending = !below;
         break;
       }
-      std::vector<std::string> r;
-      for (const TVariant& v : row) r.push_back(v.IsNull() ? std::string() : v.AsString());
-      page.Entries.push_back(Entry(kinds, r));
+      case THistoryFrom::Oldest:
+        sql += where + " ORDER BY " + order + " ASC LIMIT ?";
+        params.emplace_back(static_cast<int64_t>(limit));
+        ascending = true;
+        break;
     }
+    for (const auto& row : conn.Query(sql, params)) {
+      std::vector<std::string> r;
+      for (size_t i = 0; i < 7; ++i)
+        r.push_back(row[i].IsNull() ? std::string() : row[i].AsString());
+      page.Entries.push_back(Entry(kinds, r));
+      if (hasId) page.Entries.back().Order = row[7].AsInteger();
+    }
+    if (ascending) std::reverse(page.Entries.begin(), page.Entries.end());
   };
   if (store)
     store->WithConnection(run);

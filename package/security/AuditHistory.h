@@ -6,11 +6,14 @@
 // Read with SQL, because a shared store does not hold the trail's rows (it is written, never
 // kept): through the store's connection for a TStoreTable, through the table's own connection
 // for an SQLite or PostgreSQL table; over any other dataset the rows are read one by one.
-// The filter is a parameterised condition on the table name, the record's key (a JSON array,
-// matched as text at its start or end) and the user column; only the newest `limit` rows
-// are fetched (and one more, to tell whether there are more).
+// The filter is a parameterised condition on the table name, the first or second value of
+// the record's key (a JSON array) and the user column, written as the schema's indexes on
+// the trail are (core/Schema.cpp), so that neither the count nor the window reads more of
+// the trail than matches. Only the window asked for is fetched, with LIMIT and OFFSET, or
+// for a move from the window before by the order column (THistoryFrom).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,15 +31,34 @@ struct THistoryEntry {
   std::string Operation;
   std::vector<std::string> Key;  // the record's key values
   std::string Text;              // "granted Approve orders to clerk"
+  int64_t Order = 0;             // its "Id" (0: the trail has none)
+};
+
+// Which of the matching entries to read, counted from the newest.
+// From gives a way to the same window that does not step over the entries before it, for a
+// move from a window just read (nothing written since): the entries older than Key (the
+// window's oldest Order), newer than Key (its newest), or the oldest Limit of all. It is
+// used when the trail has an "Id" column (the order then), else the window is found by
+// Offset, which must therefore always be right.
+enum class THistoryFrom { Offset, Below, Above, Oldest };
+
+struct THistoryRange {
+  int64_t Offset = 0;  // entries passed over
+  int Limit = 200;
+  bool Count = true;  // count every entry that matches too
+  THistoryFrom From = THistoryFrom::Offset;
+  int64_t Key = 0;
 };
 
 struct THistoryPageOfEntries {
   std::vector<THistoryEntry> Entries;  // newest first
-  bool More = false;                   // older entries match too
+  int64_t Offset = 0;                  // where Entries start among the matches
+  int64_t Total = -1;                  // entries that match; -1 when not counted
 };
 
+// An empty name with a subject other than All matches everything.
 THistoryPageOfEntries ReadHistory(TzamSecurityManager& manager, THistorySubject subject,
-                                  const std::string& name, int limit);
+                                  const std::string& name, const THistoryRange& range);
 
 // The words of one entry, from its table's kind, operation, key and values (JSON objects).
 std::string DescribeAudit(THistoryKind kind, const std::string& operation,

@@ -177,9 +177,12 @@ TEST_P(StoreTest, MigrationKeepsEveryRowAndRunningAgainChangesNothing) {
                 VALUES ('p', 'a,b', 3, 'frmA'))");
   UpgradeSecuritySchema(*C);
   UpgradeSecuritySchema(*C);
-  EXPECT_EQ(SecuritySchemaVersion(*C), 2);
+  EXPECT_EQ(SecuritySchemaVersion(*C), 3);
+  // The trail's indexes take what the core writes there.
+  C->ExecSQL(R"(INSERT INTO zam_audit ("At", "TableName", "RecordKey", "Operation")
+                VALUES ('2026-12-24 10:00:00', 'zam_user_permissions', '["alice","p"]', 'insert'))");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_schema_version"), 1);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_audit"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_audit"), 1);
   EXPECT_EQ(C->Query(R"(SELECT "Password" FROM zam_users)")[0][0].AsString(), "h");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_user_permissions"), 1);
   EXPECT_EQ(C->Query(R"(SELECT "Item" FROM zam_permissions)")[0][0].AsString(), "a,b");

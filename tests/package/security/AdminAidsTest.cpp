@@ -3,9 +3,11 @@
 // effective-permissions panels. Off, the form is as it always was.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "SecurityFormFixture.h"
+#include "core/Schema.h"
 #include "package/security/CommandFeedback.h"
 #include "package/security/EffectivePermissionsPanel.h"
 #include "package/security/HistoryPage.h"
@@ -196,6 +198,122 @@ TEST_F(AdminAidsTest, HistoryListsTheChangesNewestFirstFilteredAndLeadsToTheirIt
   Session.ClickItem(h.tvHistory->HTMLName(), *h.tvHistory->Items()[1]);
   EXPECT_EQ(Form->tabPermissions->ActivePage(), 1);
   EXPECT_EQ(SecItemName(*Form->tvGroups->Items()[Form->tvGroupsIndex]), "Ops");
+}
+
+// A trail of a few thousand rows written straight into the audit table: the page moves
+// through all of it a window at a time, each filter counted exactly, the last window short.
+TEST_F(AdminAidsTest, HistoryWindowsOverTheWholeTrailWithExactTotals) {
+  ASSERT_EQ(Column("SELECT COUNT(*) FROM zam_audit"), std::vector<std::string>{"0"});
+  struct TRow {
+    std::string Who, Table, Key, Text;
+    std::string A, B;  // the key's values
+  };
+  std::vector<TRow> rows;  // oldest first
+  for (int k = 0; k < 2345; ++k) {
+    TRow r;
+    r.Who = k % 3 == 0 ? "ann" : "bob";
+    r.A = "u" + std::to_string(k % 7);
+    if (k % 10 == 0) {
+      r.B = k % 20 == 0 ? "Sales" : "Ops";
+      r.Table = TzamTableNames::GroupMembers;
+      r.Text = "added " + r.A + " to group " + r.B;
+    } else {
+      r.B = "p" + std::to_string(k % 11);
+      r.Table = TzamTableNames::UserPermissions;
+      r.Text = "granted " + r.B + " to " + r.A;
+    }
+    r.Key = "[\"" + r.A + "\",\"" + r.B + "\"]";
+    rows.push_back(r);
+  }
+  FConnection->Transaction([&] {
+    for (const TRow& r : rows)
+      FConnection->ExecSQL(
+          "INSERT INTO zam_audit (\"At\", \"UserName\", \"TableName\", \"RecordKey\", "
+          "\"Operation\", \"NewValues\") VALUES ('2026-12-24 10:00:00', ?, ?, ?, 'insert', '{}')",
+          {r.Who, r.Table, r.Key});
+  });
+  Dlg->SetShowHistory(true);
+  Open();
+  THistoryPage& h = Form->History();
+  struct TCase {
+    THistorySubject Subject;
+    std::string Name;
+    std::function<bool(const TRow&)> Match;
+  } cases[] = {
+      {THistorySubject::All, "", [](const TRow&) { return true; }},
+      {THistorySubject::Who, "ann", [](const TRow& r) { return r.Who == "ann"; }},
+      {THistorySubject::User, "u3", [](const TRow& r) { return r.A == "u3"; }},
+      {THistorySubject::Group, "Sales", [](const TRow& r) { return r.B == "Sales"; }},
+      {THistorySubject::Permission, "p4", [](const TRow& r) { return r.B == "p4"; }},
+      // Names are values, never SQL.
+      {THistorySubject::Who, "ann' OR 'a'='a", [](const TRow&) { return false; }},
+      {THistorySubject::User, "u3\",\"p4", [](const TRow&) { return false; }},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> expected;  // newest first
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+      if (c.Match(*it)) expected.push_back(it->Who + " " + it->Text);
+    const int64_t total = static_cast<int64_t>(expected.size());
+    h.SetFilter(c.Subject, c.Name);
+    Session.Load();
+    EXPECT_EQ(h.Total(), total) << c.Name;
+    // Older, window after window, to the last: together they are the trail, in order.
+    std::vector<std::string> seen;
+    std::vector<int64_t> starts;
+    for (int guard = 0; guard < 100; ++guard) {
+      starts.push_back(h.Offset());
+      for (const THistoryEntry& e : h.Entries()) seen.push_back(e.Who + " " + e.Text);
+      if (!h.btHistoryOlder->Visible() || !h.btHistoryOlder->Enabled()) break;
+      Click(h.btHistoryOlder);
+    }
+    EXPECT_EQ(seen, expected) << c.Name;
+    const int64_t windows =
+        total == 0 ? 1 : (total + THistoryPage::kWindow - 1) / THistoryPage::kWindow;
+    EXPECT_EQ(static_cast<int64_t>(starts.size()), windows) << c.Name;
+    EXPECT_EQ(starts.back(), (windows - 1) * THistoryPage::kWindow) << c.Name;
+  }
+
+  // The words and the moves, on everything (2,345 entries: twelve windows, the last of 145).
+  h.SetFilter(THistorySubject::All, "");
+  Session.Load();
+  struct TMove {
+    TIWButton* THistoryPage::*Button;
+    const char* Count;
+    const char* First;
+  } moves[] = {
+      {nullptr, "1\u2013200 of 2,345 changes, newest first.", "granted p1 to u6"},
+      {&THistoryPage::btHistoryOlder, "201\u2013400 of 2,345 changes, newest first.",
+       "granted p10 to u2"},
+      {&THistoryPage::btHistoryOldest, "2,201\u20132,345 of 2,345 changes, newest first.",
+       "granted p1 to u4"},
+      {&THistoryPage::btHistoryNewer, "2,001\u20132,200 of 2,345 changes, newest first.",
+       "granted p3 to u1"},
+      {&THistoryPage::btHistoryNewest, "1\u2013200 of 2,345 changes, newest first.",
+       "granted p1 to u6"},
+  };
+  for (const TMove& m : moves) {
+    if (m.Button) Click(h.*m.Button);
+    EXPECT_EQ(h.lbHistoryCount->Caption(), m.Count);
+    ASSERT_FALSE(h.Entries().empty());
+    EXPECT_EQ(h.Entries().front().Text, m.First) << m.Count;
+    EXPECT_EQ(h.btHistoryOlder->Enabled(), h.Offset() + THistoryPage::kWindow < 2345) << m.Count;
+    EXPECT_EQ(h.btHistoryNewer->Enabled(), h.Offset() > 0) << m.Count;
+  }
+  // An older window stays where it is when a change comes in: counted from the newest, the
+  // new entry pushes it along by one.
+  Click(h.btHistoryOlder);
+  const std::string before = h.Entries().front().Text;
+  Db->AddPermission("Audit me");
+  Session.Load();
+  EXPECT_EQ(h.Total(), 2346);
+  EXPECT_EQ(h.lbHistoryCount->Caption(), "201\u2013400 of 2,346 changes, newest first.");
+  EXPECT_EQ(h.Entries()[1].Text, before);
+  // One window of them only: no moves.
+  h.SetFilter(THistorySubject::Permission, "Audit me");
+  Session.Load();
+  EXPECT_EQ(h.lbHistoryCount->Caption(), "1 change naming Audit me, newest first.");
+  EXPECT_FALSE(h.btHistoryOlder->Visible());
+  EXPECT_EQ(h.Offset(), 0);
 }
 
 TEST_F(AdminAidsTest, HistoryNeverShowsAPassword) {
