@@ -4,6 +4,7 @@
 
 TRowSet::TRowSet(std::vector<TDbRow> rows, uint64_t firstSeq) {
   const size_t n = rows.size();
+  std::shared_ptr<Group> group;
   for (size_t at = 0; at < n; at += kChunkRows) {
     auto chunk = std::make_shared<Chunk>();
     const size_t end = std::min(n, at + kChunkRows);
@@ -13,50 +14,85 @@ TRowSet::TRowSet(std::vector<TDbRow> rows, uint64_t firstSeq) {
       chunk->Rows.push_back(std::make_shared<const TDbRow>(std::move(rows[i])));
       chunk->Seqs.push_back(firstSeq + i);
     }
-    FChunks.push_back(std::move(chunk));
+    if (!group || static_cast<int>(group->Chunks.size()) == kGroupChunks) {
+      if (group) group->Rebuild();
+      group = std::make_shared<Group>();
+      FGroups.push_back(group);
+    }
+    group->Chunks.push_back(std::move(chunk));
   }
+  if (group) group->Rebuild();
   Rebuild();
 }
 
+void TRowSet::Group::Rebuild() {
+  Start.resize(Chunks.size());
+  int at = 0;
+  for (size_t c = 0; c < Chunks.size(); ++c) {
+    Start[c] = at;
+    at += static_cast<int>(Chunks[c]->Rows.size());
+  }
+  Count = at;
+}
+
 void TRowSet::Rebuild() {
-  FStart.resize(FChunks.size());
+  FStart.resize(FGroups.size());
   int at = 0;
   FUniform = true;
-  for (size_t c = 0; c < FChunks.size(); ++c) {
-    FStart[c] = at;
-    const int size = static_cast<int>(FChunks[c]->Rows.size());
-    if (c + 1 < FChunks.size() && size != kChunkRows) FUniform = false;
-    at += size;
+  for (size_t g = 0; g < FGroups.size(); ++g) {
+    FStart[g] = at;
+    const Group& group = *FGroups[g];
+    const bool lastGroup = g + 1 == FGroups.size();
+    if (!lastGroup && static_cast<int>(group.Chunks.size()) != kGroupChunks) FUniform = false;
+    for (size_t c = 0; FUniform && c < group.Chunks.size(); ++c)
+      if ((!lastGroup || c + 1 < group.Chunks.size()) &&
+          static_cast<int>(group.Chunks[c]->Rows.size()) != kChunkRows)
+        FUniform = false;
+    at += group.Count;
   }
   FCount = at;
 }
 
-std::pair<size_t, int> TRowSet::Find(int index) const {
-  if (FUniform) return {static_cast<size_t>(index / kChunkRows), index % kChunkRows};
-  const auto it = std::upper_bound(FStart.begin(), FStart.end(), index);
-  const size_t c = static_cast<size_t>(it - FStart.begin()) - 1;
-  return {c, index - FStart[c]};
+TRowSet::TPlace TRowSet::Find(int index) const {
+  if (FUniform) {
+    const int chunk = index / kChunkRows;
+    return {static_cast<size_t>(chunk / kGroupChunks), static_cast<size_t>(chunk % kGroupChunks),
+            index % kChunkRows};
+  }
+  const auto g =
+      static_cast<size_t>(std::upper_bound(FStart.begin(), FStart.end(), index) - FStart.begin()) -
+      1;
+  const Group& group = *FGroups[g];
+  const int in = index - FStart[g];
+  const auto c = static_cast<size_t>(std::upper_bound(group.Start.begin(), group.Start.end(), in) -
+                                     group.Start.begin()) -
+                 1;
+  return {g, c, in - group.Start[c]};
 }
 
 const TDbRow& TRowSet::operator[](int index) const {
-  const auto [c, off] = Find(index);
-  return *FChunks[c]->Rows[static_cast<size_t>(off)];
+  const TPlace p = Find(index);
+  return *FGroups[p.Group]->Chunks[p.Chunk]->Rows[static_cast<size_t>(p.Offset)];
 }
 
 uint64_t TRowSet::SeqAt(int index) const {
-  const auto [c, off] = Find(index);
-  return FChunks[c]->Seqs[static_cast<size_t>(off)];
+  const TPlace p = Find(index);
+  return FGroups[p.Group]->Chunks[p.Chunk]->Seqs[static_cast<size_t>(p.Offset)];
 }
 
 int TRowSet::LowerBound(uint64_t seq) const {
-  // The first chunk whose last number is not below seq holds the place.
-  const auto chunk = std::partition_point(
-      FChunks.begin(), FChunks.end(),
-      [seq](const std::shared_ptr<const Chunk>& ch) { return ch->Seqs.back() < seq; });
-  if (chunk == FChunks.end()) return FCount;
-  const size_t c = static_cast<size_t>(chunk - FChunks.begin());
+  // The first group, then chunk, whose last number is not below seq holds the place.
+  const auto group = std::partition_point(FGroups.begin(), FGroups.end(), [seq](const GroupPtr& g) {
+    return g->Chunks.back()->Seqs.back() < seq;
+  });
+  if (group == FGroups.end()) return FCount;
+  const Group& g = **group;
+  const auto chunk =
+      std::partition_point(g.Chunks.begin(), g.Chunks.end(),
+                           [seq](const ChunkPtr& ch) { return ch->Seqs.back() < seq; });
   const auto& seqs = (*chunk)->Seqs;
-  return FStart[c] +
+  return FStart[static_cast<size_t>(group - FGroups.begin())] +
+         g.Start[static_cast<size_t>(chunk - g.Chunks.begin())] +
          static_cast<int>(std::lower_bound(seqs.begin(), seqs.end(), seq) - seqs.begin());
 }
 
@@ -65,30 +101,45 @@ int TRowSet::IndexOfSeq(uint64_t seq) const {
   return at < FCount && SeqAt(at) == seq ? at : -1;
 }
 
-std::shared_ptr<const TRowSet> TRowSet::Inserted(uint64_t seq, TDbRow row) const {
+std::shared_ptr<TRowSet> TRowSet::WithGroups(size_t g, std::vector<GroupPtr> groups) const {
   auto next = std::make_shared<TRowSet>(*this);
-  const int at = LowerBound(seq);
-  if (next->FChunks.empty()) {
+  next->FGroups.erase(next->FGroups.begin() + static_cast<std::ptrdiff_t>(g));
+  next->FGroups.insert(next->FGroups.begin() + static_cast<std::ptrdiff_t>(g),
+                       std::make_move_iterator(groups.begin()),
+                       std::make_move_iterator(groups.end()));
+  next->Rebuild();
+  return next;
+}
+
+std::shared_ptr<const TRowSet> TRowSet::Inserted(uint64_t seq, TDbRow row) const {
+  if (FGroups.empty()) {
     auto chunk = std::make_shared<Chunk>();
     chunk->Rows.push_back(std::make_shared<const TDbRow>(std::move(row)));
     chunk->Seqs.push_back(seq);
-    next->FChunks.push_back(std::move(chunk));
+    auto group = std::make_shared<Group>();
+    group->Chunks.push_back(std::move(chunk));
+    group->Rebuild();
+    auto next = std::make_shared<TRowSet>(*this);
+    next->FGroups.push_back(std::move(group));
     next->Rebuild();
     return next;
   }
   // A row at the very end goes into the last chunk while it has room, so appends keep the
-  // chunks full and positions a matter of division.
-  size_t c;
-  int off;
+  // chunks and groups full and positions a matter of division.
+  const int at = LowerBound(seq);
+  TPlace p;
   if (at == FCount) {
-    c = FChunks.size() - 1;
-    off = static_cast<int>(FChunks[c]->Rows.size());
+    p.Group = FGroups.size() - 1;
+    p.Chunk = FGroups[p.Group]->Chunks.size() - 1;
+    p.Offset = static_cast<int>(FGroups[p.Group]->Chunks[p.Chunk]->Rows.size());
   } else {
-    std::tie(c, off) = Find(at);
+    p = Find(at);
   }
-  auto chunk = std::make_shared<Chunk>(*FChunks[c]);
-  chunk->Rows.insert(chunk->Rows.begin() + off, std::make_shared<const TDbRow>(std::move(row)));
-  chunk->Seqs.insert(chunk->Seqs.begin() + off, seq);
+  auto group = std::make_shared<Group>(*FGroups[p.Group]);
+  auto chunk = std::make_shared<Chunk>(*group->Chunks[p.Chunk]);
+  chunk->Rows.insert(chunk->Rows.begin() + p.Offset,
+                     std::make_shared<const TDbRow>(std::move(row)));
+  chunk->Seqs.insert(chunk->Seqs.begin() + p.Offset, seq);
   if (static_cast<int>(chunk->Rows.size()) > kChunkRows) {
     // Split: the front keeps kChunkRows rows, so a chunk never grows without bound.
     auto tail = std::make_shared<Chunk>();
@@ -97,36 +148,51 @@ std::shared_ptr<const TRowSet> TRowSet::Inserted(uint64_t seq, TDbRow row) const
     tail->Seqs.assign(chunk->Seqs.begin() + kChunkRows, chunk->Seqs.end());
     chunk->Rows.resize(kChunkRows);
     chunk->Seqs.resize(kChunkRows);
-    next->FChunks[c] = std::move(chunk);
-    next->FChunks.insert(next->FChunks.begin() + static_cast<std::ptrdiff_t>(c) + 1,
+    group->Chunks[p.Chunk] = std::move(chunk);
+    group->Chunks.insert(group->Chunks.begin() + static_cast<std::ptrdiff_t>(p.Chunk) + 1,
                          std::move(tail));
   } else {
-    next->FChunks[c] = std::move(chunk);
+    group->Chunks[p.Chunk] = std::move(chunk);
   }
-  next->Rebuild();
-  return next;
+  std::vector<GroupPtr> groups;
+  if (static_cast<int>(group->Chunks.size()) > kGroupChunks) {
+    // Likewise for a group: the front keeps kGroupChunks chunks.
+    auto tail = std::make_shared<Group>();
+    tail->Chunks.assign(group->Chunks.begin() + kGroupChunks, group->Chunks.end());
+    group->Chunks.resize(kGroupChunks);
+    tail->Rebuild();
+    group->Rebuild();
+    groups = {std::move(group), std::move(tail)};
+  } else {
+    group->Rebuild();
+    groups = {std::move(group)};
+  }
+  return WithGroups(p.Group, std::move(groups));
 }
 
 std::shared_ptr<const TRowSet> TRowSet::Replaced(int index, TDbRow row) const {
+  const TPlace p = Find(index);
+  auto group = std::make_shared<Group>(*FGroups[p.Group]);
+  auto chunk = std::make_shared<Chunk>(*group->Chunks[p.Chunk]);
+  chunk->Rows[static_cast<size_t>(p.Offset)] = std::make_shared<const TDbRow>(std::move(row));
+  group->Chunks[p.Chunk] = std::move(chunk);
   auto next = std::make_shared<TRowSet>(*this);
-  const auto [c, off] = Find(index);
-  auto chunk = std::make_shared<Chunk>(*FChunks[c]);
-  chunk->Rows[static_cast<size_t>(off)] = std::make_shared<const TDbRow>(std::move(row));
-  next->FChunks[c] = std::move(chunk);
+  next->FGroups[p.Group] = std::move(group);
   return next;
 }
 
 std::shared_ptr<const TRowSet> TRowSet::Erased(int index) const {
-  auto next = std::make_shared<TRowSet>(*this);
-  const auto [c, off] = Find(index);
-  if (FChunks[c]->Rows.size() == 1) {
-    next->FChunks.erase(next->FChunks.begin() + static_cast<std::ptrdiff_t>(c));
+  const TPlace p = Find(index);
+  auto group = std::make_shared<Group>(*FGroups[p.Group]);
+  if (group->Chunks[p.Chunk]->Rows.size() == 1) {
+    group->Chunks.erase(group->Chunks.begin() + static_cast<std::ptrdiff_t>(p.Chunk));
   } else {
-    auto chunk = std::make_shared<Chunk>(*FChunks[c]);
-    chunk->Rows.erase(chunk->Rows.begin() + off);
-    chunk->Seqs.erase(chunk->Seqs.begin() + off);
-    next->FChunks[c] = std::move(chunk);
+    auto chunk = std::make_shared<Chunk>(*group->Chunks[p.Chunk]);
+    chunk->Rows.erase(chunk->Rows.begin() + p.Offset);
+    chunk->Seqs.erase(chunk->Seqs.begin() + p.Offset);
+    group->Chunks[p.Chunk] = std::move(chunk);
   }
-  next->Rebuild();
-  return next;
+  if (group->Chunks.empty()) return WithGroups(p.Group, {});
+  group->Rebuild();
+  return WithGroups(p.Group, {std::move(group)});
 }

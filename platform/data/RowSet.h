@@ -1,10 +1,11 @@
 // TRowSet: one version of a table's rows, shared by every dataset that shows it.
 //
 // A published version never changes: a write makes a new version that shares every chunk of
-// rows but the one it touched, and every row but the one it wrote, so a grant in a
-// 100,000-row table copies a hundred row pointers and a list of chunk pointers, and datasets
-// still reading the old version go on undisturbed. A session that keeps an old version (it
-// has not moved since) holds only those pointers, not copies of the rows.
+// rows but the one it touched, and every group of chunks but the one holding it, so a grant
+// in a 100,000-row table copies a hundred row pointers, one group's chunk pointers and the
+// short list of groups, and datasets still reading the old version go on undisturbed. A
+// session that keeps an old version (it has not moved since) holds about a kilobyte of its
+// own, whatever the size of the table.
 // Each row carries a sequence number given by the store that holds the table: rows are in
 // ascending sequence order (insertion order), so a row is found again in a later version by
 // binary search, whatever was inserted or deleted before it.
@@ -23,6 +24,8 @@ class TRowSet {
   // Rows per chunk: small enough that copying one on a write is cheap, large enough that the
   // chunk list stays short.
   static constexpr int kChunkRows = 128;
+  // Chunks per group: a write copies one group's list and the list of groups.
+  static constexpr int kGroupChunks = 32;
 
   TRowSet() = default;
   // Numbers the rows firstSeq, firstSeq + 1, ... in the given order.
@@ -49,14 +52,29 @@ class TRowSet {
     std::vector<uint64_t> Seqs;
     std::vector<Row> Rows;
   };
-  // Finds the chunk holding position index: {chunk, offset in it}.
-  std::pair<size_t, int> Find(int index) const;
-  void Rebuild();  // FStart and FCount from the chunks
+  using ChunkPtr = std::shared_ptr<const Chunk>;
+  struct Group {
+    std::vector<ChunkPtr> Chunks;
+    std::vector<int> Start;  // position of each chunk's first row in the group
+    int Count = 0;
+    void Rebuild();
+  };
+  using GroupPtr = std::shared_ptr<const Group>;
+  struct TPlace {
+    size_t Group, Chunk;
+    int Offset;
+  };
+  // Finds the chunk holding position index.
+  TPlace Find(int index) const;
+  void Rebuild();  // FStart, FCount and FUniform from the groups
+  // This version with group g replaced by `groups` (none, one, or two after a split).
+  std::shared_ptr<TRowSet> WithGroups(size_t g, std::vector<GroupPtr> groups) const;
 
-  std::vector<std::shared_ptr<const Chunk>> FChunks;
-  std::vector<int> FStart;  // position of each chunk's first row
+  std::vector<GroupPtr> FGroups;
+  std::vector<int> FStart;  // position of each group's first row
   int FCount = 0;
-  // Every chunk but the last holds exactly kChunkRows rows: positions map to chunks by
-  // division (true after a load and any number of appends).
+  // Every chunk but the last holds exactly kChunkRows rows and every group but the last
+  // kGroupChunks chunks: positions map to chunks by division (true after a load and any
+  // number of appends).
   bool FUniform = true;
 };

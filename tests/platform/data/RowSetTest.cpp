@@ -1,0 +1,99 @@
+// Versions of a table's rows against a plain vector doing the same writes: positions, numbers
+// and look-ups agree after every write, and an old version never changes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/data/RowSet.h"
+
+namespace {
+
+TDbRow Row(int64_t value) {
+  TDbRow row;
+  row.Values.emplace_back(value);
+  return row;
+}
+
+using TModel = std::vector<std::pair<uint64_t, int64_t>>;  // (number, value) in order
+
+void ExpectSame(const TRowSet& rows, const TModel& model) {
+  ASSERT_EQ(rows.Count(), static_cast<int>(model.size()));
+  for (int i = 0; i < rows.Count(); ++i) {
+    ASSERT_EQ(rows.SeqAt(i), model[static_cast<size_t>(i)].first) << i;
+    ASSERT_EQ(rows[i].Values[0].AsInteger(), model[static_cast<size_t>(i)].second) << i;
+  }
+}
+
+TEST(RowSet, VersionsAgreeWithAVectorThroughInsertsReplacesAndErasesAcrossManyChunks) {
+  // Enough rows for several groups of chunks, numbered with gaps so that inserts can land
+  // between them.
+  constexpr int kRows = TRowSet::kChunkRows * TRowSet::kGroupChunks * 3 + 77;
+  std::vector<TDbRow> initial;
+  TModel model;
+  for (int i = 0; i < kRows; ++i) {
+    initial.push_back(Row(i));
+    model.emplace_back(static_cast<uint64_t>(i), i);
+  }
+  auto rows = std::make_shared<const TRowSet>(std::move(initial), 0);
+  ExpectSame(*rows, model);
+  // Numbers above every row so far: appends. Inserts in the middle reuse numbers freed by
+  // erases, which keeps them in order.
+  std::mt19937 rng(7);
+  uint64_t next = kRows;
+  std::vector<std::pair<std::shared_ptr<const TRowSet>, TModel>> kept;
+  for (int step = 0; step < 6000; ++step) {
+    const int n = rows->Count();
+    const int kind = static_cast<int>(rng() % 4);
+    const int64_t value = 1000000 + step;
+    if (kind == 0 || n == 0) {
+      rows = rows->Inserted(next, Row(value));
+      model.emplace_back(next++, value);
+    } else if (kind == 1) {
+      const int at = static_cast<int>(rng() % static_cast<unsigned>(n));
+      rows = rows->Replaced(at, Row(value));
+      model[static_cast<size_t>(at)].second = value;
+    } else if (kind == 2) {
+      const int at = static_cast<int>(rng() % static_cast<unsigned>(n));
+      rows = rows->Erased(at);
+      model.erase(model.begin() + at);
+    } else {
+      // Between two neighbours whose numbers leave room.
+      const int at = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+      if (at < n && model[static_cast<size_t>(at)].first > model[at - 1u].first + 1) {
+        const uint64_t seq = model[at - 1u].first + 1;
+        EXPECT_EQ(rows->LowerBound(seq), at);
+        EXPECT_EQ(rows->IndexOfSeq(seq), -1);
+        rows = rows->Inserted(seq, Row(value));
+        model.insert(model.begin() + at, {seq, value});
+      }
+    }
+    if (step % 500 == 0) {
+      ExpectSame(*rows, model);
+      kept.emplace_back(rows, model);
+    }
+  }
+  ExpectSame(*rows, model);
+  for (size_t i = 0; i < model.size(); i += 97)
+    EXPECT_EQ(rows->IndexOfSeq(model[i].first), static_cast<int>(i));
+  EXPECT_EQ(rows->LowerBound(next), rows->Count());
+  // Every version taken along the way reads as it did then.
+  for (const auto& [version, then] : kept) ExpectSame(*version, then);
+}
+
+TEST(RowSet, AnEmptyTableGrowsAndShrinksToNothing) {
+  auto rows = std::make_shared<const TRowSet>();
+  EXPECT_TRUE(rows->Empty());
+  EXPECT_EQ(rows->LowerBound(5), 0);
+  EXPECT_EQ(rows->IndexOfSeq(5), -1);
+  for (int i = 0; i < 300; ++i) rows = rows->Inserted(static_cast<uint64_t>(i), Row(i));
+  EXPECT_EQ(rows->Count(), 300);
+  EXPECT_EQ(rows->IndexOfSeq(299), 299);
+  while (!rows->Empty()) rows = rows->Erased(rows->Count() / 2);
+  EXPECT_EQ(rows->Count(), 0);
+  rows = rows->Inserted(1, Row(1));
+  EXPECT_EQ((*rows)[0].Values[0].AsInteger(), 1);
+}
+
+}  // namespace
