@@ -212,18 +212,21 @@ std::vector<TIWTreeViewItems::TBlock>::iterator TIWTreeViewItems::BlockOf(std::u
   return id - it->FirstId < it->Keys.size() ? it : FBlocks.end();
 }
 
+void TIWTreeViewItems::FreshenStarts() const {
+  if (!FStartsStale) return;
+  FBlockStarts.resize(FBlocks.size() + 1);
+  int n = 0;
+  for (size_t b = 0; b < FBlocks.size(); ++b) {
+    FBlockStarts[b] = n;
+    n += static_cast<int>(FBlocks[b].Keys.size());
+  }
+  FBlockStarts[FBlocks.size()] = n;
+  FStartsStale = false;
+}
+
 int TIWTreeViewItems::DeferredBefore(std::uint32_t id) const {
   if (FBlocks.empty()) return 0;
-  if (FStartsStale) {
-    FBlockStarts.resize(FBlocks.size() + 1);
-    int n = 0;
-    for (size_t b = 0; b < FBlocks.size(); ++b) {
-      FBlockStarts[b] = n;
-      n += static_cast<int>(FBlocks[b].Keys.size());
-    }
-    FBlockStarts[FBlocks.size()] = n;
-    FStartsStale = false;
-  }
+  FreshenStarts();
   auto it = std::lower_bound(FBlocks.begin(), FBlocks.end(), id,
                              [](const TBlock& b, std::uint32_t v) { return b.FirstId < v; });
   return FBlockStarts[static_cast<size_t>(it - FBlocks.begin())];
@@ -300,7 +303,7 @@ TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
     if (at == index) return FItems[v];
   }
   // In a run after slot lo - 1: runs before slot lo start at lo + the keys before them.
-  DeferredBefore(0);  // the starts are fresh
+  FreshenStarts();
   const std::uint32_t after = lo > 0 ? FItems[lo - 1]->FId : 0;
   auto it = std::upper_bound(FBlocks.begin(), FBlocks.end(), after,
                              [](std::uint32_t v, const TBlock& b) { return v < b.FirstId; });

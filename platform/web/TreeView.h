@@ -171,6 +171,7 @@ class TIWTreeViewItems : public TPersistent {
   std::vector<TBlock>::iterator BlockOf(std::uint32_t id) const;
   // Children added as keys standing before the id.
   int DeferredBefore(std::uint32_t id) const;
+  void FreshenStarts() const;  // FBlockStarts from the runs, when stale
   void MakeBlock(std::vector<TBlock>::iterator block) const;
   void EraseBlock(std::vector<TBlock>::iterator block) const;
 
