@@ -3,7 +3,9 @@
 # RULES has a line per library: its folder, '|', the folders it may include from (its own and
 # those of the libraries it links; '*' for all). Every #include of a file in a listed folder
 # that names a file in another listed folder must name one it may include from, and not a
-# detail/ header of another folder. Every library's headers are found from the project root,
+# detail/ header of another folder; a library's own detail/ headers are included by its
+# sources and its other detail/ headers only, never by a public header, which would pass them
+# on to its includers. Every library's headers are found from the project root,
 # so a detail/ header is reachable by path from any target: this check is what keeps it
 # private. It reads the name as the compiler would find it, so neither <...> nor a spelling
 # such as "./a//b" gets past it, and it refuses an #include of a macro, whose header it
@@ -42,6 +44,11 @@ foreach(dir ${folders})
       continue()  # a nested library's file: checked with its own folder
     endif()
     set(reach ${reach_${dir}})
+    # A header outside detail/: what it includes, its includers get too.
+    set(public FALSE)
+    if(src MATCHES "\\.(h|hpp|inc|ipp)$" AND NOT src MATCHES "/detail/")
+      set(public TRUE)
+    endif()
     file(STRINGS ${ROOT}/${src} includes REGEX "^[ \t]*#[ \t]*(include|include_next|import)([ \t<\"]|$)")
     foreach(inc ${includes})
       string(STRIP "${inc}" spelt)
@@ -58,6 +65,11 @@ foreach(dir ${folders})
       string(REGEX REPLACE "/+" "/" path "${path}")
       string(REGEX REPLACE "(^|/)(\\./)+" "\\1" path "${path}")
       owner(${path} target)
+      if(target STREQUAL dir AND path MATCHES "/detail/" AND public)
+        string(APPEND errors "  ${src}: ${spelt}: a public header would hand its library's "
+                             "detail header to every file that includes it\n")
+        continue()
+      endif()
       if(target STREQUAL "" OR target STREQUAL dir)
         continue()
       endif()

@@ -1,7 +1,8 @@
 # The layers, lowest first: platform -> core -> package -> apps. A library may link only
 # libraries of its own layer or below (checked when configuring), and its sources may
 # include only the headers of the libraries it links, its own included; a detail/ header
-# belongs to its library alone (checked by the target layer_check, part of every build, by
+# belongs to its library alone, to its sources and other detail/ headers, never to a public
+# header that would pass it on (checked by the target layer_check, part of every build, by
 # cmake/check_layers.cmake). Every library's include folder is the project root, so the
 # compiler alone would find any detail/ header from any target: layer_check is what refuses
 # it, however the name is spelt. Tests and benchmarks may look into the detail/ headers of
