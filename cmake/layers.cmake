@@ -1,9 +1,12 @@
 # The layers, lowest first: platform -> core -> package -> apps. A library may link only
 # libraries of its own layer or below (checked when configuring), and its sources may
 # include only the headers of the libraries it links, its own included; a detail/ header
-# belongs to its library alone (checked by the target layer_check, part of every build, by
-# cmake/check_layers.cmake). Tests and benchmarks may look into the detail/ headers of what
-# they test.
+# belongs to its library alone, to its sources and other detail/ headers, never to a public
+# header that would pass it on (checked by the target layer_check, part of every build, by
+# cmake/check_layers.cmake). Every library's include folder is the project root, so the
+# compiler alone would find any detail/ header from any target: layer_check is what refuses
+# it, however the name is spelt. Tests and benchmarks may look into the detail/ headers of
+# what they test.
 
 # The layer's rank of a folder relative to the project root; -1 outside the layers.
 function(zam_layer_rank dir out)
@@ -76,14 +79,21 @@ function(zam_check_layers)
     zam_layer_reach(${n} reach)
     string(APPEND rules "${dir}|${reach}\n")
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h
-         ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+         ${PROJECT_SOURCE_DIR}/${dir}/*.hpp ${PROJECT_SOURCE_DIR}/${dir}/*.inc
+         ${PROJECT_SOURCE_DIR}/${dir}/*.ipp ${PROJECT_SOURCE_DIR}/${dir}/*.cpp
+         ${PROJECT_SOURCE_DIR}/${dir}/*.cc)
     list(APPEND files ${srcs})
   endforeach()
-  # The applications may use every library; no library may use them.
-  string(APPEND rules "apps|*\n")
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/apps/*.h
-       ${PROJECT_SOURCE_DIR}/apps/*.cpp)
-  list(APPEND files ${srcs})
+  # The applications and the developer tools may use every library (never its detail/
+  # headers); no library may use them.
+  foreach(top apps tools)
+    string(APPEND rules "${top}|*\n")
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${top}/*.h
+         ${PROJECT_SOURCE_DIR}/${top}/*.hpp ${PROJECT_SOURCE_DIR}/${top}/*.inc
+         ${PROJECT_SOURCE_DIR}/${top}/*.ipp ${PROJECT_SOURCE_DIR}/${top}/*.cpp
+         ${PROJECT_SOURCE_DIR}/${top}/*.cc)
+    list(APPEND files ${srcs})
+  endforeach()
   set(rules_file ${PROJECT_BINARY_DIR}/layers.txt)
   file(WRITE ${rules_file}.new "${rules}")
   file(COPY_FILE ${rules_file}.new ${rules_file} ONLY_IF_DIFFERENT)

@@ -1,4 +1,3 @@
-// A lower layer's header that reaches up (refused) and into its own detail (allowed).
+// A lower layer's header that reaches up (refused).
 #pragma once
 #include "core/high/High.h"
-#include "platform/low/detail/Inside.h"
