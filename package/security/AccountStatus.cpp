@@ -70,7 +70,6 @@ std::string TAccountStatus::Badge(const std::string& user) const {
 }
 
 void TAccountStatus::Decorate(TIWTreeViewItem& item) const {
-  if (item.Parent()) return;
   std::string caption = item.Caption();
   if (const auto at = caption.find(kBadgeOpen); at != std::string::npos) caption.erase(at);
   const std::string& name = SecItemName(item);
@@ -83,11 +82,11 @@ void TAccountStatus::Decorate(TIWTreeViewItem& item) const {
     item.Font().SetColor(clBlue);
 }
 
-void TAccountStatus::DecorateAll(TIWTreeView& tree) const {
+void TAccountStatus::DecorateAll(TIWTreeView& tree, bool members) const {
   TIWTreeViewItems& items = tree.Items();
   for (int k = 0; k < items.MadeCount(); ++k) {
     TIWTreeViewItem* item = items.Made(k);
-    if (item->Parent()) continue;
+    if ((item->Parent() != nullptr) != members) continue;
     // Only items that carry a badge or should: the rest are left untouched (and unsent).
     if (FMarked.count(SecItemName(*item)) || item->Caption().find(kBadgeOpen) != std::string::npos)
       Decorate(*item);

@@ -31,12 +31,12 @@ class TAccountStatus {
   TState Of(const std::string& user) const;
   // " (disabled)", " (sign-in locked)", both, or "" - as markup.
   std::string Badge(const std::string& user) const;
-  // Puts the item's marks on it (a top-level user item of one of the user trees), or takes
-  // them off: appends the badge to its caption and greys a disabled user that is not
-  // highlighted.
+  // Puts the item's marks on it (an item standing for a user), or takes them off: appends
+  // the badge to its caption and greys a disabled user that is not highlighted.
   void Decorate(TIWTreeViewItem& item) const;
-  // Decorate for every top-level item of tree.
-  void DecorateAll(TIWTreeView& tree) const;
+  // Decorate for every item of the tree made so far that stands for a user: the top-level
+  // ones, or (members) those below them. Items made later are decorated as they are made.
+  void DecorateAll(TIWTreeView& tree, bool members = false) const;
 
  private:
   std::map<std::string, TState> FMarked;

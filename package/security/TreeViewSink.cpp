@@ -101,6 +101,7 @@ TSecItemLook TSecItemMaker::Look(std::uint32_t key) const {
 
 void TSecItemMaker::MakeItem(TIWTreeViewItem& item, std::uint32_t key) {
   SetUpSecTreeItem(FPrefix, item, item.Index(), Name(key), Look(key));
+  if (FOnMade) FOnMade(item);
 }
 
 void TSecItemMaker::Reset() {

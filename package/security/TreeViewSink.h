@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,9 +41,12 @@ class TSecItemMaker final : public TIWTreeViewItemMaker {
   void MakeItem(TIWTreeViewItem& item, std::uint32_t key) override;
   // Forgets the names no key in the tree uses any more. REQUIRES: no key is in use.
   void Reset();
+  // Called on each item made from a key, once it is set up (the form's marks go on there).
+  void SetOnMade(std::function<void(TIWTreeViewItem&)> onMade) { FOnMade = std::move(onMade); }
 
  private:
   static int LookId(TSecItemLook look);
+  std::function<void(TIWTreeViewItem&)> FOnMade;
   const std::string FPrefix;
   std::unordered_map<std::string, std::uint32_t> FIds;
   std::vector<const std::string*> FNames;  // keys of FIds, by id

@@ -385,6 +385,8 @@ void TIWSecDlgForm::GoTo(const THistoryEntry& e) {
 void TIWSecDlgForm::SetShowAccountStatus(bool on) {
   if (on && !FStatus) FStatus = std::make_unique<TAccountStatus>();
   if (!on) FStatus.reset();
+  // A group's members are made when its branch opens: their marks go on then.
+  TSecItemMaker::Of(*tvGroupMembers).SetOnMade([this](TIWTreeViewItem& item) { Restatus(&item); });
   FStatusDirty = on;
   btUnlock->SetVisible(on);
   const bool sessions = on && FOnCountSessions && FOnSignOutEverywhere;
@@ -399,9 +401,12 @@ void TIWSecDlgForm::SetSessionEvents(TzamUserSessionsEvent count, TzamUserSessio
 }
 
 void TIWSecDlgForm::Restatus(TIWTreeViewItem* item) {
-  if (FStatus && item && !item->Parent() &&
-      (item->TreeView() == tvUsers || item->TreeView() == tvUserMembers))
-    FStatus->Decorate(*item);
+  if (!FStatus || !item) return;
+  // Users stand at the top of the user trees and below the groups on the Membership page.
+  const TIWTreeView* tree = item->TreeView();
+  const bool user =
+      item->Parent() ? tree == tvGroupMembers : tree == tvUsers || tree == tvUserMembers;
+  if (user) FStatus->Decorate(*item);
 }
 
 void TIWSecDlgForm::SetShowEffectivePermissions(bool on) {
@@ -516,6 +521,7 @@ void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
     if (FStatus->Refresh(Manager()) || FStatusDirty) {
       FStatus->DecorateAll(*tvUsers);
       FStatus->DecorateAll(*tvUserMembers);
+      FStatus->DecorateAll(*tvGroupMembers, true);
       FStatusDirty = false;
     }
     TIWTreeViewItem* u = Highlighted(*tvUsers, tvUsersIndex);

@@ -333,6 +333,9 @@ TEST_F(AdminAidsTest, DisabledAndLockedUsersAreMarkedAndUnlockLiftsTheLock) {
   Db->AddUser("clerk", "");
   Db->AddUser("ann", "", "", false);
   Db->AddUser("bob", "");
+  Db->AddGroup("Accounts");  // the first group's members are made for the page's icons
+  Db->AddGroup("Ops");
+  Db->Manager().GroupBindary()->GroupMembershipBindary()->AddMember("ann", "Ops");
   auto now = std::chrono::steady_clock::now();
   Db->Manager().SetThrottleClock([&now] { return now; });
   Db->Manager().LoginThrottle().Failed("clerk", "10.0.0.1");
@@ -346,6 +349,22 @@ TEST_F(AdminAidsTest, DisabledAndLockedUsersAreMarkedAndUnlockLiftsTheLock) {
   EXPECT_EQ(text(Item(Form->tvUserMembers, "ann")), "ann (disabled)");
   EXPECT_EQ(text(Item(Form->tvUsers, "clerk")), "clerk (sign-in locked)");
   EXPECT_EQ(text(Item(Form->tvUsers, "bob")), "bob");
+  // Below a group on the Membership page too: on the members made when the group opens, and
+  // on one added there.
+  TIWTreeViewItem* ops = Item(Form->tvGroupMembers, "Ops");
+  ASSERT_TRUE(ops->HasDeferredChildren());
+  EXPECT_EQ(text(ops->Child(0)), "ann (disabled)");
+  EXPECT_EQ(ops->Child(0)->Font().Color(), TColor(0x595959));
+  Form->tabPermissions->SetActivePage(2);
+  ClickItem(Form->tvGroupMembers, "Ops");
+  ClickItem(Form->tvUserMembers, "bob");
+  Click(Form->btAddPermMembers);
+  EXPECT_EQ(text(ops->Child(1)), "bob");
+  ClickItem(Form->tvGroupMembers, "Ops");
+  ClickItem(Form->tvUserMembers, "clerk");
+  Click(Form->btAddPermMembers);
+  EXPECT_EQ(text(ops->Child(2)), "clerk (sign-in locked)");
+  Form->tabPermissions->SetActivePage(0);
   // The marks stay through a highlight and its loss.
   ClickItem(Form->tvUsers, "ann");
   EXPECT_EQ(text(Item(Form->tvUsers, "ann")), "ann (disabled)");
@@ -363,6 +382,7 @@ TEST_F(AdminAidsTest, DisabledAndLockedUsersAreMarkedAndUnlockLiftsTheLock) {
   Db->Manager().LoginThrottle().Failed("bob");
   Session.Load();
   EXPECT_EQ(text(Item(Form->tvUsers, "bob")), "bob (sign-in locked)");
+  EXPECT_EQ(text(Item(Form->tvGroupMembers, "Ops")->Child(1)), "bob (sign-in locked)");
   now += std::chrono::seconds(2);
   Session.Load();
   EXPECT_EQ(text(Item(Form->tvUsers, "bob")), "bob");
