@@ -70,10 +70,10 @@ TEST_F(SchemaTest, UpgradingKeepsEveryRowAndRunningAgainChangesNothing) {
       "('p', 'a,b', 3, 'frmA')");
 
   UpgradeSecuritySchema(C);
-  EXPECT_EQ(SecuritySchemaVersion(C), 2);
+  EXPECT_EQ(SecuritySchemaVersion(C), kSecuritySchemaVersion);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_audit"), 0);
   UpgradeSecuritySchema(C);
-  EXPECT_EQ(SecuritySchemaVersion(C), 2);
+  EXPECT_EQ(SecuritySchemaVersion(C), kSecuritySchemaVersion);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_schema_version"), 1);
   EXPECT_EQ(C.Query("SELECT Password FROM zam_users WHERE UserName = 'alice'")[0][0].AsString(),
             "h");

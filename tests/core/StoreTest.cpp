@@ -177,7 +177,7 @@ TEST_P(StoreTest, MigrationKeepsEveryRowAndRunningAgainChangesNothing) {
                 VALUES ('p', 'a,b', 3, 'frmA'))");
   UpgradeSecuritySchema(*C);
   UpgradeSecuritySchema(*C);
-  EXPECT_EQ(SecuritySchemaVersion(*C), 2);
+  EXPECT_EQ(SecuritySchemaVersion(*C), kSecuritySchemaVersion);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_schema_version"), 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_audit"), 0);
   EXPECT_EQ(C->Query(R"(SELECT "Password" FROM zam_users)")[0][0].AsString(), "h");
