@@ -56,8 +56,14 @@ SELECT LEAST(COUNT(*), $4::integer) FROM zam_throttle r, unnest(r."Recent") AS x
 WHERE r."Purpose" = $2 AND r."UserName" = $3 AND x > c.t - interval '1 hour')sql");
 
 // Per name, the latest of its pairs' delays and of its hourly cap (the cap-th newest failure
-// within the hour, plus an hour).
+// within the hour, plus an hour). Only names with cap-many failures kept (some may be older
+// than the hour) have their failures taken apart: among many names failing a few times each,
+// the list costs a scan of the rows, not a sort of every failure.
 const std::string kThrottled = WithNow(R"sql(,
+capped AS (
+  SELECT r."UserName" AS n FROM zam_throttle r, c
+  WHERE r."Purpose" = $2 AND r."LastFailed" > c.t - interval '1 hour'
+  GROUP BY r."UserName" HAVING SUM(cardinality(r."Recent")) >= $3::integer),
 waits AS (
   SELECT r."UserName" AS n, r."Until" AS u FROM zam_throttle r, c
   WHERE r."Purpose" = $2 AND r."Until" > c.t
@@ -65,7 +71,7 @@ waits AS (
   SELECT s.n, s.x + interval '1 hour' FROM (
     SELECT r."UserName" AS n, x,
       row_number() OVER (PARTITION BY r."UserName" ORDER BY x DESC) AS k
-    FROM zam_throttle r, unnest(r."Recent") AS x, c
+    FROM zam_throttle r JOIN capped ON capped.n = r."UserName", unnest(r."Recent") AS x, c
     WHERE r."Purpose" = $2 AND x > c.t - interval '1 hour') AS s
   WHERE s.k = $3::integer)
 SELECT w.n, EXTRACT(EPOCH FROM MAX(w.u) - MIN(c.t)) * 1000 FROM waits w, c
