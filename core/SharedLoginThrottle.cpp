@@ -96,10 +96,6 @@ int SecondsOf(const TVariant& ms) {
       std::chrono::milliseconds(static_cast<long long>(left)));
 }
 
-TVariant Text(const std::string& s) {
-  return TVariant(s);
-}
-
 }  // namespace
 
 TzamSharedLoginThrottle::TzamSharedLoginThrottle(TTableStore& store, std::string purpose)
@@ -136,37 +132,38 @@ int64_t TzamSharedLoginThrottle::Exec(const std::string& sql, const std::vector<
 
 int TzamSharedLoginThrottle::SecondsToWait(const std::string& name,
                                            const std::string& address) const {
-  const Rows rows = Query(kWait, {NowParam(), Text(FPurpose), Text(name), Text(address),
+  const Rows rows = Query(kWait, {NowParam(), TVariant(FPurpose), TVariant(name), TVariant(address),
                                   TVariant(static_cast<int64_t>(kHourlyCap))});
   return rows.empty() || rows[0].empty() ? 0 : SecondsOf(rows[0][0]);
 }
 
 void TzamSharedLoginThrottle::Failed(const std::string& name, const std::string& address) {
   TrimIfDue();
-  std::vector<TVariant> params = {NowParam(), Text(FPurpose), Text(name), Text(address)};
+  std::vector<TVariant> params = {NowParam(), TVariant(FPurpose), TVariant(name),
+                                  TVariant(address)};
   for (int n = 1; n <= 4; ++n) params.emplace_back(static_cast<int64_t>(DelayAfter(n).count()));
   params.emplace_back(static_cast<int64_t>(kHourlyCap));
   Exec(kFailed, params);
 }
 
 void TzamSharedLoginThrottle::Succeeded(const std::string& name, const std::string& address) {
-  Exec(kSucceeded, {NowParam(), Text(FPurpose), Text(name), Text(address)});
+  Exec(kSucceeded, {NowParam(), TVariant(FPurpose), TVariant(name), TVariant(address)});
 }
 
 int TzamSharedLoginThrottle::Failures(const std::string& name, const std::string& address) const {
-  const Rows rows = Query(kFailures, {Text(FPurpose), Text(name), Text(address)});
+  const Rows rows = Query(kFailures, {TVariant(FPurpose), TVariant(name), TVariant(address)});
   return rows.empty() ? 0 : static_cast<int>(rows[0].at(0).AsInteger());
 }
 
 int TzamSharedLoginThrottle::FailuresInLastHour(const std::string& name) const {
-  const Rows rows = Query(kHourly, {NowParam(), Text(FPurpose), Text(name),
+  const Rows rows = Query(kHourly, {NowParam(), TVariant(FPurpose), TVariant(name),
                                     TVariant(static_cast<int64_t>(kHourlyCap))});
   return rows.empty() ? 0 : static_cast<int>(rows[0].at(0).AsInteger());
 }
 
 std::vector<std::pair<std::string, int>> TzamSharedLoginThrottle::ThrottledNames() const {
-  const Rows rows =
-      Query(kThrottled, {NowParam(), Text(FPurpose), TVariant(static_cast<int64_t>(kHourlyCap))});
+  const Rows rows = Query(
+      kThrottled, {NowParam(), TVariant(FPurpose), TVariant(static_cast<int64_t>(kHourlyCap))});
   std::vector<std::pair<std::string, int>> out;
   for (const auto& row : rows)
     if (const int seconds = SecondsOf(row.at(1))) out.emplace_back(row.at(0).AsString(), seconds);
@@ -176,7 +173,7 @@ std::vector<std::pair<std::string, int>> TzamSharedLoginThrottle::ThrottledNames
 }
 
 bool TzamSharedLoginThrottle::Unlock(const std::string& name) {
-  return Exec(kUnlock, {Text(FPurpose), Text(name)}) > 0;
+  return Exec(kUnlock, {TVariant(FPurpose), TVariant(name)}) > 0;
 }
 
 void TzamSharedLoginThrottle::TrimIfDue() {
