@@ -75,7 +75,11 @@ verdict() {  # name ok detail
 }
 
 # --- the network: one bridge, a veth pair per namespace --------------------------------------
-ip link add "$bridge" type bridge
+# A container without the rights to make links is told apart from a failure.
+if ! ip link add "$bridge" type bridge 2>"$work/ip.log"; then
+  echo "netns-cluster: cannot make a bridge here: $(cat "$work/ip.log")" >&2
+  exit 3
+fi
 ip link set "$bridge" up
 k=0
 for n in "${names[@]}"; do
