@@ -7,13 +7,6 @@ namespace {
 
 using std::chrono::seconds;
 
-seconds DelayAfter(int failures) {
-  if (failures <= 1) return seconds(1);
-  if (failures == 2) return seconds(5);
-  if (failures == 3) return seconds(10);
-  return seconds(25);
-}
-
 // Pairs and names are remembered only as long as they matter; beyond this many, entries
 // whose delay ran out long ago are dropped so that a stream of invented names (or
 // addresses) cannot grow the tables.
@@ -22,8 +15,8 @@ constexpr seconds kForgetAfter{15 * 60};
 constexpr seconds kHour{60 * 60};
 
 int WholeSeconds(std::chrono::steady_clock::duration left) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left);
-  return static_cast<int>(std::max<long long>(1, (ms.count() + 999) / 1000));
+  return TzamLoginThrottle::WholeSecondsLeft(
+      std::chrono::duration_cast<std::chrono::milliseconds>(left));
 }
 
 }  // namespace
@@ -32,6 +25,17 @@ EzamThrottled::EzamThrottled(int seconds)
     : Exception(TzamLoginThrottle::Message(seconds)), FSeconds(seconds) {}
 
 TzamLoginThrottle::TzamLoginThrottle() = default;
+
+seconds TzamLoginThrottle::DelayAfter(int failures) {
+  if (failures <= 1) return seconds(1);
+  if (failures == 2) return seconds(5);
+  if (failures == 3) return seconds(10);
+  return seconds(25);
+}
+
+int TzamLoginThrottle::WholeSecondsLeft(std::chrono::milliseconds left) {
+  return static_cast<int>(std::max<long long>(1, (left.count() + 999) / 1000));
+}
 
 std::size_t TzamLoginThrottle::KeyHash::operator()(const Key& k) const {
   const std::size_t a = std::hash<std::string>()(k.first);

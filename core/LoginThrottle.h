@@ -18,6 +18,10 @@
 // Nothing waits: a refused attempt returns at once with the seconds left, so no server
 // thread is ever blocked. The clock is injectable so that tests can move time. Thread
 // safety: every member may be called from any thread (one mutex).
+//
+// This one keeps its counts in the process; TzamSharedLoginThrottle
+// (core/SharedLoginThrottle.h) keeps them in the database, for instances that serve one user
+// base together.
 #pragma once
 
 #include <chrono>
@@ -51,30 +55,37 @@ class TzamLoginThrottle {
   static constexpr int kHourlyCap = 100;
 
   TzamLoginThrottle();
+  virtual ~TzamLoginThrottle() = default;
+  TzamLoginThrottle(const TzamLoginThrottle&) = delete;
+  TzamLoginThrottle& operator=(const TzamLoginThrottle&) = delete;
 
   // Replaces the clock (steady_clock::now by default); an empty clock restores it.
-  void SetClock(Clock clock);
+  virtual void SetClock(Clock clock);
 
   // 0 when a check for name from address may go ahead now, else the whole seconds left (at
   // least 1).
-  int SecondsToWait(const std::string& name, const std::string& address = {}) const;
-  void Failed(const std::string& name, const std::string& address = {});
-  void Succeeded(const std::string& name, const std::string& address = {});
+  virtual int SecondsToWait(const std::string& name, const std::string& address = {}) const;
+  virtual void Failed(const std::string& name, const std::string& address = {});
+  virtual void Succeeded(const std::string& name, const std::string& address = {});
   // Failures counted for the pair since its last success (0 when none are remembered).
-  int Failures(const std::string& name, const std::string& address = {}) const;
+  virtual int Failures(const std::string& name, const std::string& address = {}) const;
   // Failures of name within the last hour, from every address.
-  int FailuresInLastHour(const std::string& name) const;
+  virtual int FailuresInLastHour(const std::string& name) const;
 
   // The names a check is refused for right now, from some address or (the hourly cap) from
   // all, each once with the longest wait in whole seconds; sorted by name.
-  std::vector<std::pair<std::string, int>> ThrottledNames() const;
+  virtual std::vector<std::pair<std::string, int>> ThrottledNames() const;
   // Forgets every failure of name, from every address and within the hour (the hourly cap
   // included): an administrator's decision that the name's owner may try again at once.
   // False when nothing was held.
-  bool Unlock(const std::string& name);
+  virtual bool Unlock(const std::string& name);
 
   // "Too many failed attempts. Try again in N seconds." ("in 1 second." for one).
   static std::string Message(int seconds);
+  // The delay after the pair's nth failure in a row: 1, 5, 10, then 25 s.
+  static std::chrono::seconds DelayAfter(int failures);
+  // A wait as SecondsToWait tells it: whole seconds, rounded up, at least 1.
+  static int WholeSecondsLeft(std::chrono::milliseconds left);
 
  private:
   using TimePoint = std::chrono::steady_clock::time_point;

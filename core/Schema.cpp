@@ -70,6 +70,9 @@ CREATE INDEX IF NOT EXISTS zam_audit_by_first ON zam_audit (json_extract("Record
 CREATE INDEX IF NOT EXISTS zam_audit_by_second ON zam_audit (json_extract("RecordKey", '$[1]'), "TableName");
 CREATE INDEX IF NOT EXISTS zam_audit_by_who ON zam_audit ("UserName");
 )sql",
+    // 4: nothing. The sign-in throttle's table serves instances sharing a database, which
+    // SQLite is not for: its single instance counts failures in memory.
+    nullptr,
 };
 
 // The same tables on PostgreSQL. "Id" keeps the insertion order the forms show; the natural
@@ -140,17 +143,34 @@ CREATE INDEX IF NOT EXISTS zam_audit_by_first ON zam_audit ((("RecordKey"::jsonb
 CREATE INDEX IF NOT EXISTS zam_audit_by_second ON zam_audit ((("RecordKey"::jsonb) ->> 1), "TableName");
 CREATE INDEX IF NOT EXISTS zam_audit_by_who ON zam_audit ("UserName");
 )sql",
+    // 4: the sign-in throttle's counts (core/SharedLoginThrottle.h). Only ever one row per
+    // key, found by it, so the key is the primary key; no view reads it, so it has no "Id".
+    R"sql(
+CREATE TABLE IF NOT EXISTS zam_throttle (
+  "Purpose" text NOT NULL,
+  "UserName" text NOT NULL,
+  "Address" text NOT NULL,
+  "Failures" integer NOT NULL,
+  "Until" timestamptz NOT NULL,
+  "Recent" timestamptz[] NOT NULL,
+  "LastFailed" timestamptz NOT NULL,
+  PRIMARY KEY ("Purpose", "UserName", "Address")
+);
+CREATE INDEX IF NOT EXISTS zam_throttle_last_failed ON zam_throttle ("LastFailed");
+)sql",
 };
 
 static_assert(std::size(kSqliteSteps) == kSecuritySchemaVersion, "one step per schema version");
 static_assert(std::size(kPgSteps) == kSecuritySchemaVersion, "one step per schema version");
 
-// The tables each version adds, for the change tracking on PostgreSQL.
+// The tables each version adds, for the change tracking on PostgreSQL. The throttle's is
+// left out: every failed sign-in writes it, and no process holds its rows to read again.
 const char* const kStepTables[][6] = {
     {TzamTableNames::Users, TzamTableNames::UserPermissions, TzamTableNames::Groups,
      TzamTableNames::GroupPermissions, TzamTableNames::GroupMembers, TzamTableNames::Permissions},
     {TzamTableNames::Audit},
     {},  // indexes only
+    {},
 };
 
 // Serialises migrations across server processes (a constant of our own: "zam" and 1).
@@ -205,7 +225,7 @@ void UpgradeSecuritySchema(TDbConnection& connection, int target) {
         done = true;
         return;
       }
-      connection.ExecSQL(steps[v]);
+      if (steps[v]) connection.ExecSQL(steps[v]);
       connection.ExecSQL("UPDATE zam_schema_version SET \"Version\" = ?", {TVariant(v + 1)});
     });
   }

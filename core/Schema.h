@@ -6,13 +6,13 @@
 // (SQLite's BINARY collation, PostgreSQL's deterministic text equality: case-sensitive, byte
 // for byte).
 //
-// On PostgreSQL every table but the version table also has an "Id" identity column as its
-// primary key (the last column; the audit table's first, as on SQLite), so its rows read in
-// insertion order as SQLite's do by rowid; the natural keys are UNIQUE constraints. The
-// migration takes a transaction-level advisory lock, so instances that start together
-// migrate one after the other, and installs the change-counter trigger on every table
-// (TPgConnection::TrackChanges), so the application may later run as a role that cannot
-// create triggers.
+// On PostgreSQL every table but the version and throttle tables also has an "Id" identity
+// column as its primary key (the last column; the audit table's first, as on SQLite), so its
+// rows read in insertion order as SQLite's do by rowid; the natural keys are UNIQUE
+// constraints. The migration takes a transaction-level advisory lock, so instances that
+// start together migrate one after the other, and installs the change-counter trigger on
+// every table the store reads (TPgConnection::TrackChanges; not on the throttle's), so the
+// application may later run as a role that cannot create triggers.
 //
 // The schema carries its version in zam_schema_version. UpgradeSecuritySchema applies the
 // steps from the database's version up to the target, each in its own transaction, and
@@ -34,10 +34,12 @@ struct TzamTableNames {
   static constexpr const char* Permissions = "zam_permissions";
   static constexpr const char* Audit = "zam_audit";
   static constexpr const char* SchemaVersion = "zam_schema_version";
+  static constexpr const char* Throttle = "zam_throttle";  // PostgreSQL only
 };
 
-// The version this build creates: 1 = the six tables, 2 = the audit table, 3 = its indexes.
-inline constexpr int kSecuritySchemaVersion = 3;
+// The version this build creates: 1 = the six tables, 2 = the audit table, 3 = its indexes,
+// 4 = the sign-in throttle's table (PostgreSQL; nothing on SQLite).
+inline constexpr int kSecuritySchemaVersion = 4;
 
 // 0 for a database without the version table.
 int SecuritySchemaVersion(TDbConnection& connection);

@@ -3,6 +3,7 @@
 #include "core/Password.h"
 #include "core/Schema.h"
 #include "core/SecurityWording.h"
+#include "core/SharedLoginThrottle.h"
 #include "platform/data/StoreTable.h"
 
 const TClassInfo& TzamSecurityDatabase::StaticClassInfo() {
@@ -164,7 +165,22 @@ TzamSecurityStore::TzamSecurityStore(TComponent* owner, TDbConnection* connectio
   // cost every process more with each change made anywhere. It is written, never read here.
   FTables->SetAppendOnly(TzamTableNames::Audit);
   FDatabase = new TzamSecurityDatabase(this, *FTables);
-  FDatabase->Manager().ShareThrottles(&FSignInThrottle, &FPasswordThrottle);
+  FDatabase->Manager().ShareThrottles(FSignInThrottle, FPasswordThrottle);
+}
+
+void TzamSecurityStore::SetThrottlesShared(bool shared) {
+  if (shared && Dialect() == dbPostgreSQL) {
+    if (!FSharedSignInThrottle) {
+      FSharedSignInThrottle = std::make_unique<TzamSharedLoginThrottle>(*FTables, "sign-in");
+      FSharedPasswordThrottle = std::make_unique<TzamSharedLoginThrottle>(*FTables, "password");
+    }
+    FSignInThrottle = FSharedSignInThrottle.get();
+    FPasswordThrottle = FSharedPasswordThrottle.get();
+  } else {
+    FSignInThrottle = &FOwnSignInThrottle;
+    FPasswordThrottle = &FOwnPasswordThrottle;
+  }
+  FDatabase->Manager().ShareThrottles(FSignInThrottle, FPasswordThrottle);
 }
 
 TzamSecurityStore::~TzamSecurityStore() {
@@ -174,7 +190,7 @@ TzamSecurityStore::~TzamSecurityStore() {
 
 std::unique_ptr<TzamSecurityDatabase> TzamSecurityStore::NewDatabase() const {
   auto db = std::make_unique<TzamSecurityDatabase>(nullptr, *FTables);
-  db->Manager().ShareThrottles(&FSignInThrottle, &FPasswordThrottle);
+  db->Manager().ShareThrottles(FSignInThrottle, FPasswordThrottle);
   // One set of password rules for the process: what the host set on the store's manager.
   db->Manager().SetPasswordRules(FDatabase->Manager().PasswordRules());
   return db;

@@ -109,14 +109,26 @@ class TzamSecurityStore : public TComponent {
   TzamSecurityManager& Manager() const { return FDatabase->Manager(); }
   // Failed sign-ins and current-password checks counted for the whole process, so a new
   // session costs an attacker nothing.
-  TzamLoginThrottle& SignInThrottle() const { return FSignInThrottle; }
-  TzamLoginThrottle& PasswordThrottle() const { return FPasswordThrottle; }
+  TzamLoginThrottle& SignInThrottle() const { return *FSignInThrottle; }
+  TzamLoginThrottle& PasswordThrottle() const { return *FPasswordThrottle; }
+
+  // Off (the default): the throttles count in this process. On, over PostgreSQL: they count
+  // in the database (TzamSharedLoginThrottle), so instances serving one database refuse
+  // alike and an unlock on one holds for all. On SQLite, which one instance serves, they
+  // stay in the process. Call it before the first NewDatabase: sessions made before keep
+  // counting where they did. Not thread-safe with NewDatabase.
+  void SetThrottlesShared(bool shared);
+  bool ThrottlesShared() const { return FSignInThrottle != &FOwnSignInThrottle; }
 
  private:
   std::unique_ptr<TTableStore> FTables;
   TzamSecurityDatabase* FDatabase = nullptr;
-  mutable TzamLoginThrottle FSignInThrottle;
-  mutable TzamLoginThrottle FPasswordThrottle;
+  mutable TzamLoginThrottle FOwnSignInThrottle;
+  mutable TzamLoginThrottle FOwnPasswordThrottle;
+  std::unique_ptr<TzamLoginThrottle> FSharedSignInThrottle;
+  std::unique_ptr<TzamLoginThrottle> FSharedPasswordThrottle;
+  TzamLoginThrottle* FSignInThrottle = &FOwnSignInThrottle;  // the ones counting
+  TzamLoginThrottle* FPasswordThrottle = &FOwnPasswordThrottle;
 };
 
 // Opens the security tables of `database`: a PostgreSQL URI ("postgresql://user@host:port/db",

@@ -147,6 +147,9 @@ int main(int argc, char** argv) {
       // shared by the requests that arrive meanwhile); the permission checks it makes then
       // need not ask the database again.
       store->Tables().SetSyncInterval(std::chrono::milliseconds(250));
+      // Instances on one PostgreSQL count failed sign-ins together: the load balancer picking
+      // another instance gives a guesser no fresh allowance.
+      store->SetThrottlesShared(true);
       SetDemoStore(store.get());
       TIWAppForm::SetAsMainForm<TDemoSignInForm>();
     }

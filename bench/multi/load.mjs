@@ -13,7 +13,8 @@
 // the URL must be on 127.0.0.1. Prints one JSON line: sessions, seconds, requests, errors
 // (HTTP errors, network errors, error banners, a grant that did not show), requests per
 // second, latency percentiles in ms, requests per instance (nginx's X-Zam-Instance), and the
-// client's CPU use in cores (near the thread count: the client, not the server, set the pace).
+// client's CPU use in cores (near the thread count: the client, not the server, set the pace),
+// and how many sessions signed in at the start were shown the sign-in form at the end.
 import { readFileSync } from "node:fs";
 import { isMainThread, parentPort, Worker, workerData } from "node:worker_threads";
 
@@ -213,8 +214,13 @@ async function runSessions(first, count, start) {
       }
     }),
   );
+  // Whoever was signed in at the start and is shown the sign-in form now was signed out.
+  let signedOut = 0;
+  for (let i = 0; i < all.length; i++)
+    if (signedIn[i] && (await all[i].load()) && all[i].page.includes('id="BTSIGNIN"')) signedOut++;
   return {
     signedIn: signedIn.filter(Boolean).length,
+    signedOut,
     setupErrors,
     errors: errors - setupErrors,
     errorKinds,
@@ -276,6 +282,7 @@ if (!isMainThread) {
     JSON.stringify({
       sessions,
       signedIn: sum("signedIn"),
+      signedOut: sum("signedOut"),
       seconds: Number(elapsed.toFixed(1)),
       requests: all.length,
       errors: sum("errors"),

@@ -114,6 +114,11 @@ void TTableStore::WithConnection(const std::function<void(TDbConnection&)>& body
     if (t->Driver->ChangedSinceRead()) ReloadLocked(*t);
 }
 
+void TTableStore::WithConnectionOnly(const std::function<void(TDbConnection&)>& body) {
+  const auto io = LockIo();
+  body(*FConnection);
+}
+
 TTableStore::Table& TTableStore::Get(const std::string& table) {
   const std::string key = LowerCase(table);
   {

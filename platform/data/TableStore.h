@@ -50,6 +50,10 @@ class TTableStore {
   // Runs body with the connection, alone (schema set-up, seeding, reports), then picks up
   // whatever it changed (Sync). Raises what body raises.
   void WithConnection(const std::function<void(TDbConnection&)>& body);
+  // Runs body with the connection, alone, and takes in nothing afterwards: for statements on
+  // tables no view shows (the sign-in throttle's), which must not cost a change check.
+  // Raises what body raises, and EDatabaseUnavailable after the busy wait.
+  void WithConnectionOnly(const std::function<void(TDbConnection&)>& body);
 
   // The columns of a table (read on first use; raises what the driver raises, e.g.
   // "Table 'X' does not exist") and its current rows.

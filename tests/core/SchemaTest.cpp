@@ -70,13 +70,13 @@ TEST_F(SchemaTest, UpgradingKeepsEveryRowAndRunningAgainChangesNothing) {
       "('p', 'a,b', 3, 'frmA')");
 
   UpgradeSecuritySchema(C);
-  EXPECT_EQ(SecuritySchemaVersion(C), 3);
+  EXPECT_EQ(SecuritySchemaVersion(C), kSecuritySchemaVersion);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_audit"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
                   "'zam_audit' AND name LIKE 'zam_audit_by_%'"),
             3);
   UpgradeSecuritySchema(C);
-  EXPECT_EQ(SecuritySchemaVersion(C), 3);
+  EXPECT_EQ(SecuritySchemaVersion(C), kSecuritySchemaVersion);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM zam_schema_version"), 1);
   EXPECT_EQ(C.Query("SELECT Password FROM zam_users WHERE UserName = 'alice'")[0][0].AsString(),
             "h");

@@ -177,7 +177,7 @@ TEST_P(StoreTest, MigrationKeepsEveryRowAndRunningAgainChangesNothing) {
                 VALUES ('p', 'a,b', 3, 'frmA'))");
   UpgradeSecuritySchema(*C);
   UpgradeSecuritySchema(*C);
-  EXPECT_EQ(SecuritySchemaVersion(*C), 3);
+  EXPECT_EQ(SecuritySchemaVersion(*C), kSecuritySchemaVersion);
   // The trail's indexes take what the core writes there.
   C->ExecSQL(R"(INSERT INTO zam_audit ("At", "TableName", "RecordKey", "Operation")
                 VALUES ('2026-12-24 10:00:00', 'zam_user_permissions', '["alice","p"]', 'insert'))");

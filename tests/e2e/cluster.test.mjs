@@ -4,7 +4,8 @@
 // stays on one instance; two administrators on different instances edit one user: the first
 // OK wins, the second is told "Record changed by another user", and nothing is lost; when the
 // instance of a session through nginx stops, the browser is sent to sign in again on the
-// other one and finds everything that was written.
+// other one and finds everything that was written. Failed sign-ins on one instance hold the
+// user back on the other, and Unlock on the other lifts it for both.
 //
 // Skips (with the reason) when PostgreSQL's server binaries or nginx are not installed, or
 // when the demo does not take a postgresql:// database. ZAM_DEMO names the demo binary.
@@ -13,7 +14,7 @@ import { spawn, spawnSync } from "node:child_process";
 import { existsSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, repoRoot, settled } from "./harness.mjs";
+import { launchBrowser, repoRoot, settled, signIn as attempt } from "./harness.mjs";
 
 const PASSWORD = "cluster-Root-Pa55";
 const USER = "cluster user";
@@ -146,6 +147,33 @@ describe("two instances on PostgreSQL behind nginx", { skip }, () => {
     await button(user, "Security Settings").waitFor();
     await toForm(user, () => button(user, "Security Settings").click());
     assert.equal(await user.title(), "Security Settings");
+  });
+
+  test("failures on instance 1 hold the user back on instance 2; Unlock there lifts it", async () => {
+    // Three failures counted, each once the last one's delay is over: the next delay is ten
+    // seconds, longer than the steps below take on a busy machine.
+    const guesser = await openPage(env.ZAM_INSTANCE_1);
+    let failures = 0;
+    while (failures < 3) {
+      const said = await attempt(guesser, USER, "not the password", { expectRefusal: true });
+      if (/Try again/.test(said)) await guesser.waitForTimeout(500);
+      else failures++;
+    }
+    const owner = await openPage(env.ZAM_INSTANCE_2);
+    assert.match(
+      await attempt(owner, USER, USER_PASSWORD, { expectRefusal: true }),
+      /^Too many failed attempts\. Try again in \d+ seconds?\.$/,
+    );
+    const admin = await signIn(env.ZAM_INSTANCE_2, "admin", PASSWORD);
+    await toForm(admin, () => button(admin, "Security Settings").click());
+    await clickItem(admin, "TVUSERS", `${USER} \\(sign-in locked\\)`);
+    await button(admin, "Unlock").click();
+    await settled(admin);
+    assert.equal(await admin.locator("#LBSTATUS").textContent(), `Unlocked sign-in for ${USER}.`);
+    // On the instance that counted the failures, at once.
+    assert.equal(await attempt(guesser, USER, USER_PASSWORD), null);
+    await guesser.context().close();
+    await owner.context().close();
   });
 
   test("a browser signed in through nginx stays on one instance", async () => {
