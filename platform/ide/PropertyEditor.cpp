@@ -212,6 +212,16 @@ TPropertyAttributes TClassProperty::GetAttributes() const {
   return paMultiSelect | paSubProperties | paReadOnly;
 }
 
+bool TClassProperty::AllEqual() const {
+  auto shown = [this](int i) {
+    const TPersistent* o = GetObjectValueAt(i);
+    return o ? &o->ClassInfo() : nullptr;
+  };
+  for (int i = 1; i < PropCount(); ++i)
+    if (shown(i) != shown(0)) return false;
+  return true;
+}
+
 std::string TClassProperty::GetValue() const {
   const TPersistent* o = GetObjectValue();
   return "(" + (o ? o->ClassName() : PropInfo().RefClass ? PropInfo().RefClass->Name() : "") + ")";

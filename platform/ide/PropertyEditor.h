@@ -141,6 +141,9 @@ class TClassProperty : public TPropertyEditor {
   static constexpr const char* EditorName = "TClassProperty";
   using TPropertyEditor::TPropertyEditor;
   TPropertyAttributes GetAttributes() const override;
+  // The shown value is the class: the same for objects of one class, whatever they hold
+  // (their sub-properties say whether those differ).
+  bool AllEqual() const override;
   std::string GetValue() const override;
   void GetProperties(const TGetPropProc& proc) override;
 };

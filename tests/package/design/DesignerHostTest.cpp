@@ -288,6 +288,26 @@ TEST_F(DesignerHost, ASelectionSharesItsPropertiesAndTakesOneValueForAll) {
   ExpectReopensUnchanged("Form1.json");
 }
 
+TEST_F(DesignerHost, ASelectionShowsASubObjectByItsClassAndItsPartsThatDiffer) {
+  Ok("new Web.json TIWAppForm");
+  Ok("Web.json add TIWButton btA");
+  Ok("Web.json add TIWButton btB");
+  Ok("Web.json set btA Font.Bold True");
+  const std::string out = Ok("Web.json", "select btA btB\nprops\nquit\n").out;
+  const std::pair<const char*, const char*> shown[] = {
+      {"  Font ", "(TIWFont)"},
+      {"  Font.Bold ", "(values differ)"},
+      {"  Font.Italic ", "False"},
+      {"  ScriptEvents ", "(TIWScriptEvents)"},
+  };
+  for (auto [prop, value] : shown) {
+    const size_t at = out.find(prop);
+    ASSERT_NE(at, std::string::npos) << prop << "\n" << out;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(line.find(std::string(" ") + value + " "), std::string::npos) << line;
+  }
+}
+
 TEST_F(DesignerHost, ThePromptKeepsChangesUntilSavedAndUndoesTheLast) {
   NewForm();
   const std::string before = ReadFile(dir / "Form1.json");
