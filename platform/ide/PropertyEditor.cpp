@@ -257,7 +257,9 @@ std::string TMethodProperty::GetValue() const {
 
 void TMethodProperty::SetValue(const std::string& value) {
   const std::string name = Trim(value);
-  if (!name.empty() && !IsValidIdent(name)) throw EPropertyError("Invalid property value");
+  // Said as the form file's reader says it: the name becomes a method of the form's class.
+  if (!name.empty() && !IsValidIdent(name))
+    throw EPropertyError("'" + name + "' is not a valid method name");
   TComponent* root = Designer() ? Designer()->GetRoot() : nullptr;
   const TMethodInfo* method = root && !name.empty() ? root->ClassInfo().FindMethod(name) : nullptr;
   // A method of another kind would be written and then refused when the form is read.

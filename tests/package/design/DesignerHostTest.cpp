@@ -65,7 +65,7 @@ TEST_F(DesignerHost, AHandlerNotWrittenYetIsKeptByNameThroughLoadAndSave) {
   const std::string before = ReadFile(dir / "Form1.json");
   Result bad = Run("Form1.json set Label1 OnClick 'not a name'");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.out.find("Invalid property value"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.out.find("'not a name' is not a valid method name"), std::string::npos) << bad.out;
   EXPECT_EQ(ReadFile(dir / "Form1.json"), before);
 }
 
