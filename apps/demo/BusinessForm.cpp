@@ -66,7 +66,8 @@ TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& man
 
 void TDemoBusinessForm::UseSessionStore() {
   FormPolicy->SetSecurityManager(&FManager);
-  // Managers first: they let go of their data sources, which let go of their tables.
+  // The file's store was never opened; whatever still refers to a part of it is told as
+  // that part goes, so the order does not matter.
   for (int i = ComponentCount() - 1; i >= 0; --i)
     if (IsStoreComponent(Components(i))) delete Components(i);
 }
