@@ -1,6 +1,7 @@
 #include "DesignerSession.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iomanip>
 #include <istream>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "DesignForm.h"
 #include "DesignerClasses.h"
 #include "Palette.h"
+#include "platform/data/SqliteConnection.h"
 #include "platform/ide/DesignRegistry.h"
 #include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/Streaming.h"
@@ -104,6 +106,23 @@ TComponent& TDesignerSession::Find(const std::string& name) const {
   throw Exception("No component named " + name);
 }
 
+std::string TDesignerSession::DatabaseHint() const {
+  // A relative DatabaseName is found from where the host was started, which is easy to miss.
+  std::string hint;
+  for (int i = 0; i < FRoot->ComponentCount(); ++i) {
+    const auto* db = dynamic_cast<const TSqliteConnection*>(FRoot->Components(i));
+    if (!db || db->DatabaseName().empty() ||
+        std::filesystem::path(db->DatabaseName()).is_absolute())
+      continue;
+    std::error_code ec;
+    hint.append("(").append(db->Name()).append("'s database ").append(db->DatabaseName());
+    hint.append(" is looked for in ").append(std::filesystem::current_path(ec).string());
+    hint.append(": start the designer in another folder, or set ").append(db->Name());
+    hint.append(" DatabaseName PATH)\n");
+  }
+  return hint;
+}
+
 bool TDesignerSession::Run(const std::vector<std::string>& words) {
   if (words.empty()) return true;
   if (words[0] == "quit" || words[0] == "exit") {
@@ -116,6 +135,8 @@ bool TDesignerSession::Run(const std::vector<std::string>& words) {
   try {
     Dispatch(words);
     FLastFailed = false;
+  } catch (const EDatabaseError& e) {
+    FOut << "error: " << e.Message() << '\n' << DatabaseHint();
   } catch (const Exception& e) {
     FOut << "error: " << e.Message() << '\n';
   } catch (const std::exception& e) {

@@ -128,6 +128,20 @@ TEST_F(DesignerHost, TheDemosOrderFormOpensAndItsPoliciesAreDesigned) {
   EXPECT_EQ(Entry(Json("OrderForm.json"), "btSave")["properties"]["OnClick"], "btSaveClick");
 }
 
+TEST_F(DesignerHost, ADatabaseThatCannotBeOpenedSaysWhereItWasLookedFor) {
+  // As from a fresh clone: the demo has not made its database yet.
+  fs::copy_file(fs::path(ZAM_SOURCE_DIR) / "apps/demo/OrderForm.json", dir / "OrderForm.json");
+  const std::string before = ReadFile(dir / "OrderForm.json");
+  Result r = Run("OrderForm.json verb FormPolicy1 0");
+  EXPECT_EQ(r.status, 1);
+  for (const std::string& said :
+       {std::string("error: Cannot open database 'demo-data/demo.db'"),
+        "(dbSecurity's database demo-data/demo.db is looked for in " + fs::canonical(dir).string() +
+            ": start the designer in another folder, or set dbSecurity DatabaseName PATH)"})
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+  EXPECT_EQ(ReadFile(dir / "OrderForm.json"), before);
+}
+
 TEST_F(DesignerHost, ThePaletteListsItsPagesAndDrawsItsBitmaps) {
   Result r = Ok("palette");
   EXPECT_EQ(r.out,
