@@ -126,6 +126,13 @@ TEST_F(DesignerHost, TheDemosOrderFormOpensAndItsPoliciesAreDesigned) {
   ExpectReopensUnchanged("OrderForm.json");
   // The handlers of the demo's code are kept by name.
   EXPECT_EQ(Entry(Json("OrderForm.json"), "btSave")["properties"]["OnClick"], "btSaveClick");
+  // The tables the editor opened are closed again: the demo, reading the file, opens none.
+  const std::string text = ReadFile(dir / "OrderForm.json");
+  EXPECT_EQ(text.find("\"Active\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("\"Connected\""), std::string::npos) << text;
+  // Opened on purpose, a table stays open.
+  Ok("OrderForm.json set tbUsers Active True");
+  EXPECT_EQ(Entry(Json("OrderForm.json"), "tbUsers")["properties"]["Active"], true);
 }
 
 TEST_F(DesignerHost, ADatabaseThatCannotBeOpenedSaysWhereItWasLookedFor) {
