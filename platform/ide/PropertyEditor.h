@@ -157,6 +157,9 @@ class TMethodProperty : public TPropertyEditor {
   TPropertyAttributes GetAttributes() const override;
   bool AllEqual() const override;
   std::string GetValue() const override;
+  // The root class's methods that fit the event, then the handlers still to be written that
+  // the form already names on events of the same kind, sorted, each once.
+  void GetValues(const TGetStrProc& proc) override;
   // Binds the event to the method of that name ("" unbinds) on every selected component.
   void SetValue(const std::string& value) override;
   void Edit() override;
