@@ -1,82 +1,84 @@
 #include "apps/demo/BusinessForm.h"
 
+#include "apps/demo/DemoFormFile.h"
 #include "core/FormPolicy.h"
 #include "core/SecurityManager.h"
 #include "package/policy/uIWFormPolicyDlg.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/DbConnection.h"
 #include "platform/rtl/TypeInfo.h"
-#include "platform/web/MakeControl.h"
 
 namespace {
 
-TIWLabel* Text(TDemoBusinessForm* form, const char* name, TIWControl* parent, const char* text) {
-  TIWLabel* l = MakeControl<TIWLabel>(form, name, parent);
-  l->SetCaption(text);
-  return l;
-}
-
+constexpr const char* kFormFile = "OrderForm.json";
 constexpr const char* kPolicyProperties[] = {"Enabled", "Visible", "ReadOnly"};
+
+bool IsStoreComponent(const TComponent* c) {
+  return dynamic_cast<const TzamSecurityManager*>(c) || dynamic_cast<const TDataSource*>(c) ||
+         dynamic_cast<const TDataSet*>(c) || dynamic_cast<const TDbConnection*>(c);
+}
 
 }  // namespace
 
+const TClassInfo& TDemoBusinessForm::StaticClassInfo() {
+  using F = TDemoBusinessForm;
+  static const TClassInfo info =
+      TClassBuilder<F>("TDemoBusinessForm", &TIWAppForm::StaticClassInfo())
+          .Method("IWAppFormRender", &F::IWAppFormRender)
+          .Method("IWAppFormCheckRights", &F::IWAppFormCheckRights)
+          .Method("btSaveClick", &F::btSaveClick)
+          .Method("btDeleteClick", &F::btDeleteClick)
+          .Method("btFormPoliciesClick", &F::btFormPoliciesClick)
+          .Method("btCloseClick", &F::btCloseClick)
+          .Method("zamIWFormPolicyDlg1FilterComponent", &F::zamIWFormPolicyDlg1FilterComponent)
+          .NoFactory()
+          .Build();
+  return info;
+}
+
 TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& manager)
     : TIWAppForm(owner), FManager(manager) {
-  // The name is the key of the form's policies in the permissions table.
-  SetName("frmOrder");
-  SetTitle("Order");
-  rgBanner = MakeControl<TIWRegion>(this, "rgBanner", nullptr);
-  rgBanner->SetAlign(alTop);
-  rgBanner->SetColor(16311509);
-  lbTitle = Text(this, "lbTitle", rgBanner, "Order");
-  lbTitle->Font().SetBold(true);
-  lbTitle->SetHeadingLevel(1);
-
-  rgBody = MakeControl<TIWRegion>(this, "rgBody", nullptr);
-  rgBody->SetAlign(alClient);
-  lbCustomer = Text(this, "lbCustomer", rgBody, "Customer");
-  edCustomer = MakeControl<TIWEdit>(this, "edCustomer", rgBody);
-  lbCustomer->SetFocusControl(edCustomer);
-  lbAmount = Text(this, "lbAmount", rgBody, "Amount");
-  edAmount = MakeControl<TIWEdit>(this, "edAmount", rgBody);
-  lbAmount->SetFocusControl(edAmount);
-  cbPriority = MakeControl<TIWCheckBox>(this, "cbPriority", rgBody);
-  cbPriority->SetCaption("Priority order");
-  btSave = MakeControl<TIWButton>(this, "btSave", rgBody);
-  btSave->SetCaption("Save order");
-  btSave->SetOnClick([this](TObject* s) { btSaveClick(s); });
-  btDelete = MakeControl<TIWButton>(this, "btDelete", rgBody);
-  btDelete->SetCaption("Delete order");
-  btDelete->ScriptEvents().SetValue("onClick", "return confirm(\"Delete this order?\");");
-  btDelete->SetOnClick([this](TObject* s) { btDeleteClick(s); });
-  lbStatus = MakeControl<TIWLabel>(this, "lbStatus", rgBody);
-  lbStatus->SetLive(true);
-
-  rgCommands = MakeControl<TIWRegion>(this, "rgCommands", nullptr);
-  rgCommands->SetAlign(alBottom);
-  rgCommands->SetLayout(rlHorizontal);
-  btFormPolicies = MakeControl<TIWButton>(this, "btFormPolicies", rgCommands);
-  btFormPolicies->SetCaption("Form Policies");
-  btFormPolicies->SetOnClick([this](TObject* s) { btFormPoliciesClick(s); });
-  btClose = MakeControl<TIWButton>(this, "btClose", rgCommands);
-  btClose->SetCaption("Close");
-  btClose->SetOnClick([this](TObject* s) { btCloseClick(s); });
-
-  FormPolicy = MakeComponent<TzamFormPolicy>(this, "FormPolicy1");  // owned by the form
-  FormPolicy->SetSecurityManager(&FManager);
-  PolicyDlg = MakeComponent<TzamIWFormPolicyDlg>(this, "zamIWFormPolicyDlg1");  // owned by the form
-  PolicyDlg->SetFormPolicy(FormPolicy);
-  PolicyDlg->SetRequiredPermission(kDemoDesignPoliciesPermission);
-  PolicyDlg->SetShowFindBoxes(true);
-  PolicyDlg->IgnoreList()->Add()->SetComponent(btFormPolicies);
-  PolicyDlg->IgnoreList()->Add()->SetComponent(btClose);
-  // Regions hold controls; a policy on them would hide or disable whole parts of the page.
-  PolicyDlg->SetOnFilterComponent(
-      [](TObject*, TComponent* c, bool& allow) { allow = dynamic_cast<TIWRegion*>(c) == nullptr; });
-
+  // The form's name (frmOrder) is the key of its policies in the permissions table.
+  ReadDemoFormFile(kFormFile, *this);
+  auto part = [this]<class T>(T*& field, const char* name) {
+    field = DemoFormPart<T>(*this, kFormFile, name);
+  };
+  part(rgBanner, "rgBanner");
+  part(lbTitle, "lbTitle");
+  part(rgBody, "rgBody");
+  part(lbCustomer, "lbCustomer");
+  part(edCustomer, "edCustomer");
+  part(lbAmount, "lbAmount");
+  part(edAmount, "edAmount");
+  part(cbPriority, "cbPriority");
+  part(btSave, "btSave");
+  part(btDelete, "btDelete");
+  part(lbStatus, "lbStatus");
+  part(rgCommands, "rgCommands");
+  part(btFormPolicies, "btFormPolicies");
+  part(btClose, "btClose");
+  part(FormPolicy, "FormPolicy1");
+  part(PolicyDlg, "zamIWFormPolicyDlg1");
+  UseSessionStore();
   RememberLook();
-  SetOnRender([this](TObject* s) { IWAppFormRender(s); });
-  // Before each event too: the server then refuses a click on a button whose permission
-  // went since the page was drawn, instead of letting it work once more.
-  SetOnCheckRights([this](TObject*, bool&, std::string&) { ApplyLook(); });
+}
+
+void TDemoBusinessForm::UseSessionStore() {
+  FormPolicy->SetSecurityManager(&FManager);
+  // The file's store was never opened; whatever still refers to a part of it is told as
+  // that part goes, so the order does not matter.
+  for (int i = ComponentCount() - 1; i >= 0; --i)
+    if (IsStoreComponent(Components(i))) delete Components(i);
+}
+
+void TDemoBusinessForm::IWAppFormCheckRights(TObject*, bool&, std::string&) {
+  ApplyLook();
+}
+
+void TDemoBusinessForm::zamIWFormPolicyDlg1FilterComponent(TObject*, TComponent* component,
+                                                           bool& allow) {
+  allow = dynamic_cast<TIWRegion*>(component) == nullptr;
 }
 
 void TDemoBusinessForm::RememberLook() {

@@ -16,6 +16,11 @@
 // itself and Close are in the launcher's ignore list, so no policy can lock a user out of
 // either.
 //
+// The form is designed in apps/demo/OrderForm.json (open it with the designer): the
+// constructor reads it, and the handlers the file names are this class's methods. The file
+// carries a security store of its own for designing policies; here the session's manager
+// takes its place.
+//
 // Lifetime: created without owner through CreateIWForm<TDemoBusinessForm>(manager); Close
 // releases it. The manager must outlive the form.
 #pragma once
@@ -35,7 +40,11 @@ inline constexpr const char* kDemoDesignPoliciesPermission = "Design form polici
 
 class TDemoBusinessForm : public TIWAppForm {
  public:
+  // Raises Exception (with the file's path, line and column) when the form file does not read.
   TDemoBusinessForm(TComponent* owner, TzamSecurityManager& manager);
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
   TIWRegion* rgBanner;
   TIWLabel* lbTitle;
@@ -56,12 +65,19 @@ class TDemoBusinessForm : public TIWAppForm {
 
  private:
   void IWAppFormRender(TObject* sender);
+  // Before each event too: the server then refuses a click on a button whose permission
+  // went since the page was drawn, instead of letting it work once more.
+  void IWAppFormCheckRights(TObject* sender, bool& allow, std::string& message);
+  // Regions hold controls; a policy on them would hide or disable whole parts of the page.
+  void zamIWFormPolicyDlg1FilterComponent(TObject* sender, TComponent* component, bool& allow);
   // The components as the policies leave them for the signed-in user now.
   void ApplyLook();
   void btSaveClick(TObject* sender);
   void btDeleteClick(TObject* sender);
   void btFormPoliciesClick(TObject* sender);
   void btCloseClick(TObject* sender);
+  // The session's manager in place of the store the file brings for the designer.
+  void UseSessionStore();
   // Each component's Enabled, Visible and ReadOnly as the form made them.
   void RememberLook();
   void RestoreLook();

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "apps/demo/BusinessForm.h"
 #include "apps/demo/DemoMainForm.h"
 #include "apps/demo/DemoOptions.h"
 #include "apps/demo/DemoSession.h"
 #include "apps/demo/DemoStory.h"
 #include "apps/demo/SignInForm.h"
+#include "core/SecurityManager.h"
 #include "platform/data/DbConnection.h"
 #include "platform/web/Drain.h"
 #include "platform/web/ServerController.h"
@@ -137,6 +139,12 @@ int main(int argc, char** argv) {
   // the probe runs on a thread of its own.
   std::unique_ptr<TDbConnection> probe;
   try {
+    {
+      // The forms read from form files are read once now: a broken file stops the start
+      // with its place, instead of the first user who opens the form.
+      TzamSecurityManager nobody(nullptr);
+      TDemoBusinessForm order(nullptr, nobody);
+    }
     if (o.Showcase) {
       TIWAppForm::SetAsMainForm<TDemoMainForm>();
     } else {

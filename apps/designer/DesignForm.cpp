@@ -21,13 +21,7 @@ std::unique_ptr<TComponent> ReadDesignForm(std::string_view text, const TClassRe
     ReadComponent(j, *root, classes);
   } catch (const EStreamError& e) {
     // "components[2].class: unknown class TX": said with the place in the text as well.
-    const std::string& message = e.Message();
-    const size_t colon = message.find(": ");
-    const std::string at = colon == std::string::npos
-                               ? std::string()
-                               : FormFileLocation(text, message.substr(0, colon));
-    if (at.empty()) throw;
-    throw EStreamError(at + ": " + message);
+    throw EStreamError(LocateStreamError(text, e));
   }
   return root;
 }

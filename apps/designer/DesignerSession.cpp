@@ -1,6 +1,7 @@
 #include "DesignerSession.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iomanip>
 #include <istream>
 #include <ostream>
@@ -9,6 +10,8 @@
 #include "DesignForm.h"
 #include "DesignerClasses.h"
 #include "Palette.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/SqliteConnection.h"
 #include "platform/ide/DesignRegistry.h"
 #include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/Streaming.h"
@@ -74,6 +77,36 @@ std::string Shown(const TPropertyEditor& editor) {
   return editor.AllEqual() ? editor.GetValue() : std::string("(values differ)");
 }
 
+// The names of the form's datasets and connections that are closed now.
+std::vector<std::string> ClosedData(const TComponent& root) {
+  std::vector<std::string> names;
+  for (int i = 0; i < root.ComponentCount(); ++i) {
+    const TComponent* c = root.Components(i);
+    const auto* ds = dynamic_cast<const TDataSet*>(c);
+    const auto* db = dynamic_cast<const TDbConnection*>(c);
+    if ((ds && !ds->Active()) || (db && !db->Connected())) names.push_back(c->Name());
+  }
+  return names;
+}
+
+// Closes again those of `names` that a command opened without being asked to: an editor opens
+// tables to list or store its values, and the file would otherwise say Active and Connected,
+// so that whatever reads it next opens the database at once. A command that names Active or
+// Connected is the developer's own choice.
+void CloseWhatACommandOpened(TComponent& root, const std::vector<std::string>& names,
+                             const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    const std::string prop = w.substr(w.rfind('.') == std::string::npos ? 0 : w.rfind('.') + 1);
+    if (SameText(prop, "Active") || SameText(prop, "Connected")) return;
+  }
+  for (const std::string& name : names)  // the tables first, then their connections
+    if (auto* ds = dynamic_cast<TDataSet*>(root.FindComponent(name)); ds && ds->Active())
+      ds->Close();
+  for (const std::string& name : names)
+    if (auto* db = dynamic_cast<TDbConnection*>(root.FindComponent(name)); db && db->Connected())
+      db->Close();
+}
+
 }  // namespace
 
 TDesignerSession::TDesignerSession(std::string path, const TClassRegistry& classes,
@@ -104,6 +137,23 @@ TComponent& TDesignerSession::Find(const std::string& name) const {
   throw Exception("No component named " + name);
 }
 
+std::string TDesignerSession::DatabaseHint() const {
+  // A relative DatabaseName is found from where the host was started, which is easy to miss.
+  std::string hint;
+  for (int i = 0; i < FRoot->ComponentCount(); ++i) {
+    const auto* db = dynamic_cast<const TSqliteConnection*>(FRoot->Components(i));
+    if (!db || db->DatabaseName().empty() ||
+        std::filesystem::path(db->DatabaseName()).is_absolute())
+      continue;
+    std::error_code ec;
+    hint.append("(").append(db->Name()).append("'s database ").append(db->DatabaseName());
+    hint.append(" is looked for in ").append(std::filesystem::current_path(ec).string());
+    hint.append(": start the designer in another folder, or set ").append(db->Name());
+    hint.append(" DatabaseName PATH)\n");
+  }
+  return hint;
+}
+
 bool TDesignerSession::Run(const std::vector<std::string>& words) {
   if (words.empty()) return true;
   if (words[0] == "quit" || words[0] == "exit") {
@@ -113,13 +163,21 @@ bool TDesignerSession::Run(const std::vector<std::string>& words) {
   FLastFailed = true;
   const int changesBefore = FDesigner->ModifiedCount();
   const std::string before = words[0] == "undo" ? std::string() : Text();
+  const std::vector<std::string> closed = ClosedData(*FRoot);
   try {
     Dispatch(words);
     FLastFailed = false;
+  } catch (const EDatabaseError& e) {
+    FOut << "error: " << e.Message() << '\n' << DatabaseHint();
   } catch (const Exception& e) {
     FOut << "error: " << e.Message() << '\n';
   } catch (const std::exception& e) {
     FOut << "error: " << e.what() << '\n';
+  }
+  try {
+    if (words[0] != "undo") CloseWhatACommandOpened(*FRoot, closed, words);
+  } catch (const Exception& e) {
+    FOut << "error: " << e.Message() << '\n';
   }
   // Also after a failed command: an editor may have changed the form before it failed.
   if (words[0] != "undo" && FDesigner->ModifiedCount() > changesBefore) {

@@ -60,6 +60,8 @@ class TDesignerSession {
   void Save();
   // At quit with unsaved changes: true when the session may end.
   bool ConfirmQuit();
+  // Where the form's SQLite connections with a relative path look, after a database error.
+  std::string DatabaseHint() const;
   // Replaces the form by the one text describes (undo).
   void Replace(const std::string& text);
   std::string Text() const;

@@ -212,6 +212,16 @@ TPropertyAttributes TClassProperty::GetAttributes() const {
   return paMultiSelect | paSubProperties | paReadOnly;
 }
 
+bool TClassProperty::AllEqual() const {
+  auto shown = [this](int i) {
+    const TPersistent* o = GetObjectValueAt(i);
+    return o ? &o->ClassInfo() : nullptr;
+  };
+  for (int i = 1; i < PropCount(); ++i)
+    if (shown(i) != shown(0)) return false;
+  return true;
+}
+
 std::string TClassProperty::GetValue() const {
   const TPersistent* o = GetObjectValue();
   return "(" + (o ? o->ClassName() : PropInfo().RefClass ? PropInfo().RefClass->Name() : "") + ")";
@@ -245,9 +255,37 @@ std::string TMethodProperty::GetValue() const {
   return c ? c->EventMethodName(GetName()) : std::string();
 }
 
+void TMethodProperty::GetValues(const TGetStrProc& proc) {
+  const TComponent* root = Designer() ? Designer()->GetRoot() : nullptr;
+  const std::type_info* type = PropInfo().EventType;
+  if (!root || !type) return;
+  std::vector<std::string> names;
+  auto add = [&](const std::string& name) {
+    for (const std::string& n : names)
+      if (SameText(n, name)) return;
+    names.push_back(name);
+  };
+  for (const TMethodInfo* m : root->ClassInfo().Methods())
+    if (m->Type && *m->Type == *type) add(m->Name);
+  auto named = [&](const TComponent& c) {
+    for (const TPropInfo* p : c.ClassInfo().Properties())
+      if (p->Kind == TPropKind::Event && p->EventType && *p->EventType == *type)
+        if (const std::string& name = c.EventMethodName(p->Name);
+            !name.empty() && !root->ClassInfo().FindMethod(name))
+          add(name);
+  };
+  named(*root);
+  for (int i = 0; i < root->ComponentCount(); ++i) named(*root->Components(i));
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+  for (const std::string& n : names) proc(n);
+}
+
 void TMethodProperty::SetValue(const std::string& value) {
   const std::string name = Trim(value);
-  if (!name.empty() && !IsValidIdent(name)) throw EPropertyError("Invalid property value");
+  // Said as the form file's reader says it: the name becomes a method of the form's class.
+  if (!name.empty() && !IsValidIdent(name))
+    throw EPropertyError("'" + name + "' is not a valid method name");
   TComponent* root = Designer() ? Designer()->GetRoot() : nullptr;
   const TMethodInfo* method = root && !name.empty() ? root->ClassInfo().FindMethod(name) : nullptr;
   // A method of another kind would be written and then refused when the form is read.

@@ -141,6 +141,9 @@ class TClassProperty : public TPropertyEditor {
   static constexpr const char* EditorName = "TClassProperty";
   using TPropertyEditor::TPropertyEditor;
   TPropertyAttributes GetAttributes() const override;
+  // The shown value is the class: the same for objects of one class, whatever they hold
+  // (their sub-properties say whether those differ).
+  bool AllEqual() const override;
   std::string GetValue() const override;
   void GetProperties(const TGetPropProc& proc) override;
 };
@@ -154,6 +157,9 @@ class TMethodProperty : public TPropertyEditor {
   TPropertyAttributes GetAttributes() const override;
   bool AllEqual() const override;
   std::string GetValue() const override;
+  // The root class's methods that fit the event, then the handlers still to be written that
+  // the form already names on events of the same kind, sorted, each once.
+  void GetValues(const TGetStrProc& proc) override;
   // Binds the event to the method of that name ("" unbinds) on every selected component.
   void SetValue(const std::string& value) override;
   void Edit() override;

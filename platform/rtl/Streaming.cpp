@@ -191,6 +191,23 @@ void ReadComponentFromString(std::string_view text, TComponent& root,
   ReadComponent(ParseFormFile(text), root, classes);
 }
 
+std::string LocateStreamError(std::string_view text, const EStreamError& e) {
+  const std::string& message = e.Message();
+  const size_t colon = message.find(": ");
+  if (colon == std::string::npos) return message;
+  const std::string at = FormFileLocation(text, message.substr(0, colon));
+  return at.empty() ? message : at + ": " + message;
+}
+
+void ReadComponentFromText(std::string_view text, TComponent& root, const TClassRegistry& classes) {
+  const nlohmann::json j = ParseFormFile(text);  // a syntax error already says where
+  try {
+    ReadComponent(j, root, classes);
+  } catch (const EStreamError& e) {
+    throw EStreamError(LocateStreamError(text, e));
+  }
+}
+
 void CheckFormFileWritable(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return;  // a new file: the folder decides

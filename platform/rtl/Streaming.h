@@ -41,11 +41,12 @@
 //                    back as it was; elsewhere such a name is refused
 //
 // Reading fills an existing root (created in code): the file's root class must be the
-// root's class. Each component entry reuses the component of that name that its owner
-// already has (created by the owner's constructor; its class must match) and otherwise
-// creates one by class name from the given registry, owned by the component whose entry
-// holds it. Every component read is in csLoading until Loaded() is called on each, root
-// first, once the references are set.
+// root's class or an ancestor of it (a form class that adds its handlers in code reads the
+// file of the class it derives from, whose events then bind to its methods). Each component entry
+// reuses the component of that name that its owner already has (created by the owner's constructor;
+// its class must match) and otherwise creates one by class name from the given registry, owned by
+// the component whose entry holds it. Every component read is in csLoading until Loaded() is called
+// on each, root first, once the references are set.
 //
 // Failure: a malformed file raises EStreamError "<where>: <what>", e.g.
 // "components[2].properties.Enabled: expected a boolean". The whole file is checked against
@@ -83,6 +84,12 @@ nlohmann::json ParseFormFile(std::string_view text);
 // "line L, column C" of the value that a reader's error place names in a well-formed form
 // file's text ("components[2].properties.Enabled"), or "" when it names none.
 std::string FormFileLocation(std::string_view text, std::string_view where);
+
+// ReadComponentFromString, with the line and column of a value the reader refuses in front
+// of its message ("line 2, column 14: components[0].class: unknown class TX").
+void ReadComponentFromText(std::string_view text, TComponent& root, const TClassRegistry& classes);
+// e's message, preceded by the line and column in text of the place it names, if any.
+std::string LocateStreamError(std::string_view text, const EStreamError& e);
 
 // Replaces the file at path atomically: a temporary file in the same folder is written,
 // flushed to disk and renamed over path, so a crash leaves the old file or the new one.

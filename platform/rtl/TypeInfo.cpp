@@ -5,8 +5,10 @@
 bool TPropInfo::Stored(const TObject& instance) const {
   if (StoredRule) return StoredRule(instance);
   switch (Kind) {
-    case TPropKind::Component: return GetComponent(instance) != nullptr;
-    case TPropKind::Object: return true;
+    case TPropKind::Component:
+      return GetComponent(instance) != nullptr;
+    case TPropKind::Object:
+      return true;
     case TPropKind::Event: {
       const auto* c = dynamic_cast<const TComponent*>(&instance);
       return c && !c->EventMethodName(Name).empty();
@@ -69,12 +71,21 @@ const TMethodInfo* TClassInfo::FindMethod(std::string_view name) const {
   return nullptr;
 }
 
+std::vector<const TMethodInfo*> TClassInfo::Methods() const {
+  std::vector<const TMethodInfo*> r;
+  for (const TClassInfo* c = this; c; c = c->FParent)
+    for (const TMethodInfo& m : c->FMethods) r.push_back(&m);
+  return r;
+}
+
 TComponent* TClassInfo::Create(TComponent* owner) const {
   if (!FFactory) throw EInvalidCast("Class " + FName + " cannot be created by name");
   return FFactory(owner);
 }
 
-void TClassRegistry::Register(const TClassInfo& info) { FClasses[UpperCase(info.Name())] = &info; }
+void TClassRegistry::Register(const TClassInfo& info) {
+  FClasses[UpperCase(info.Name())] = &info;
+}
 
 const TClassInfo* TClassRegistry::Find(std::string_view name) const {
   auto it = FClasses.find(UpperCase(name));
@@ -101,7 +112,9 @@ bool IsOrdinal(TPropKind k) {
   return k == TPropKind::Integer || k == TPropKind::Boolean || k == TPropKind::Enum;
 }
 
-bool IsScalar(TPropKind k) { return IsOrdinal(k) || k == TPropKind::String || k == TPropKind::Float; }
+bool IsScalar(TPropKind k) {
+  return IsOrdinal(k) || k == TPropKind::String || k == TPropKind::Float;
+}
 
 }  // namespace
 

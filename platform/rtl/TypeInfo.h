@@ -10,7 +10,8 @@
 //     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 //   };
 //   const TClassInfo& TButton::StaticClassInfo() {
-//     static const TClassInfo info = TClassBuilder<TButton>("TButton", &TControl::StaticClassInfo())
+//     static const TClassInfo info = TClassBuilder<TButton>("TButton",
+//     &TControl::StaticClassInfo())
 //         .String("Caption", &TButton::Caption, &TButton::SetCaption)
 //         .Boolean("Enabled", &TButton::Enabled, &TButton::SetEnabled, true)
 //         .Build();
@@ -74,7 +75,7 @@ class TClassRef {
 };
 
 enum class TPropKind {
-  Integer,    // any integral ordinal
+  Integer,  // any integral ordinal
   Boolean,
   String,
   Float,
@@ -87,9 +88,9 @@ enum class TPropKind {
 struct TPropInfo {
   std::string Name;
   TPropKind Kind = TPropKind::Integer;
-  std::vector<std::string> EnumNames;   // Enum: the name of each ordinal
-  TClassRef RefClass;                    // Component / Object: the class referred to
-  TVariant Default;                      // Empty when the property has no default
+  std::vector<std::string> EnumNames;         // Enum: the name of each ordinal
+  TClassRef RefClass;                         // Component / Object: the class referred to
+  TVariant Default;                           // Empty when the property has no default
   const std::type_info* EventType = nullptr;  // Event: typeid of the std::function
 
   // Scalars (Integer, Boolean, String, Float, Enum as its ordinal).
@@ -135,6 +136,8 @@ class TClassInfo {
   // Every streamed property, ancestors' first, in declaration order.
   std::vector<const TPropInfo*> Properties() const;
   const TMethodInfo* FindMethod(std::string_view name) const;
+  // Every method form files may name, the class's own first, then its ancestors'.
+  std::vector<const TMethodInfo*> Methods() const;
 
   bool CanCreate() const { return static_cast<bool>(FFactory); }
   // Raises EInvalidCast for a class that cannot be created by name (abstract or no
@@ -153,7 +156,7 @@ class TClassInfo {
 // says which classes it may create.
 class TClassRegistry {
  public:
-  void Register(const TClassInfo& info);  // repeated registration is harmless
+  void Register(const TClassInfo& info);                // repeated registration is harmless
   const TClassInfo* Find(std::string_view name) const;  // case-insensitive
  private:
   std::map<std::string, const TClassInfo*> FClasses;  // key: upper-case name
@@ -223,7 +226,8 @@ T FromVariant(const TVariant& v) {
 template <class C>
 class TClassBuilder {
  public:
-  TClassBuilder(std::string name, const TClassInfo* parent) : FName(std::move(name)), FParent(parent) {
+  TClassBuilder(std::string name, const TClassInfo* parent)
+      : FName(std::move(name)), FParent(parent) {
     if constexpr (std::is_constructible_v<C, TComponent*> && !std::is_abstract_v<C>)
       FFactory = [](TComponent* owner) -> TComponent* { return new C(owner); };
   }

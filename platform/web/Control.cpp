@@ -9,7 +9,9 @@
 
 const TClassInfo& TIWScriptEvents::StaticClassInfo() {
   static const TClassInfo info =
-      TClassBuilder<TIWScriptEvents>("TIWScriptEvents", &TPersistent::StaticClassInfo()).Build();
+      TClassBuilder<TIWScriptEvents>("TIWScriptEvents", &TPersistent::StaticClassInfo())
+          .String("onClick", &TIWScriptEvents::OnClick, &TIWScriptEvents::SetOnClick)
+          .Build();
   return info;
 }
 

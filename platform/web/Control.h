@@ -28,6 +28,8 @@ class TIWControl;
 // Browser-side scripts of a control, by DOM event name ("onClick", case ignored). A click
 // script that returns false stops the click from reaching the server: a confirm box is
 // `return confirm("Really?");`. Scripts are the developer's own code, never user text.
+// The events the framework's browser script runs stream as properties ("ScriptEvents":
+// { "onClick": "..." } in a form file): today that is onClick alone.
 class TIWScriptEvents : public TPersistent {
  public:
   static const TClassInfo& StaticClassInfo();
@@ -40,6 +42,8 @@ class TIWScriptEvents : public TPersistent {
   const std::vector<std::pair<std::string, std::string>>& Items() const { return FItems; }
   bool Empty() const { return FItems.empty(); }
   void Assign(const TPersistent& source) override;
+  const std::string& OnClick() const { return Value("onClick"); }
+  void SetOnClick(const std::string& script) { SetValue("onClick", script); }
 
  private:
   std::vector<std::pair<std::string, std::string>> FItems;

@@ -53,8 +53,7 @@ class Reader {
       CheckEntryShape(j, "", true);
       FRootName = j.contains("name") ? j["name"].get<std::string>() : FRoot.Name();
       const std::string& cls = j["class"].get_ref<const std::string&>();
-      if (!SameText(cls, FRoot.ClassName()))
-        Fail("class", "the file holds a " + cls + ", not a " + FRoot.ClassName());
+      if (!RootIsA(cls)) Fail("class", "the file holds a " + cls + ", not a " + FRoot.ClassName());
       Visit(&FRoot, false);
       Body(j, FRoot, false, "", 0);
       for (const Ref& r : FRefs) Resolve(r);
@@ -98,6 +97,14 @@ class Reader {
     TComponent* Target;
     std::string Where;
   };
+
+  // The root's class or one of its ancestors: a form class written in code that adds only
+  // handlers reads the file of the form class it derives from, the one the designer edits.
+  bool RootIsA(const std::string& cls) const {
+    for (const TClassInfo* c = &FRoot.ClassInfo(); c; c = c->Parent())
+      if (SameText(c->Name(), cls)) return true;
+    return false;
+  }
 
   static bool Tracked(const std::vector<TComponent*>& list, const TComponent* c) {
     return std::find(list.begin(), list.end(), c) != list.end();

@@ -65,7 +65,7 @@ TEST_F(DesignerHost, AHandlerNotWrittenYetIsKeptByNameThroughLoadAndSave) {
   const std::string before = ReadFile(dir / "Form1.json");
   Result bad = Run("Form1.json set Label1 OnClick 'not a name'");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.out.find("Invalid property value"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.out.find("'not a name' is not a valid method name"), std::string::npos) << bad.out;
   EXPECT_EQ(ReadFile(dir / "Form1.json"), before);
 }
 
@@ -126,6 +126,27 @@ TEST_F(DesignerHost, TheDemosOrderFormOpensAndItsPoliciesAreDesigned) {
   ExpectReopensUnchanged("OrderForm.json");
   // The handlers of the demo's code are kept by name.
   EXPECT_EQ(Entry(Json("OrderForm.json"), "btSave")["properties"]["OnClick"], "btSaveClick");
+  // The tables the editor opened are closed again: the demo, reading the file, opens none.
+  const std::string text = ReadFile(dir / "OrderForm.json");
+  EXPECT_EQ(text.find("\"Active\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("\"Connected\""), std::string::npos) << text;
+  // Opened on purpose, a table stays open.
+  Ok("OrderForm.json set tbUsers Active True");
+  EXPECT_EQ(Entry(Json("OrderForm.json"), "tbUsers")["properties"]["Active"], true);
+}
+
+TEST_F(DesignerHost, ADatabaseThatCannotBeOpenedSaysWhereItWasLookedFor) {
+  // As from a fresh clone: the demo has not made its database yet.
+  fs::copy_file(fs::path(ZAM_SOURCE_DIR) / "apps/demo/OrderForm.json", dir / "OrderForm.json");
+  const std::string before = ReadFile(dir / "OrderForm.json");
+  Result r = Run("OrderForm.json verb FormPolicy1 0");
+  EXPECT_EQ(r.status, 1);
+  for (const std::string& said :
+       {std::string("error: Cannot open database 'demo-data/demo.db'"),
+        "(dbSecurity's database demo-data/demo.db is looked for in " + fs::canonical(dir).string() +
+            ": start the designer in another folder, or set dbSecurity DatabaseName PATH)"})
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+  EXPECT_EQ(ReadFile(dir / "OrderForm.json"), before);
 }
 
 TEST_F(DesignerHost, ThePaletteListsItsPagesAndDrawsItsBitmaps) {
@@ -286,6 +307,26 @@ TEST_F(DesignerHost, ASelectionSharesItsPropertiesAndTakesOneValueForAll) {
   EXPECT_EQ(Entry(form, "Button1")["properties"]["Caption"], "Same");
   EXPECT_EQ(Entry(form, "Button2")["properties"]["Caption"], "Same");
   ExpectReopensUnchanged("Form1.json");
+}
+
+TEST_F(DesignerHost, ASelectionShowsASubObjectByItsClassAndItsPartsThatDiffer) {
+  Ok("new Web.json TIWAppForm");
+  Ok("Web.json add TIWButton btA");
+  Ok("Web.json add TIWButton btB");
+  Ok("Web.json set btA Font.Bold True");
+  const std::string out = Ok("Web.json", "select btA btB\nprops\nquit\n").out;
+  const std::pair<const char*, const char*> shown[] = {
+      {"  Font ", "(TIWFont)"},
+      {"  Font.Bold ", "(values differ)"},
+      {"  Font.Italic ", "False"},
+      {"  ScriptEvents ", "(TIWScriptEvents)"},
+  };
+  for (auto [prop, value] : shown) {
+    const size_t at = out.find(prop);
+    ASSERT_NE(at, std::string::npos) << prop << "\n" << out;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(line.find(std::string(" ") + value + " "), std::string::npos) << line;
+  }
 }
 
 TEST_F(DesignerHost, ThePromptKeepsChangesUntilSavedAndUndoesTheLast) {

@@ -1,105 +1,195 @@
-// The demo's order form as a form file (apps/demo/OrderForm.json) holds the form the demo
-// builds in code: the same components of the same classes with the same property values.
+// The demo's order form is read from its form file (apps/demo/OrderForm.json, compiled into
+// the demo): the tree it reads is the one the demo built in code before, its events reach the
+// demo's handlers, and the session's security manager replaces the store the file carries
+// for the designer.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "apps/demo/BusinessForm.h"
+#include "apps/demo/DemoFormFile.h"
 #include "core/FormPolicy.h"
+#include "core/SecurityDatabase.h"
 #include "core/SecurityManager.h"
-#include "package/design/PaletteClasses.h"
-#include "platform/data/DataSource.h"
+#include "package/policy/uIWFormPolicyDlg.h"
 #include "platform/data/SqliteConnection.h"
-#include "platform/data/SqliteTable.h"
 #include "platform/rtl/Collection.h"
-#include "platform/rtl/Streaming.h"
+#include "platform/rtl/TypeInfo.h"
 #include "platform/web/WebClasses.h"
 
 namespace {
 
-// Every difference between what a and b stream, as "where: a vs b" lines. Events are left
-// out: the demo binds its handlers in code, the file names them.
-void Compare(const TPersistent& a, const TPersistent& b, const std::string& where,
-             std::vector<std::string>& out) {
-  if (a.ClassName() != b.ClassName()) {
-    out.push_back(where + ": " + a.ClassName() + " vs " + b.ClassName());
-    return;
+// The value of a property path ("Font.Bold", "ScriptEvents.onClick") as a test reads it:
+// a component reference as its name, an event as its handler's name, an enumeration by name.
+std::string Prop(const TPersistent& object, const std::string& path) {
+  const TPersistent* o = &object;
+  std::string rest = path;
+  for (size_t dot; (dot = rest.find('.')) != std::string::npos; rest.erase(0, dot + 1)) {
+    const TPropInfo* p = o->ClassInfo().FindProperty(rest.substr(0, dot));
+    if (!p || p->Kind != TPropKind::Object) return "(no object " + path + ")";
+    o = p->GetObject(*o);
   }
-  for (const TPropInfo* p : a.ClassInfo().Properties()) {
-    const std::string at = where + "." + p->Name;
-    switch (p->Kind) {
-      case TPropKind::Event:
-        break;
-      case TPropKind::Component: {
-        const TComponent* x = p->GetComponent(a);
-        const TComponent* y = p->GetComponent(b);
-        const std::string nx = x ? x->Name() : "", ny = y ? y->Name() : "";
-        if (nx != ny) out.push_back(at + ": " + nx + " vs " + ny);
-        break;
-      }
-      case TPropKind::Object: {
-        const TPersistent* x = p->GetObject(a);
-        const TPersistent* y = p->GetObject(b);
-        if (!x || !y) break;
-        const auto* cx = dynamic_cast<const TCollection*>(x);
-        const auto* cy = dynamic_cast<const TCollection*>(y);
-        if (cx && cy) {
-          if (cx->Count() != cy->Count()) {
-            out.push_back(at + ": " + std::to_string(cx->Count()) + " items vs " +
-                          std::to_string(cy->Count()));
-            break;
-          }
-          for (int i = 0; i < cx->Count(); ++i)
-            Compare(*cx->Items(i), *cy->Items(i), at + "[" + std::to_string(i) + "]", out);
-          break;
-        }
-        Compare(*x, *y, at, out);
-        break;
-      }
-      default:
-        if (p->GetValue(a).AsString() != p->GetValue(b).AsString())
-          out.push_back(at + ": " + p->GetValue(a).AsString() + " vs " + p->GetValue(b).AsString());
+  const TPropInfo* p = o->ClassInfo().FindProperty(rest);
+  if (!p) return "(no property " + path + ")";
+  switch (p->Kind) {
+    case TPropKind::Component: {
+      const TComponent* c = p->GetComponent(*o);
+      return c ? c->Name() : "(none)";
     }
+    case TPropKind::Event: {
+      const auto* c = dynamic_cast<const TComponent*>(o);
+      std::string name = c ? c->EventMethodName(p->Name) : "";
+      if (!p->EventAssigned(*o)) name += " (unbound)";
+      return name;
+    }
+    case TPropKind::Enum:
+      return p->EnumNames.at(static_cast<size_t>(p->GetValue(*o).AsInteger()));
+    case TPropKind::Boolean:
+      return p->GetValue(*o).AsBoolean() ? "true" : "false";
+    case TPropKind::Object:
+      return "(object " + path + ")";
+    default:
+      return p->GetValue(*o).AsString();
   }
 }
 
-TEST(OrderFormFile, HoldsTheFormTheDemoBuilds) {
+struct Row {
+  const char* Name;
+  const char* Class;
+  std::vector<std::pair<const char*, const char*>> Props;
+};
+
+// The order form as the demo built it in code, component by component in creation order.
+const std::vector<Row>& TheOrderForm() {
+  static const std::vector<Row> rows = {
+      {"rgBanner", "TIWRegion", {{"Align", "alTop"}, {"Color", "16311509"}}},
+      {"lbTitle",
+       "TIWLabel",
+       {{"Parent", "rgBanner"},
+        {"Caption", "Order"},
+        {"Font.Bold", "true"},
+        {"HeadingLevel", "1"}}},
+      {"rgBody", "TIWRegion", {{"Align", "alClient"}}},
+      {"lbCustomer",
+       "TIWLabel",
+       {{"Parent", "rgBody"}, {"Caption", "Customer"}, {"FocusControl", "edCustomer"}}},
+      {"edCustomer", "TIWEdit", {{"Parent", "rgBody"}, {"Text", ""}, {"ReadOnly", "false"}}},
+      {"lbAmount",
+       "TIWLabel",
+       {{"Parent", "rgBody"}, {"Caption", "Amount"}, {"FocusControl", "edAmount"}}},
+      {"edAmount", "TIWEdit", {{"Parent", "rgBody"}}},
+      {"cbPriority", "TIWCheckBox", {{"Parent", "rgBody"}, {"Caption", "Priority order"}}},
+      {"btSave",
+       "TIWButton",
+       {{"Parent", "rgBody"}, {"Caption", "Save order"}, {"OnClick", "btSaveClick"}}},
+      {"btDelete",
+       "TIWButton",
+       {{"Parent", "rgBody"},
+        {"Caption", "Delete order"},
+        {"OnClick", "btDeleteClick"},
+        {"ScriptEvents.onClick", "return confirm(\"Delete this order?\");"}}},
+      {"lbStatus", "TIWLabel", {{"Parent", "rgBody"}, {"Caption", ""}, {"Live", "true"}}},
+      {"rgCommands", "TIWRegion", {{"Align", "alBottom"}, {"Layout", "rlHorizontal"}}},
+      {"btFormPolicies",
+       "TIWButton",
+       {{"Parent", "rgCommands"},
+        {"Caption", "Form Policies"},
+        {"OnClick", "btFormPoliciesClick"}}},
+      {"btClose",
+       "TIWButton",
+       {{"Parent", "rgCommands"}, {"Caption", "Close"}, {"OnClick", "btCloseClick"}}},
+      {"FormPolicy1", "TzamFormPolicy", {}},
+      {"zamIWFormPolicyDlg1",
+       "TzamIWFormPolicyDlg",
+       {{"FormPolicy", "FormPolicy1"},
+        {"RequiredPermission", "Design form policies"},
+        {"ShowFindBoxes", "true"},
+        {"OnFilterComponent", "zamIWFormPolicyDlg1FilterComponent"}}},
+  };
+  return rows;
+}
+
+TEST(OrderFormFile, TheDemoReadsTheFormItBuiltInCode) {
   TzamSecurityManager manager(nullptr);
-  TDemoBusinessForm demo(nullptr, manager);
+  TDemoBusinessForm form(nullptr, manager);
+  EXPECT_EQ(form.Name(), "frmOrder");
+  EXPECT_EQ(form.Title(), "Order");
+  EXPECT_EQ(Prop(form, "OnRender"), "IWAppFormRender");
+  EXPECT_EQ(Prop(form, "OnCheckRights"), "IWAppFormCheckRights");
 
-  TClassRegistry classes;
-  RegisterWebClasses(classes);
-  for (const TClassInfo* c :
-       {&TSqliteConnection::StaticClassInfo(), &TSqliteTable::StaticClassInfo(),
-        &TDataSource::StaticClassInfo(), &TzamSecurityManager::StaticClassInfo(),
-        &TzamFormPolicy::StaticClassInfo(), &FormPolicyDlgClass()})
-    classes.Register(*c);
-  TIWAppForm file(nullptr);
-  file.SetDesigning(true);  // its handlers are the demo's code, named in the file
-  LoadComponentFromFile(std::string(ZAM_SOURCE_DIR) + "/apps/demo/OrderForm.json", file, classes);
+  // Exactly these components, in this order: the file's store for the designer is gone.
+  std::vector<std::string> names, expected;
+  for (int i = 0; i < form.ComponentCount(); ++i) names.push_back(form.Components(i)->Name());
+  for (const Row& row : TheOrderForm()) expected.push_back(row.Name);
+  EXPECT_EQ(names, expected);
 
-  std::vector<std::string> differences;
-  EXPECT_EQ(file.Name(), demo.Name());
-  EXPECT_EQ(file.Title(), demo.Title());
-  for (int i = 0; i < demo.ComponentCount(); ++i) {
-    const TComponent* c = demo.Components(i);
-    const TComponent* f = file.FindComponent(c->Name());
-    if (!f) {
-      differences.push_back(c->Name() + ": not in the file");
-      continue;
-    }
-    if (c->ClassName() == "TzamFormPolicy") continue;  // the demo's points at its own store
-    Compare(*c, *f, c->Name(), differences);
+  for (const Row& row : TheOrderForm()) {
+    SCOPED_TRACE(row.Name);
+    const TComponent* c = form.FindComponent(row.Name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ClassName(), row.Class);
+    for (const auto& [path, value] : row.Props) EXPECT_EQ(Prop(*c, path), value) << path;
   }
-  EXPECT_EQ(differences, std::vector<std::string>{});
-  // The file's own store stands in for the demo's: the policy is wired to it.
-  auto* policy = dynamic_cast<TzamFormPolicy*>(file.FindComponent("FormPolicy1"));
-  ASSERT_NE(policy, nullptr);
-  ASSERT_NE(policy->SecurityManager(), nullptr);
-  EXPECT_EQ(policy->SecurityManager()->Name(), "SecurityManager1");
-  EXPECT_EQ(file.FindComponent("btSave")->EventMethodName("OnClick"), "btSaveClick");
+  // The fields the form's code uses are the components read.
+  EXPECT_EQ(form.btSave, form.FindComponent("btSave"));
+  EXPECT_EQ(form.PolicyDlg, form.FindComponent("zamIWFormPolicyDlg1"));
+}
+
+TEST(OrderFormFile, ItsEventsReachTheDemosHandlersAndItsPoliciesTheSessionsManager) {
+  TSqliteConnection connection(nullptr);
+  connection.SetDatabaseName(":memory:");
+  TzamSecurityDatabase db(nullptr, connection);
+  TzamSecurityManager& manager = db.Manager();
+  manager.PermissionBindary()->RegisterPolicy("Edit orders", "btSave", "frmOrder", ptEnableDisable);
+  TDemoBusinessForm form(nullptr, manager);
+  EXPECT_EQ(form.FormPolicy->SecurityManager(), &manager);
+  EXPECT_EQ(form.PolicyDlg->FormPolicy(), form.FormPolicy);
+
+  form.edCustomer->SetText("Ada");
+  form.btSave->OnClick()(form.btSave);
+  EXPECT_EQ(form.lbStatus->Caption(), "Saved the order of Ada.");
+  form.btDelete->OnClick()(form.btDelete);
+  EXPECT_EQ(form.lbStatus->Caption(), "Deleted the order.");
+
+  // Nobody is signed in: the render and the check before each event apply the policies
+  // stored for frmOrder, and hide the designer's button from those without its permission.
+  ASSERT_TRUE(form.btSave->Enabled());
+  bool allow = true;
+  std::string message;
+  form.OnCheckRights()(&form, allow, message);
+  EXPECT_FALSE(form.btSave->Enabled());
+  EXPECT_FALSE(form.btFormPolicies->Visible());
+  form.btSave->SetEnabled(true);
+  form.btFormPolicies->SetVisible(true);
+  form.OnRender()(&form);
+  EXPECT_FALSE(form.btSave->Enabled());
+  EXPECT_FALSE(form.btFormPolicies->Visible());
+
+  // The designer is offered no region, and never the two buttons that must stay usable.
+  struct Case {
+    TComponent* Component;
+    bool Allowed;
+  } cases[] = {{form.rgBody, false}, {form.rgCommands, false}, {form.btSave, true}};
+  for (const Case& c : cases) {
+    bool allowed = true;
+    form.PolicyDlg->OnFilterComponent()(form.PolicyDlg, c.Component, allowed);
+    EXPECT_EQ(allowed, c.Allowed) << c.Component->Name();
+  }
+  std::vector<std::string> ignored;
+  for (int i = 0; i < form.PolicyDlg->IgnoreList()->Count(); ++i)
+    ignored.push_back(form.PolicyDlg->IgnoreList()->Items(i)->Component()->Name());
+  EXPECT_EQ(ignored, (std::vector<std::string>{"btFormPolicies", "btClose"}));
+}
+
+TEST(OrderFormFile, AComponentTheCodeNeedsAndTheFileLacksIsNamed) {
+  TIWAppForm form(nullptr);
+  try {
+    DemoFormPart<TIWButton>(form, "OrderForm.json", "btSave");
+    ADD_FAILURE() << "found";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "apps/demo/OrderForm.json: the form has no TIWButton btSave");
+  }
 }
 
 }  // namespace

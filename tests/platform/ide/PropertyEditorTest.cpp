@@ -140,6 +140,20 @@ TEST_F(PropertyEditors, EventsBindToTheRootsMethodsOrKeepANewName) {
   EXPECT_EQ(change->GetValue(), "");
 }
 
+TEST_F(PropertyEditors, AnEventOffersTheRootsMethodsAndTheHandlersStillToBeWritten) {
+  auto values = [this](TWidget* w, const char* event) {
+    std::vector<std::string> r;
+    Editor({w}, event)->GetValues([&](const std::string& v) { r.push_back(v); });
+    return r;
+  };
+  EXPECT_EQ(values(a, "OnClick"), std::vector<std::string>{"Handler"});
+  Editor({b}, "OnChange")->SetValue("WidgetBChange");  // not written yet
+  Editor({s}, "OnClick")->SetValue("widgetbchange");   // the same name, as typed
+  Editor({a}, "OnClick")->SetValue("Handler");
+  EXPECT_EQ(values(a, "OnClick"), (std::vector<std::string>{"Handler", "WidgetBChange"}));
+  EXPECT_EQ(values(b, "OnChange"), (std::vector<std::string>{"Handler", "WidgetBChange"}));
+}
+
 struct TStopAtCaptionEditor : TDefaultEditor {
   [[maybe_unused]] static constexpr const char* EditorName = "TStopAtCaptionEditor";
   using TDefaultEditor::TDefaultEditor;

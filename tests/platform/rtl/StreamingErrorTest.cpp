@@ -358,3 +358,58 @@ TEST(StreamingErrors, AnErrorsPlaceIsFoundInTheText) {
   };
   for (auto [where, expected] : cases) EXPECT_EQ(FormFileLocation(text, where), expected) << where;
 }
+
+// A form class that adds handlers in code reads the file of the class it derives from: the
+// file's events bind to its methods. A file of the derived class is no file of the base.
+class TDerivedTestForm : public TTestForm {
+ public:
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo info =
+        TClassBuilder<TDerivedTestForm>("TDerivedTestForm", &TTestForm::StaticClassInfo())
+            .Method("DerivedShow", &TDerivedTestForm::DerivedShow)
+            .Build();
+    return info;
+  }
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  void DerivedShow(TObject*) { Clicks.push_back("DerivedShow"); }
+};
+
+TEST(StreamingErrors, AFileOfABaseClassReadsIntoADerivedRoot) {
+  TDerivedTestForm derived;
+  ReadComponentFromString(
+      R"({"class": "TTestForm", "name": "Form1", "properties": {"OnShow": "DerivedShow"}})",
+      derived, TestClasses());
+  ASSERT_TRUE(derived.OnShow());
+  derived.OnShow()(&derived);
+  EXPECT_EQ(derived.Clicks, std::vector<std::string>{"DerivedShow"});
+  EXPECT_EQ(derived.EventMethodName("OnShow"), "DerivedShow");
+
+  TTestForm base;
+  try {
+    ReadComponentFromString(R"({"class": "TDerivedTestForm"})", base, TestClasses());
+    ADD_FAILURE() << "read";
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(e.Message(), "class: the file holds a TDerivedTestForm, not a TTestForm");
+  }
+}
+
+TEST(StreamingErrors, ReadingATextSaysTheLineAndColumnOfWhatItRefuses) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\n  \"class\": \"TTestForm\",\n  \"components\": [\n    {\"class\": \"TNope\", "
+       "\"name\": \"x\"}\n  ]\n}\n",
+       "line 4, column 15: components[0].class: unknown class TNope"},
+      {"{\n  \"class\": \"TTestForm\",\n  \"properties\": {\"OnShow\": \"Missing\"}\n}\n",
+       "line 3, column 28: properties.OnShow: unknown method Missing of TTestForm"},
+      {"{\n  \"class\": \"TTestForm\"\n  \"name\": \"x\"\n}\n",
+       "line 3, column 8: unexpected string literal; expected '}'"},
+  };
+  for (auto [text, expected] : cases) {
+    TTestForm form;
+    try {
+      ReadComponentFromText(text, form, TestClasses());
+      ADD_FAILURE() << "read: " << text;
+    } catch (const EStreamError& e) {
+      EXPECT_EQ(e.Message(), expected);
+    }
+  }
+}
