@@ -178,6 +178,8 @@ async function round(s, user) {
   if (!(await s.event("TVPERMISSIONS", "item", p, open))) return;
   if (!(await s.event("BTADDPERMISSON", "click", "", open))) return;
   if (!(await s.load())) return;
+  // The reloaded page starts at the top again: a user further down comes in as it scrolls.
+  await findItem(s, "TVUSERS", user);
   const g = s.itemId("TVUSERS", PERMISSION, user);
   if (!g) return fail("grant not shown after Add Permission");
   if (!(await s.event("TVUSERS", "item", g))) return;
