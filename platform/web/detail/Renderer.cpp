@@ -3,16 +3,32 @@
 #include <functional>
 
 #include "platform/web/AppForm.h"
+#include "platform/web/StdCtrls.h"
 
 namespace detail {
 
+void TRenderer::Index() const {
+  if (FIndexed) return;
+  for (int i = 0; i < FForm.ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<TIWControl*>(FForm.Components(i))) {
+      FChildren[c->Parent()].push_back(c);
+      if (const auto* label = dynamic_cast<const TIWLabel*>(c))
+        if (label->FocusControl()) FLabels[label->FocusControl()].push_back(label);
+    }
+  FIndexed = true;
+}
+
+const TIWLabel* TRenderer::LabelOf(const TIWControl& control) const {
+  Index();
+  auto it = FLabels.find(&control);
+  if (it == FLabels.end()) return nullptr;
+  for (const TIWLabel* label : it->second)
+    if (label->Visible()) return label;
+  return nullptr;
+}
+
 const std::vector<TIWControl*>& TRenderer::ChildrenOf(const TIWControl* container) const {
-  if (!FIndexed) {
-    for (int i = 0; i < FForm.ComponentCount(); ++i)
-      if (auto* c = dynamic_cast<TIWControl*>(FForm.Components(i)))
-        FChildren[c->Parent()].push_back(c);
-    FIndexed = true;
-  }
+  Index();
   static const std::vector<TIWControl*> kNone;
   auto it = FChildren.find(container);
   return it == FChildren.end() ? kNone : it->second;
