@@ -9,10 +9,12 @@
 //        [--sessions 64] [--grants 5] --out FILE [--perf-control CTL-FIFO,ACK-FIFO]
 //
 // With --perf-control, a `perf record -D -1 --control fifo:CTL,ACK` of the demo is enabled for
-// each grant only (from before its request to after its answer).
+// each grant only (from before its request to after its answer); with --callgrind PID, the
+// instrumentation of a demo run under `valgrind --tool=callgrind --instr-atstart=no` likewise.
 // Writes one JSON line a session: {"cookie": ..., "user": ..., "grants": [ms, ...]} (client
 // round trips); the server's times come from the request log (bench/sessions/first-grant.sh
 // matches its lines to the sessions). Prints a summary line.
+import { execFileSync } from "node:child_process";
 import { closeSync, openSync, readFileSync, readSync, writeFileSync, writeSync } from "node:fs";
 
 const argv = process.argv.slice(2);
@@ -34,6 +36,10 @@ if (args["perf-control"]) {
   perf = { ctl: openSync(ctl, "w"), ack: openSync(ack, "r") };
 }
 function perfSay(command) {
+  if (args.callgrind)
+    execFileSync("callgrind_control", ["-i", command === "enable" ? "on" : "off", args.callgrind], {
+      stdio: "ignore",
+    });
   if (!perf) return;
   writeSync(perf.ctl, `${command}\n`);
   const buf = Buffer.alloc(16);
