@@ -10,16 +10,19 @@ namespace detail {
 void TRenderer::Index() const {
   if (FIndexed) return;
   for (int i = 0; i < FForm.ComponentCount(); ++i)
-    if (auto* c = dynamic_cast<TIWControl*>(FForm.Components(i))) {
+    if (auto* c = dynamic_cast<TIWControl*>(FForm.Components(i)))
       FChildren[c->Parent()].push_back(c);
-      if (const auto* label = dynamic_cast<const TIWLabel*>(c))
-        if (label->FocusControl()) FLabels[label->FocusControl()].push_back(label);
-    }
   FIndexed = true;
 }
 
 const TIWLabel* TRenderer::LabelOf(const TIWControl& control) const {
-  Index();
+  // Built on the first question only: most renderers (a posted value's) never ask.
+  if (!FLabelsIndexed) {
+    for (int i = 0; i < FForm.ComponentCount(); ++i)
+      if (const auto* label = dynamic_cast<const TIWLabel*>(FForm.Components(i)))
+        if (label->FocusControl()) FLabels[label->FocusControl()].push_back(label);
+    FLabelsIndexed = true;
+  }
   auto it = FLabels.find(&control);
   if (it == FLabels.end()) return nullptr;
   for (const TIWLabel* label : it->second)

@@ -24,7 +24,7 @@ class TRenderer {
   // moved to another parent.
   const std::vector<TIWControl*>& ChildrenOf(const TIWControl* container) const;
   // The first visible label of the form, in component order, whose FocusControl is
-  // `control`; nullptr for none. From the same index.
+  // `control`; nullptr for none. From an index made on the first call, likewise.
   const TIWLabel* LabelOf(const TIWControl& control) const;
   // The control's element with its children; a placeholder for an invisible control.
   void Render(const TIWControl& control, std::string& out);
@@ -58,6 +58,7 @@ class TRenderer {
   // Labels by the control they name: every tree and edit of an answer asks (a scan of the
   // form's components each, as many times as the answer compares elements).
   mutable std::unordered_map<const TIWControl*, std::vector<const TIWLabel*>> FLabels;
+  mutable bool FLabelsIndexed = false;
   mutable bool FIndexed = false;
   std::string FHashBuffer;  // SelfHash's
 };
