@@ -1,6 +1,6 @@
 # Sourced by the scripts that load the demo on the big data set: a temporary folder, the big
 # database in it, the demo started on it pinned to SERVER_CPUS, and what starts and stops
-# them. Sets $tmp, $pids, $demo; the caller sets $build first.
+# them. Sets $tmp, $pids, $demo; the caller sets $here (the checkout) and $build first.
 #   SERVER_CPUS=1-4 LOAD_CPUS=5-8 (taskset lists: the servers on one set, the load on another)
 server_cpus=${SERVER_CPUS:-1-4}
 load_cpus=${LOAD_CPUS:-5-8}
@@ -43,7 +43,7 @@ while True:
 # make_big: the big data set in $tmp/big.db, admin's password in $tmp/password.
 make_big() {
   head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$tmp/password"
-  ZAM_DEMO=$demo "$build/../../bench/data/make-big.sh" --out "$tmp/big.db" --scale "${SCALE:-1}" \
+  ZAM_DEMO=$demo "$here/bench/data/make-big.sh" --out "$tmp/big.db" --scale "${SCALE:-1}" \
     --password-file "$tmp/password"
 }
 
