@@ -13,7 +13,8 @@
 #        and bench_http_beast there first, Release for real figures)
 # env:   SESSIONS=64 DURATION=10 CONNECTIONS=64 WRK_THREADS=4 ROUNDS=3 SCALE=1
 #        SERVER_CPUS=1-4 LOAD_CPUS=5-8 KEEP=DIR (keeps the click's answer and wrk's output)
-#        PERF=FILE (records the demo with perf during the first round, cpu-clock, call graphs)
+#        PERF=FILE (records the demo with perf during the first round: cpu-clock, call
+#        graphs; Debian's linux-perf, installed with apt-get when missing)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,6 +25,7 @@ connections=${CONNECTIONS:-64}
 wrk_threads=${WRK_THREADS:-4}
 rounds=${ROUNDS:-3}
 source "$here/bench/http/demo-common.sh"
+[[ -z ${PERF:-} ]] || need_perf
 beast=$build/bench/bench_http_beast
 [[ -x $beast ]] || { echo "missing $beast: build it first" >&2; exit 2; }
 command -v wrk >/dev/null || { echo "wrk is not installed" >&2; exit 2; }

@@ -80,3 +80,11 @@ wrk_run() {
 
 # wrk_latency OUT: wrk's 50% latency line, e.g. "1.23ms".
 wrk_latency() { awk '$1 == "50%" {print $2}' "$1"; }
+
+# need_perf: perf for PERF=FILE, installed with apt-get when missing (Debian's linux-perf; it
+# serves profiling only, so scripts/setup leaves it out).
+need_perf() {
+  command -v perf >/dev/null && return 0
+  echo "installing Debian's linux-perf for PERF=" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q linux-perf >&2
+}

@@ -11,7 +11,8 @@
 #
 # usage: bench/sessions/first-grant.sh [BUILD_DIR]   (default build/release; Release for figures)
 # env:   SESSIONS=64 GRANTS=5 SCALE=1 SERVER_CPUS=1-4 LOAD_CPUS=5-8
-#        PERF=FILE (records the demo with perf during the grants only: cpu-clock, call graphs)
+#        PERF=FILE (records the demo with perf during the grants only: cpu-clock, call
+#        graphs; Debian's linux-perf, installed with apt-get when missing)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,6 +20,7 @@ build=${1:-$here/build/release}
 sessions=${SESSIONS:-64}
 grants=${GRANTS:-5}
 source "$here/bench/http/demo-common.sh"
+[[ -z ${PERF:-} ]] || need_perf
 
 make_big
 before=$(sqlite3 "$tmp/big.db" 'SELECT COUNT(*) FROM zam_user_permissions')
