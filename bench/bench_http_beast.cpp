@@ -2,7 +2,7 @@
 // request with one fixed page (the bytes of a file), keep-alive, on N threads; a session per
 // connection as in the Beast examples, with Beast's own parser and serializer.
 //
-//   bench_http_beast FILE [--port P] [--threads N]
+//   bench_http_beast FILE [--port P] [--threads N] [--type CONTENT-TYPE]
 // Prints "port P" once it listens, then serves until SIGINT or SIGTERM.
 
 #include <boost/asio/ip/tcp.hpp>
@@ -29,6 +29,7 @@ using tcp = net::ip::tcp;
 namespace {
 
 std::string gPage;
+std::string gType = "image/gif";
 
 class TSession : public std::enable_shared_from_this<TSession> {
  public:
@@ -49,7 +50,7 @@ class TSession : public std::enable_shared_from_this<TSession> {
   }
   void Write() {
     FRes.emplace(http::status::ok, FReq.version());
-    FRes->set(http::field::content_type, "image/gif");
+    FRes->set(http::field::content_type, gType);
     FRes->body() = gPage;
     FRes->keep_alive(FReq.keep_alive());
     FRes->prepare_payload();
@@ -89,7 +90,7 @@ void Accept(tcp::acceptor& acceptor) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: bench_http_beast FILE [--port P] [--threads N]\n";
+    std::cerr << "usage: bench_http_beast FILE [--port P] [--threads N] [--type CONTENT-TYPE]\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--port") port = static_cast<unsigned short>(std::stoi(argv[i + 1]));
     if (a == "--threads") threads = static_cast<unsigned>(std::stoi(argv[i + 1]));
+    if (a == "--type") gType = argv[i + 1];
   }
   for (unsigned i = 0; i < std::max(1u, threads); ++i)
     gLoops.push_back(std::make_unique<net::io_context>(1));

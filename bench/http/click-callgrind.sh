@@ -62,7 +62,9 @@ callgrind_control -i off "$pid" >/dev/null 2>&1
 callgrind_control -d "$pid" >/dev/null 2>&1
 sleep 0.5
 
-files=("$tmp"/click.out*)
+# The dump holds the counted clicks; the file callgrind writes at exit is still empty now.
+files=()
+for f in "$tmp"/click.out*; do [[ -s $f ]] && files+=("$f"); done
 if [[ -n ${KEEP:-} ]]; then mkdir -p "$KEEP" && cp "${files[@]}" "$KEEP/"; fi
 total=$(cat "${files[@]}" | awk '/^(summary|totals):/{s+=$2} END{print s}')
 echo "instructions per click: $((total / clicks)) ($clicks clicks, $others other sessions signed in)"

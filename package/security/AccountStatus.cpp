@@ -1,8 +1,8 @@
 #include "package/security/AccountStatus.h"
 
 #include "core/SecurityManager.h"
-#include "package/security/EffectivePermissions.h"
 #include "package/security/TreeViewSink.h"
+#include "platform/data/StoreTable.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -11,15 +11,24 @@ namespace {
 constexpr const char* kBadgeOpen = " <span class=\"zam-badge\" style=\"color:#595959\">";
 constexpr TColor kGreyed = 0x595959;
 
+// The current version of the users table in the store, after what others committed; nullptr
+// when the users are not a store's table. Every change of that table publishes a new version,
+// and only that: walking 10,000 users after each grant cost more than the rest of it.
+std::shared_ptr<const TRowSet> UsersVersion(TDataSet* ds) {
+  auto* t = dynamic_cast<TStoreTable*>(ds);
+  if (!t || !t->Active() || !t->Store()) return nullptr;
+  t->Store()->SyncIfDue();
+  return t->Store()->Rows(t->TableName());
+}
+
 }  // namespace
 
 bool TAccountStatus::Refresh(TzamSecurityManager& manager) {
-  uint64_t generation = 0;
-  const bool cacheable = SecurityTablesGeneration(manager, generation);
-  if (!cacheable || !FRead || generation != FGeneration) {
+  const TzamUserBindary& ub = *manager.UserBindary();
+  TDataSet* ds = ub.FindDataSet();
+  const std::shared_ptr<const TRowSet> users = UsersVersion(ds);
+  if (!users || users != FUsersRead.lock()) {
     FDisabled.clear();
-    const TzamUserBindary& ub = *manager.UserBindary();
-    TDataSet* ds = ub.FindDataSet();
     const TField* enabled = ds && ds->Active() && !ub.EnabledField().empty()
                                 ? ds->FindField(ub.EnabledField())
                                 : nullptr;
@@ -38,8 +47,7 @@ bool TAccountStatus::Refresh(TzamSecurityManager& manager) {
       if (recNo > 0 && recNo <= ds->RecordCount()) ds->SetRecNo(recNo);
       ds->EnableControls();
     }
-    FGeneration = generation;
-    FRead = true;
+    FUsersRead = users;
   }
   std::map<std::string, TState> marked = FDisabled;
   for (const auto& [user, seconds] : manager.LoginThrottle().ThrottledNames())

@@ -4,18 +4,20 @@
 // lifts that. The words are part of the item's text, so a screen reader reads them with the
 // name.
 //
-// What is marked is read again when the tables change (the store's generation; at every
-// render over datasets without a store) and from the sign-in throttle at every render (its
-// delays run out by themselves); the marks are put on the items a rebuild or a highlight
-// touched, and on all of them only when what is marked changed.
+// What is marked is read again when the users table changes (a new version of it in the
+// store; a grant or a membership leaves it be; at every render over datasets without a
+// store) and from the sign-in throttle at every render (its delays run out by themselves);
+// the marks are put on the items a rebuild or a highlight touched, and on all of them only
+// when what is marked changed.
 #pragma once
 
-#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/web/Web.h"
 
+class TRowSet;
 class TzamSecurityManager;
 
 class TAccountStatus {
@@ -41,6 +43,7 @@ class TAccountStatus {
  private:
   std::map<std::string, TState> FMarked;
   std::map<std::string, TState> FDisabled;  // from the table, kept across throttle reads
-  uint64_t FGeneration = 0;
-  bool FRead = false;
+  // The users table's version read last; expired or another than the store's: read again.
+  // Not kept alive by this: an old version goes as soon as nobody reads it.
+  std::weak_ptr<const TRowSet> FUsersRead;
 };

@@ -64,9 +64,20 @@ void TEffectivePermissionsPanel::SetShown(bool shown) {
 void TEffectivePermissionsPanel::Fill(TIWTreeView& tree, TShown& shown,
                                       std::vector<TAccessRoute> routes, bool permissions) {
   if (shown.Valid && routes == shown.Routes) return;
-  tree.Items().Clear();
+  // The rows before the first that differs stay: a grant or a revocation changes one of a
+  // permission's ~1,260 holders, and building them all again was most of its answer. The
+  // rest go and come again, the tree adding only at the end.
+  std::size_t keep = 0;
+  if (shown.Valid && static_cast<std::size_t>(tree.Items().Count()) == shown.Routes.size())
+    while (keep < routes.size() && keep < shown.Routes.size() && routes[keep] == shown.Routes[keep])
+      ++keep;
+  if (keep == 0)
+    tree.Items().Clear();
+  else
+    for (int i = tree.Items().Count() - 1; i >= static_cast<int>(keep); --i) tree.Items().Delete(i);
   const TSecItemLook look = permissions ? kPermissionLeaf : kUserLeaf;
-  for (const TAccessRoute& r : routes) {
+  for (std::size_t i = keep; i < routes.size(); ++i) {
+    const TAccessRoute& r = routes[i];
     TIWTreeViewItem* item = AddSecTreeItem(tree, nullptr, r.Name, look);
     item->SetCaption(HtmlEscape(r.Name) + " <span class=\"zam-route\">(" +
                      HtmlEscape(DescribeRoute(r)) + ")</span>");

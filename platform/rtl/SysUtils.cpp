@@ -93,27 +93,35 @@ bool IsValidIdent(std::string_view s) {
 }
 
 void AppendHtmlEscaped(std::string& out, std::string_view s) {
-  for (char c : s) {
-    switch (c) {
+  // The text between two characters to escape goes in as one piece: most text has none, and
+  // a page escapes every caption of its trees (a character at a time was 6% of a click).
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char* entity;
+    switch (s[i]) {
       case '&':
-        out += "&amp;";
+        entity = "&amp;";
         break;
       case '<':
-        out += "&lt;";
+        entity = "&lt;";
         break;
       case '>':
-        out += "&gt;";
+        entity = "&gt;";
         break;
       case '"':
-        out += "&quot;";
+        entity = "&quot;";
         break;
       case '\'':
-        out += "&#39;";
+        entity = "&#39;";
         break;
       default:
-        out += c;
+        continue;
     }
+    out.append(s.data() + from, i - from);
+    out += entity;
+    from = i + 1;
   }
+  out.append(s.data() + from, s.size() - from);
 }
 
 std::string HtmlEscape(std::string_view s) {

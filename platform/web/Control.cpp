@@ -68,7 +68,12 @@ void TIWControl::RenderInvisible(TIWRenderContext& ctx) const {
 }
 
 void TIWRenderContext::AccessibleName(const TIWControl& control) {
-  if (const TIWAppForm* form = control.Form()) {
+  if (control.Form() == &FRenderer.FForm) {
+    if (const TIWLabel* label = FRenderer.LabelOf(control)) {
+      FHtml.Attr("aria-labelledby", label->HTMLName());
+      return;
+    }
+  } else if (const TIWAppForm* form = control.Form()) {
     for (int i = 0; i < form->ComponentCount(); ++i) {
       const auto* label = dynamic_cast<const TIWLabel*>(form->Components(i));
       if (label && label->FocusControl() == &control && label->Visible()) {

@@ -3,16 +3,35 @@
 #include <functional>
 
 #include "platform/web/AppForm.h"
+#include "platform/web/StdCtrls.h"
 
 namespace detail {
 
-const std::vector<TIWControl*>& TRenderer::ChildrenOf(const TIWControl* container) const {
-  if (!FIndexed) {
+void TRenderer::Index() const {
+  if (FIndexed) return;
+  for (int i = 0; i < FForm.ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<TIWControl*>(FForm.Components(i)))
+      FChildren[c->Parent()].push_back(c);
+  FIndexed = true;
+}
+
+const TIWLabel* TRenderer::LabelOf(const TIWControl& control) const {
+  // Built on the first question only: most renderers (a posted value's) never ask.
+  if (!FLabelsIndexed) {
     for (int i = 0; i < FForm.ComponentCount(); ++i)
-      if (auto* c = dynamic_cast<TIWControl*>(FForm.Components(i)))
-        FChildren[c->Parent()].push_back(c);
-    FIndexed = true;
+      if (const auto* label = dynamic_cast<const TIWLabel*>(FForm.Components(i)))
+        if (label->FocusControl()) FLabels[label->FocusControl()].push_back(label);
+    FLabelsIndexed = true;
   }
+  auto it = FLabels.find(&control);
+  if (it == FLabels.end()) return nullptr;
+  for (const TIWLabel* label : it->second)
+    if (label->Visible()) return label;
+  return nullptr;
+}
+
+const std::vector<TIWControl*>& TRenderer::ChildrenOf(const TIWControl* container) const {
+  Index();
   static const std::vector<TIWControl*> kNone;
   auto it = FChildren.find(container);
   return it == FChildren.end() ? kNone : it->second;

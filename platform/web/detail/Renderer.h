@@ -10,6 +10,7 @@
 #include "platform/web/Control.h"
 
 class TIWAppForm;
+class TIWLabel;
 
 namespace detail {
 
@@ -22,6 +23,9 @@ class TRenderer {
   // page, one answer or one posted value, during which no control is added, removed or
   // moved to another parent.
   const std::vector<TIWControl*>& ChildrenOf(const TIWControl* container) const;
+  // The first visible label of the form, in component order, whose FocusControl is
+  // `control`; nullptr for none. From an index made on the first call, likewise.
+  const TIWLabel* LabelOf(const TIWControl& control) const;
   // The control's element with its children; a placeholder for an invisible control.
   void Render(const TIWControl& control, std::string& out);
   void RenderChildren(const TIWControl* container, std::string& out);
@@ -44,12 +48,17 @@ class TRenderer {
  private:
   friend class ::TIWRenderContext;
   void ControlChanges(TIWControl& control, std::string& out);
+  void Index() const;
 
   const TIWAppForm& FForm;
   bool FSelfOnly = false;
   // Children by parent, for ChildrenOf. Asking the form's component list for every control
   // of an answer (a cast per component each time) cost more than the rest of a tree click.
   mutable std::unordered_map<const TIWControl*, std::vector<TIWControl*>> FChildren;
+  // Labels by the control they name: every tree and edit of an answer asks (a scan of the
+  // form's components each, as many times as the answer compares elements).
+  mutable std::unordered_map<const TIWControl*, std::vector<const TIWLabel*>> FLabels;
+  mutable bool FLabelsIndexed = false;
   mutable bool FIndexed = false;
   std::string FHashBuffer;  // SelfHash's
 };

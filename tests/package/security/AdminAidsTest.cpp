@@ -155,6 +155,32 @@ TEST_F(AdminAidsTest, PanelsShowTheHighlightedUsersPermissionsAndThePermissionsH
 
 namespace {
 
+TEST_F(AdminAidsTest, AGrantAddsItsHolderInPlaceAndTheRowsBeforeItAreNotSentAgain) {
+  Seed({"amy", "bob", "cat"}, {}, {"Ship", "Pack"},
+       {{"amy", "Ship"}, {"cat", "Ship"}, {"cat", "Pack"}});
+  OpenWithAids();
+  TEffectivePermissionsPanel& p = Form->EffectivePermissions();
+  ClickItem(Form->tvUsers, "bob");
+  ClickItem(Form->tvPermissions, "Ship");
+  ASSERT_EQ(p.tvPermissionHolders->Items().Count(), 2);
+  const std::uint32_t amy = p.tvPermissionHolders->Items()[0]->Id();
+  const std::string answer = Click(Form->btAddPermisson).Body;
+  EXPECT_EQ(p.lbPermissionHolders->Caption(), "3 users hold Ship:");
+  EXPECT_EQ(p.lbUserAccess->Caption(), "bob holds 1 permission:");
+  ASSERT_EQ(p.tvPermissionHolders->Items().Count(), 3);
+  const std::vector<std::string> want = {"amy (direct)", "bob (direct)", "cat (direct)"};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(TTreeFind::CaptionText(p.tvPermissionHolders->Items()[i]->Caption()), want[i]);
+  EXPECT_EQ(p.tvPermissionHolders->Items()[0]->Id(), amy);
+  EXPECT_EQ(answer.find("amy <span class=\"zam-route\">"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("bob <span class=\"zam-route\">"), std::string::npos) << answer;
+  // Another permission's holders replace the list.
+  ClickItem(Form->tvPermissions, "Pack");
+  EXPECT_EQ(p.lbPermissionHolders->Caption(), "1 user holds Pack:");
+  ASSERT_EQ(p.tvPermissionHolders->Items().Count(), 1);
+  EXPECT_EQ(TTreeFind::CaptionText(p.tvPermissionHolders->Items()[0]->Caption()), "cat (direct)");
+}
+
 TEST_F(AdminAidsTest, HistoryListsTheChangesNewestFirstFilteredAndLeadsToTheirItems) {
   SeedShop();
   Db->Manager().SetCurrentUser("ann");
