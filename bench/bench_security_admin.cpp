@@ -10,109 +10,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "core/SecurityDatabase.h"
+#include "bench/BigSecurityForm.h"
 #include "package/security/EffectivePermissionsPanel.h"
-#include "package/security/HistoryPage.h"
-#include "package/security/TreeViewSink.h"
-#include "package/security/uIWSecDlg.h"
-#include "package/security/uIWSecDlgForm.h"
-#include "platform/web/TestSession.h"
 
 namespace {
 
-constexpr int kUsers = 10001, kGroups = 1000, kPermissions = 524, kUserGrants = 100000,
-              kGroupGrants = 20000, kMemberships = 30000, kAudit = 100000;
-
-struct TBig {
-  TBig() {
-    char name[] = "/tmp/zam-bench-admin-XXXXXX";
-    Dir = mkdtemp(name);
-    Store = OpenSecurityStore(nullptr, Dir + "/big.db", {});
-    Store->Tables().WithConnection([](TDbConnection& c) {
-      c.Transaction([&] {
-        char a[32], b[32];
-        for (int i = 0; i < kUsers; ++i) {
-          snprintf(a, sizeof a, "user%05d", i);
-          c.ExecSQL("INSERT INTO zam_users (\"UserName\") VALUES (?)", {std::string(a)});
-        }
-        for (int i = 0; i < kGroups; ++i) {
-          snprintf(a, sizeof a, "group%05d", i);
-          c.ExecSQL("INSERT INTO zam_groups (\"GroupName\") VALUES (?)", {std::string(a)});
-        }
-        for (int i = 0; i < kPermissions; ++i) {
-          snprintf(a, sizeof a, "perm%05d", i);
-          c.ExecSQL("INSERT INTO zam_permissions (\"PermissionName\") VALUES (?)",
-                    {std::string(a)});
-        }
-        auto pairs = [&](const char* sql, const char* sa, const char* sb, int count, int subjects,
-                         int objects) {
-          for (int k = 0; k < count; ++k) {
-            const int s = k % subjects, o = (k / subjects * 7919 + s * 31) % objects;
-            snprintf(a, sizeof a, "%s%05d", sa, s);
-            snprintf(b, sizeof b, "%s%05d", sb, o);
-            c.ExecSQL(sql, {std::string(a), std::string(b)});
-          }
-        };
-        pairs("INSERT OR IGNORE INTO zam_user_permissions VALUES (?, ?)", "user", "perm",
-              kUserGrants, kUsers, kPermissions);
-        pairs("INSERT OR IGNORE INTO zam_group_permissions VALUES (?, ?)", "group", "perm",
-              kGroupGrants, kGroups, kPermissions);
-        pairs("INSERT OR IGNORE INTO zam_group_members VALUES (?, ?)", "user", "group",
-              kMemberships, kUsers, kGroups);
-        for (int k = 0; k < kAudit; ++k) {
-          snprintf(a, sizeof a, "[\"user%05d\",\"perm%05d\"]", k % kUsers, k % kPermissions);
-          c.ExecSQL(
-              "INSERT INTO zam_audit (\"At\", \"UserName\", \"TableName\", \"RecordKey\", "
-              "\"Operation\", \"NewValues\") VALUES ('2026-12-24 10:00:00', 'admin', "
-              "'UserBindary.UserPermissions', ?, 'insert', '{}')",
-              {std::string(a)});
-        }
-      });
-    });
-    Db = Store->NewDatabase();
-    Db->Manager().SetCurrentUser("user00000");
-    Dlg = std::make_unique<TzamIWSecurityDlg>(nullptr);
-    Dlg->SetSecurityManager(&Db->Manager());
-    Dlg->SetShowEffectivePermissions(true);
-    Dlg->SetShowCommandFeedback(true);
-    Dlg->SetNamedConfirmations(true);
-    Dlg->SetShowHistory(true);
-    Dlg->SetShowFindBoxes(true);
-    Dlg->SetShowAccountStatus(true);
-    Dlg->Execute();
-    Form = dynamic_cast<TIWSecDlgForm*>(Session.ActiveForm());
-    Session.Load();
-  }
-  ~TBig() {
-    Dlg.reset();
-    Db.reset();
-    Store.reset();
-    std::filesystem::remove_all(Dir);
-  }
-  TIWTreeViewItem* Top(TIWTreeView* tree, const std::string& name) {
-    for (int i = 0; i < tree->Items().Count(); ++i)
-      if (!tree->Items()[i]->Parent() && SecItemName(*tree->Items()[i]) == name)
-        return tree->Items()[i];
-    return nullptr;
-  }
-
-  std::string Dir;
-  std::unique_ptr<TzamSecurityStore> Store;
-  std::unique_ptr<TzamSecurityDatabase> Db;
-  std::unique_ptr<TzamIWSecurityDlg> Dlg;
-  TIWTestSession Session{[] { return CreateIWForm<TIWAppForm>(); }};
-  TIWSecDlgForm* Form = nullptr;
-};
-
-TBig& Big() {
-  static TBig big;
-  return big;
-}
+using bench::Big;
+using bench::TBig;
 
 using TClock = std::chrono::steady_clock;
 double Since(TClock::time_point t0) {
