@@ -222,6 +222,20 @@ bool TTableStore::ApplyChangesLocked(Table& t) {
 void TTableStore::Publish(Table& t, std::shared_ptr<const TRowSet> rows) {
   t.Rows = std::move(rows);
   FGeneration.fetch_add(1, std::memory_order_acq_rel);
+  std::lock_guard lock(FListenerMutex);
+  for (const auto& [id, listener] : FListeners) listener();
+}
+
+uint64_t TTableStore::Subscribe(std::function<void()> onChange) {
+  std::lock_guard lock(FListenerMutex);
+  const uint64_t id = ++FLastListener;
+  FListeners.emplace(id, std::move(onChange));
+  return id;
+}
+
+void TTableStore::Unsubscribe(uint64_t id) {
+  std::lock_guard lock(FListenerMutex);
+  FListeners.erase(id);
 }
 
 const std::vector<TColumnDef>& TTableStore::Columns(const std::string& table) {

@@ -99,6 +99,13 @@ class TTableStore {
   // Moves whenever any table gets a new version: a cheap "anything changed?" for caches.
   uint64_t Generation() const { return FGeneration.load(std::memory_order_acquire); }
 
+  // Tells of every new version of any table (this process's writes and what Sync took in):
+  // onChange runs on the thread that made it, with the store's locks held, so it must not
+  // call into the store, block or throw; it hands the work off (a page asks for a push).
+  // Returns an id for Unsubscribe, after which onChange is neither running nor called.
+  uint64_t Subscribe(std::function<void()> onChange);
+  void Unsubscribe(uint64_t id);
+
  private:
   struct Index;
   struct Table;
@@ -138,4 +145,7 @@ class TTableStore {
   std::vector<Table*> FTxTables;
   std::set<std::string> FAppendOnly;  // lower-case names (FIoMutex)
   std::atomic<int64_t> FLastSync{0};  // steady clock, nanoseconds
+  std::mutex FListenerMutex;          // taken inside FStateMutex, never around it
+  std::map<uint64_t, std::function<void()>> FListeners;  // FListenerMutex
+  uint64_t FLastListener = 0;                            // FListenerMutex
 };

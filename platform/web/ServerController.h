@@ -14,22 +14,28 @@
 // 429.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "platform/web/Application.h"
+#include "platform/web/PushChannel.h"
 #include "platform/web/http/HealthRoutes.h"
 #include "platform/web/http/HttpServer.h"
 #include "platform/web/http/SessionStore.h"
 
-// What a session keeps: its application.
+// What a session keeps: its application, and its push connection (PushChannel.h).
 class TIWSessionState : public TSessionState {
  public:
-  explicit TIWSessionState(std::unique_ptr<TIWApplication> app) : FApp(std::move(app)) {}
+  explicit TIWSessionState(std::unique_ptr<TIWApplication> app)
+      : FPush(std::make_shared<TPushChannel>()), FApp(std::move(app)) {}
   TIWApplication& App() { return *FApp; }
+  // Shared with the wake-ups, which may come after the session has gone.
+  const std::shared_ptr<TPushChannel>& Push() const { return FPush; }
 
  private:
+  std::shared_ptr<TPushChannel> FPush;  // outlives FApp: the forms' wake-ups point to it
   std::unique_ptr<TIWApplication> FApp;
 };
 
@@ -98,12 +104,17 @@ class TIWServer {
   // fresh: start a new session whatever the request's cookie names.
   void HandlePage(const TRequestPtr& request, const THttpResponder& respond, bool fresh = false);
   void HandleEvent(const TRequestPtr& request, const THttpResponder& respond);
+  // GET PushPath: the session's event stream (PushChannel.h), under the events' rules.
+  void HandlePushStream(const THttpRequest& request, const THttpResponder& respond);
+  // From any thread: a push turn for the session soon, unless one is scheduled already.
+  void Wake(const std::weak_ptr<TWebSession>& session);
+  void PushTurn(const TWebSessionPtr& session);
   // The turns of a request in its session's queue.
   void PageTurn(const TWebSessionPtr& session, bool isNew, const TRequestPtr& request,
                 const THttpResponder& respond);
   void EventTurn(const TWebSessionPtr& session, const TRequestPtr& request,
                  const THttpResponder& respond);
-  TIWApplication& AppOf(TWebSession& session);
+  TIWApplication& AppOf(const TWebSessionPtr& session);
   // Under the session's request lock. False when OnRequest ends the session (the caller
   // removes it from the store after unlocking).
   bool AdmitLocked(TWebSession& session);
@@ -111,6 +122,8 @@ class TIWServer {
                     THttpResponse& response, bool newSession);
 
   TIWFormFactory FMainForm;
+  // Cleared first when the server goes, so that a late wake-up schedules nothing.
+  std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
   std::function<void(TIWApplication&)> FOnNewSession;
   std::function<bool(TIWApplication&)> FOnRequest;
   TWebSessionStore FSessions;

@@ -69,6 +69,7 @@ std::string TFormCycle::Page(TIWAppForm& form, const std::string& csrf, const st
       .Attr("action", TIWApplication::EventPath)
       .Attr("method", "post")
       .Attr("data-lock", form.LockOnSubmit() ? "1" : "0")
+      .Attr("data-zam-push", form.OnPush() ? TIWApplication::PushPath : "")
       .Attr("hx-sync", "this:queue all")
       .Attr("autocomplete", "off")
       .End();

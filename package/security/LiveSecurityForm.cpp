@@ -1,0 +1,91 @@
+#include "package/security/LiveSecurityForm.h"
+
+#include <vector>
+
+#include "core/SecurityManager.h"
+#include "package/security/TreeViewSink.h"
+#include "package/security/uIWSecDlgForm.h"
+#include "platform/data/StoreTable.h"
+#include "platform/data/TableStore.h"
+#include "platform/web/Application.h"
+
+namespace {
+
+TStoreTable* StoreOf(TDataSet* ds) {
+  auto* t = dynamic_cast<TStoreTable*>(ds);
+  return t && t->Store() && !t->TableName().empty() ? t : nullptr;
+}
+
+}  // namespace
+
+TLiveSecurityForm::TLiveSecurityForm(TIWSecDlgForm& form) : FForm(form) {
+  TzamSecurityManager* manager = form.SecurityManager();
+  TIWApplication* app = form.WebApplication();
+  if (!manager || !app || !app->Waker()) return;
+  TzamUserBindary& users = *manager->UserBindary();
+  TzamGroupBindary& groups = *manager->GroupBindary();
+  const std::array<TDataSet*, kTables> sets{
+      users.FindDataSet(),
+      users.UserPermissions()->FindDataSet(),
+      groups.FindDataSet(),
+      groups.GroupPermissions()->FindDataSet(),
+      groups.GroupMembershipBindary()->FindDataSet(),
+      manager->PermissionBindary()->FindDataSet(),
+  };
+  for (std::size_t i = 0; i < kTables; ++i) {
+    TStoreTable* t = StoreOf(sets[i]);
+    // All six in one store, or the form cannot tell what changed: no live updates then.
+    if (!t || (FStore && t->Store() != FStore)) return;
+    FStore = t->Store();
+    FNames[i] = t->TableName();
+  }
+  for (std::size_t i = 0; i < kTables; ++i) Moved(i);
+  // The waker only schedules a turn: it runs with the store's locks held.
+  FListener = FStore->Subscribe(app->Waker());
+  form.SetOnPush([this](TObject*) { Push(); });
+}
+
+TLiveSecurityForm::~TLiveSecurityForm() {
+  if (FListener) FStore->Unsubscribe(FListener);
+}
+
+bool TLiveSecurityForm::Moved(std::size_t table) {
+  std::shared_ptr<const TRowSet> now = FStore->Rows(FNames[table]);
+  if (!FSeen[table].owner_before(now) && !now.owner_before(FSeen[table])) return false;
+  FSeen[table] = now;
+  return true;
+}
+
+void TLiveSecurityForm::Push() {
+  if (!FStore) return;
+  // What other servers wrote is taken in here too, when the store's interval allows.
+  FStore->SyncIfDue();
+  bool trees = false;
+  for (std::size_t i = 0; i + 1 < kTables; ++i) trees = Moved(i) || trees;
+  const bool permissions = Moved(kTables - 1);
+  if (!FForm.IsPostBack) return;  // the first render builds them from what is there then
+  if (!trees && !permissions) return;
+  // A rebuild leaves its items collapsed; what the person had opened stays open.
+  const std::array<TIWTreeView*, 6> all{FForm.tvUsers,        FForm.tvPermissions,
+                                        FForm.tvGroups,       FForm.tvPermGroups,
+                                        FForm.tvGroupMembers, FForm.tvUserMembers};
+  std::array<std::vector<TSecItemKey>, 6> open;
+  for (std::size_t t = 0; t < all.size(); ++t)
+    for (int i = 0; i < all[t]->Items().Count(); ++i)
+      if (const TIWTreeViewItem* item = all[t]->Items().Items(i); item->Expanded())
+        open[t].push_back(SecItemKeyOf(*item));
+  // As after an editor's OK: the three refreshes keep each other's highlights.
+  if (trees) {
+    FForm.RefreshUsers();
+    FForm.RefreshGroups();
+    FForm.RefreshMembership();
+  }
+  if (permissions) FForm.RefreshPermissions();
+  for (std::size_t t = 0; t < all.size(); ++t)
+    for (const TSecItemKey& key : open[t])
+      if (TIWTreeViewItem* item = FindSecItem(*all[t], key)) item->SetExpanded(true);
+}
+
+void TIWSecDlgForm::SetLiveUpdates(bool on) {
+  if (on && !FLive) FLive = std::make_unique<TLiveSecurityForm>(*this);
+}
