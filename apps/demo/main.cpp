@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
       // shared by the requests that arrive meanwhile); the permission checks it makes then
       // need not ask the database again.
       store->Tables().SetSyncInterval(std::chrono::milliseconds(250));
+      // What the other instances commit reaches the open forms at once (PostgreSQL only).
+      store->Tables().ListenToOtherServers();
       SetDemoStore(store.get());
       TIWAppForm::SetAsMainForm<TDemoSignInForm>();
     }
