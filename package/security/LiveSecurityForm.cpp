@@ -43,6 +43,15 @@ TLiveSecurityForm::TLiveSecurityForm(TIWSecDlgForm& form) : FForm(form) {
   // The waker only schedules a turn: it runs with the store's locks held.
   FListener = FStore->Subscribe(app->Waker());
   form.SetOnPush([this](TObject*) { Push(); });
+  // What was missed under an editor is taken in when the form shows again.
+  TNotifyEvent render = form.OnRender();
+  form.SetOnRender([this, render](TObject* sender) {
+    if (FMissed && FForm.WebApplication()->ActiveForm() == &FForm) {
+      FMissed = false;
+      Push();
+    }
+    if (render) render(sender);
+  });
 }
 
 TLiveSecurityForm::~TLiveSecurityForm() {
@@ -58,6 +67,12 @@ bool TLiveSecurityForm::Moved(std::size_t table) {
 
 void TLiveSecurityForm::Push() {
   if (!FStore) return;
+  // An editor on top has a record of these tables in edit: reading them through their
+  // datasets now would move it.
+  if (FForm.WebApplication()->ActiveForm() != &FForm) {
+    FMissed = true;
+    return;
+  }
   // What other servers wrote is taken in here too, when the store's interval allows.
   FStore->SyncIfDue();
   bool trees = false;

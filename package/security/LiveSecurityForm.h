@@ -44,4 +44,5 @@ class TLiveSecurityForm {
   std::array<std::string, kTables> FNames;
   // The version each tree was last refreshed from: weak, so that no old rows stay alive.
   std::array<std::weak_ptr<const TRowSet>, kTables> FSeen;
+  bool FMissed = false;  // a push came while another form was on top
 };

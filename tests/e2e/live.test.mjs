@@ -131,6 +131,20 @@ describe("live security forms in chromium", () => {
     assert.equal(await other.evaluate(() => window.zam.stream.readyState), 1);
   });
 
+  test("what changed while an editor was open shows when the form comes back", async () => {
+    await other.getByRole("tab", { name: "Users" }).click();
+    await toForm(other, () => button(other, "Add User").click());
+    await clickItem(one, "TVUSERS", "auditor");
+    await clickItem(one, "TVPERMISSIONS", "Administer security");
+    await button(one, "Add Permisson").click();
+    await settled(one);
+    // The editor's fields are the other administrator's: nothing in them moved.
+    await other.locator("#EDUSERNAME input").fill("half-typed");
+    await toForm(other, () => button(other, "Cancel").click());
+    await expand(other, "TVUSERS", "auditor");
+    await arrives(other, "TVUSERS", "Administer security", "auditor");
+  });
+
   test("a highlighted user another administrator removes is no highlight", async () => {
     await other.getByRole("tab", { name: "Users" }).click();
     await clickItem(other, "TVUSERS", NEW_USER);
