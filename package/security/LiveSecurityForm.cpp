@@ -41,7 +41,11 @@ TLiveSecurityForm::TLiveSecurityForm(TIWSecDlgForm& form) : FForm(form) {
   }
   for (std::size_t i = 0; i < kTables; ++i) Moved(i);
   // The waker only schedules a turn: it runs with the store's locks held.
-  FListener = FStore->Subscribe(app->Waker());
+  // What the session writes itself, its own command has shown already (and marked): a push
+  // after it would only reset the looks that command set.
+  FListener = FStore->Subscribe([app, wake = app->Waker()] {
+    if (TIWApplication::Current() != app) wake();
+  });
   form.SetOnPush([this](TObject*) { Push(); });
   // What was missed under an editor is taken in when the form shows again.
   TNotifyEvent render = form.OnRender();
@@ -75,11 +79,15 @@ void TLiveSecurityForm::Push() {
   }
   // What other servers wrote is taken in here too, when the store's interval allows.
   FStore->SyncIfDue();
-  bool trees = false;
-  for (std::size_t i = 0; i + 1 < kTables; ++i) trees = Moved(i) || trees;
-  const bool permissions = Moved(kTables - 1);
+  bool moved[kTables];
+  for (std::size_t i = 0; i < kTables; ++i) moved[i] = Moved(i);
+  // Users and their grants fill the two user trees; groups, their grants and the membership
+  // the group trees, whose members come with the membership refresh after them.
+  const bool users = moved[0] || moved[1];
+  const bool groups = moved[2] || moved[3] || moved[4];
+  const bool permissions = moved[5];
   if (!FForm.IsPostBack) return;  // the first render builds them from what is there then
-  if (!trees && !permissions) return;
+  if (!users && !groups && !permissions) return;
   // A rebuild leaves its items collapsed; what the person had opened stays open.
   const std::array<TIWTreeView*, 6> all{FForm.tvUsers,        FForm.tvPermissions,
                                         FForm.tvGroups,       FForm.tvPermGroups,
@@ -89,9 +97,10 @@ void TLiveSecurityForm::Push() {
     for (int i = 0; i < all[t]->Items().Count(); ++i)
       if (const TIWTreeViewItem* item = all[t]->Items().Items(i); item->Expanded())
         open[t].push_back(SecItemKeyOf(*item));
-  // As after an editor's OK: the three refreshes keep each other's highlights.
-  if (trees) {
-    FForm.RefreshUsers();
+  // Only the trees whose tables moved, so that the others send nothing; the refreshes keep
+  // each other's highlights as after an editor's OK.
+  if (users) FForm.RefreshUsers();
+  if (groups) {
     FForm.RefreshGroups();
     FForm.RefreshMembership();
   }

@@ -193,6 +193,9 @@ bool TIWApplication::HandlePush() {
   if (FPushedForm != form->FormId()) FPushed.clear();
   FPushedForm = form->FormId();
   FPushed += changes;
+  // A page that does not fetch them gets the whole page instead of an ever longer answer.
+  constexpr std::size_t kMaxPushed = 256 * 1024;
+  if (FPushed.size() > kMaxPushed) return reload();
   return FPushReload || !FPushed.empty();
 }
 

@@ -19,8 +19,8 @@ class TPushChannel : public std::enable_shared_from_this<TPushChannel> {
  public:
   ~TPushChannel();
 
-  // Takes the stream a page opened and tells it at once to fetch, so that a page that
-  // (re)connects catches up on what changed while it had no stream.
+  // Takes the stream a page opened and tells it at once to fetch what push turns kept for it
+  // (the server then runs a push turn for what changed while no page listened).
   void Open(const std::shared_ptr<THttpEventStream>& stream);
   // Tells the page that changes wait; false when no page listens.
   bool Nudge();

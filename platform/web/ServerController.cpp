@@ -305,6 +305,8 @@ void TIWServer::HandlePushStream(const THttpRequest& request, const THttpRespond
   response.SetEventStream(stream);
   respond.Send(std::move(response));
   channel->Open(stream);
+  // What changed while no page listened (push turns wait for one) is worked out now.
+  Wake(session);
 }
 
 void TIWServer::Wake(const std::weak_ptr<TWebSession>& weak) {
@@ -325,6 +327,8 @@ void TIWServer::PushTurn(const TWebSessionPtr& session) {
   auto* state = session->StateAs<TIWSessionState>();
   if (!state) return;
   state->Push()->Begin();
+  // Nobody to tell: the turn runs when a page opens its stream.
+  if (!state->Push()->Connected()) return;
   // A sign-in that no longer holds is ended by the page's next request.
   if (!AdmitLocked(*session)) return;
   TIWApplication& app = state->App();

@@ -115,25 +115,40 @@ TEST(PushServer, AWakeUpRunsThePushAndTheNextEventCarriesWhatItChanged) {
   EXPECT_EQ(head->Status, 200);
   EXPECT_EQ(head->Header("Content-Type"), "text/event-stream; charset=utf-8");
   EXPECT_EQ(head->Header("Content-Length"), "");
-  // At once: whatever changed while the page had no stream is to be fetched.
+  // At once: what push turns kept is to be fetched; then the turn for what changed while no
+  // page listened runs (this form's push always changes its label).
   ASSERT_TRUE(stream.ReadUntil("event: push\ndata: \n\n").has_value());
-  TRawResponse nothing = page.Post("", "push");
-  EXPECT_EQ(nothing.Status, 200);
-  EXPECT_FALSE(Contains(nothing.Body, "pushed"));
+  ASSERT_TRUE(stream.ReadUntil("event: push\ndata: \n\n").has_value());
+  TRawResponse caughtUp = page.Post("", "push");
+  EXPECT_EQ(caughtUp.Status, 200);
+  EXPECT_TRUE(Contains(caughtUp.Body, "pushed 1")) << caughtUp.Body;
+  EXPECT_FALSE(Contains(page.Post("", "push").Body, "pushed"));
 
   ASSERT_NE(s.App, nullptr);
   s.App->Waker()();
   ASSERT_TRUE(stream.ReadUntil("event: push\ndata: \n\n").has_value());
-  EXPECT_EQ(s.Pushes.load(), 1);
+  EXPECT_EQ(s.Pushes.load(), 2);
   // A click fetches it too, before its own changes; the fetch after it has nothing left.
   TRawResponse click = page.Post("BTGO", "click");
   EXPECT_EQ(click.Status, 200);
-  EXPECT_TRUE(Contains(click.Body, "pushed 1")) << click.Body;
+  EXPECT_TRUE(Contains(click.Body, "pushed 2")) << click.Body;
   EXPECT_FALSE(Contains(page.Post("", "push").Body, "pushed"));
+}
 
-  s.App->Waker()();
+TEST(PushServer, WakeUpsWhileNoPageListensComeToOneTurnWhenAPageDoes) {
+  TPushServer s;
+  TPage page{s.Server.Port()};
+  ASSERT_NO_FATAL_FAILURE(page.Load());
+  ASSERT_NE(s.App, nullptr);
+  for (int i = 0; i < 3; ++i) s.App->Waker()();
+  EXPECT_FALSE(Contains(page.Post("BTGO", "click").Body, "pushed"));
+  TTestConnection stream(page.Port);
+  stream.Send(page.Stream(page.Csrf));
+  ASSERT_TRUE(stream.Read().has_value());
   ASSERT_TRUE(stream.ReadUntil("event: push\ndata: \n\n").has_value());
-  EXPECT_TRUE(Contains(page.Post("", "push").Body, "pushed 2"));
+  ASSERT_TRUE(stream.ReadUntil("event: push\ndata: \n\n").has_value());
+  EXPECT_TRUE(Contains(page.Post("", "push").Body, "pushed 1"));
+  EXPECT_EQ(s.Pushes.load(), 1);
 }
 
 TEST(PushServer, ANewerStreamOfTheSessionReplacesTheOne) {
@@ -143,6 +158,7 @@ TEST(PushServer, ANewerStreamOfTheSessionReplacesTheOne) {
   TTestConnection first(page.Port);
   first.Send(page.Stream(page.Csrf));
   ASSERT_TRUE(first.Read().has_value());
+  ASSERT_TRUE(first.ReadUntil("event: push\ndata: \n\n").has_value());
   ASSERT_TRUE(first.ReadUntil("event: push\ndata: \n\n").has_value());
   TTestConnection second(page.Port);
   second.Send(page.Stream(page.Csrf));
