@@ -62,8 +62,9 @@ describe("live security forms in chromium", () => {
       .locator(`#${tree} [role=treeitem][aria-selected=true] .zam-cap`)
       .evaluateAll((cs) => cs.map((c) => c.textContent));
 
-  async function administrator() {
-    const page = await (await browser.newContext({ viewport: { width: 1280, height: 720 } })).newPage();
+  // A short window, so that the page has somewhere to be scrolled to.
+  async function administrator(height = 720) {
+    const page = await (await browser.newContext({ viewport: { width: 1280, height } })).newPage();
     page.on("pageerror", (e) => assert.fail(`page error: ${e.message}`));
     await page.goto(demo.url);
     await page.waitForSelector("body[data-zam-ready]");
@@ -81,7 +82,7 @@ describe("live security forms in chromium", () => {
     demo = await startDemo(["--admin-password-file", file]);
     browser = await launchBrowser();
     one = await administrator();
-    other = await administrator();
+    other = await administrator(400);
   });
 
   after(async () => {
@@ -107,6 +108,10 @@ describe("live security forms in chromium", () => {
       return rows.map((c) => c.textContent).find((p) => p.toLowerCase().includes("a") && !granted.has(p));
     });
     assert.ok(permission, await other.locator("#TVPERMISSIONS").innerHTML());
+    const scrolled = () => other.evaluate(() => window.scrollY);
+    await other.evaluate(() => window.scrollTo(0, 120));
+    const scroll = await scrolled();
+    assert.ok(scroll > 0, "the page can be scrolled");
 
     await clickItem(one, "TVUSERS", "admin");
     await clickItem(one, "TVPERMISSIONS", permission);
@@ -114,6 +119,7 @@ describe("live security forms in chromium", () => {
     await settled(one);
     await arrives(other, "TVUSERS", permission, "admin");
 
+    assert.equal(await scrolled(), scroll);
     await toForm(one, () => button(one, "Add User").click());
     await one.locator("#EDUSERNAME input").fill(NEW_USER);
     await one.locator("#EDPASSWORD input").fill("live-Pa55-Qz7w");
