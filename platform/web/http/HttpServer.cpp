@@ -298,6 +298,8 @@ class THttpServerImpl {
   std::vector<net::executor_work_guard<net::io_context::executor_type>> Work;
   std::optional<TAcceptor> Acceptor;
   std::optional<TTimer> AcceptRetry;
+  std::optional<TTimer> Heartbeat;  // event streams' comment lines (EventStreamHeartbeat)
+  void Beat();
 
  public:
   // Runs the handler when TWebServerConfig::HandlerThreads is set. Destroyed (joined) before
@@ -357,6 +359,9 @@ class TConnection : public std::enable_shared_from_this<TConnection>,
       // Otherwise the answer under way goes out with "Connection: close" and we close then.
     });
   }
+
+  // A comment line on an event stream; nothing on any other connection. From any thread.
+  void Heartbeat() { Write(":\n\n"); }
 
   // From any thread (THttpEventStream::TSink).
   void Write(std::string text) override {
@@ -784,6 +789,7 @@ THttpServerImpl::~THttpServerImpl() {
   Stop();
   Acceptor.reset();
   AcceptRetry.reset();
+  Heartbeat.reset();
 }
 
 void THttpServerImpl::Start() {
@@ -808,15 +814,35 @@ void THttpServerImpl::Start() {
   if (ec) fail("listen on");
   BoundPort = Acceptor->local_endpoint().port();
   AcceptRetry.emplace(Acceptor->get_executor());
+  Heartbeat.emplace(Acceptor->get_executor());
   Started = true;
 
   if (Config.HandlerThreads > 0) HandlerPool.emplace(Config.HandlerThreads);
   for (auto& loop : Loops) Work.push_back(net::make_work_guard(*loop));
   DoAccept();
+  if (Config.EventStreamHeartbeat.count() > 0) Beat();
   for (auto& loop : Loops) {
     Threads.emplace_back([&loop = *loop] { loop.run(); });
     ThreadIds.push_back(Threads.back().get_id());
   }
+}
+
+// One timer for the whole server: each beat asks every connection, and only event streams
+// write. An idle stream keeps no timer of its own.
+void THttpServerImpl::Beat() {
+  Heartbeat->expires_after(Config.EventStreamHeartbeat);
+  Heartbeat->async_wait([this](beast::error_code ec) {
+    if (ec || Stopping) return;
+    std::vector<std::shared_ptr<TConnection>> live;
+    {
+      std::lock_guard lock(ConnMutex);
+      live.reserve(Connections.size());
+      for (auto& [ptr, weak] : Connections)
+        if (auto c = weak.lock()) live.push_back(std::move(c));
+    }
+    for (auto& c : live) c->Heartbeat();
+    Beat();
+  });
 }
 
 void THttpServerImpl::DoAccept() {
@@ -885,6 +911,7 @@ void THttpServerImpl::Stop() {
     beast::error_code ec;
     Acceptor->close(ec);
     AcceptRetry->cancel();
+    Heartbeat->cancel();
     closed.set_value();
   });
   closed.get_future().wait();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -73,8 +74,9 @@ TWebServerConfig Small() {
 struct TPushServer {
   std::atomic<int> Pushes{0};
   TIWApplication* App = nullptr;  // the one session's
-  TIWServer Server{Small(), [this] { return CreateIWForm<TPushedForm>(&Pushes); }};
-  TPushServer() {
+  TIWServer Server;
+  explicit TPushServer(TWebServerConfig config = Small())
+      : Server(config, [this] { return CreateIWForm<TPushedForm>(&Pushes); }) {
     Server.SetOnNewSession([this](TIWApplication& app) { App = &app; });
     Server.Start();
   }
@@ -166,6 +168,25 @@ TEST(PushServer, ANewerStreamOfTheSessionReplacesTheOne) {
   ASSERT_TRUE(first.ReadUntil("event: replaced\ndata: \n\n").has_value());
   EXPECT_TRUE(first.ClosedByPeer());
   ASSERT_TRUE(second.ReadUntil("event: push\ndata: \n\n").has_value());
+}
+
+TEST(PushServer, AQuietStreamGetsCommentLinesSoThatProxiesKeepIt) {
+  TWebServerConfig config = Small();
+  config.EventStreamHeartbeat = std::chrono::milliseconds(20);
+  TPushServer s(config);
+  TPage page{s.Server.Port()};
+  ASSERT_NO_FATAL_FAILURE(page.Load());
+  TTestConnection stream(page.Port);
+  stream.Send(page.Stream(page.Csrf));
+  ASSERT_TRUE(stream.Read().has_value());
+  ASSERT_TRUE(stream.ReadUntil("event: push\ndata: \n\n").has_value());
+  ASSERT_TRUE(stream.ReadUntil(":\n\n").has_value());
+  ASSERT_TRUE(stream.ReadUntil(":\n\n").has_value());
+  // The page's other connections are not written to.
+  TTestConnection idle(page.Port);
+  auto r = idle.Get("/", "Cookie: " + page.Cookie + "\r\n");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->Status, 200);
 }
 
 TEST(PushServer, APageWhoseFormsHearNothingOpensNoStream) {
