@@ -86,13 +86,14 @@ TEST_F(PgListen, AnotherServersCommittedWriteReachesTheSubscribersWithoutASyncHe
   EXPECT_EQ(Keys(*Here), "ab");
 }
 
-TEST_F(PgListen, AWriteInsideATransactionIsAnnouncedOnlyOnceCommitted) {
+TEST_F(PgListen, ATransactionReachesTheOtherOnceCommittedAndOneTakenBackNever) {
   ASSERT_EQ(Keys(*Here), "a");
   std::mutex m;
   std::condition_variable told;
-  std::string seen;
+  int versions = 0;
   const uint64_t id = Here->Subscribe([&] {
     std::lock_guard lock(m);
+    ++versions;
     told.notify_all();
   });
   EXPECT_THROW(There->Transaction([&] {
@@ -101,12 +102,15 @@ TEST_F(PgListen, AWriteInsideATransactionIsAnnouncedOnlyOnceCommitted) {
   }),
                EDatabaseError);
   There->Transaction([&] { There->Insert("t", {TVariant("c"), TVariant(3)}, {true, true}); });
-  {
-    std::unique_lock lock(m);
-    ASSERT_TRUE(told.wait_for(lock, 30s, [&] {
-      seen = Keys(*Here);
-      return seen.find('c') != std::string::npos;
-    }));
+  // The rows are read outside the lock the subscriber takes under the store's.
+  std::string seen;
+  for (int heard = 0; seen.find('c') == std::string::npos;) {
+    {
+      std::unique_lock lock(m);
+      ASSERT_TRUE(told.wait_for(lock, 30s, [&] { return versions > heard; }));
+      heard = versions;
+    }
+    seen = Keys(*Here);
   }
   Here->Unsubscribe(id);
   EXPECT_EQ(seen, "ac");
