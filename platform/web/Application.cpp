@@ -209,7 +209,8 @@ TIWAnswer TIWApplication::HandleEvent(const TIWEvent& event) {
     TScope scope(*this);
     FreeReleased();
     TIWAppForm* form = ActiveForm();
-    if (!form || form->FormId() != event.FormId)
+    // Only a page whose form hears of outside changes fetches them.
+    if (!form || form->FormId() != event.FormId || !form->OnPush())
       answer = Reload();
     else
       answer.Kind = TIWAnswer::akChanges;
