@@ -148,8 +148,8 @@ class TIWApplication {
   TIWAnswer Reload();
   TIWAnswer Answer(const TIWEvent& event);
 
-  // What push turns changed on the active form, not yet carried by an answer.
   std::function<void()> FWaker;
+  // What push turns changed on the active form, not yet carried by an answer.
   std::string FPushed;
   std::string FPushedForm;   // the form FPushed is about
   bool FPushReload = false;  // a push turn left another form on top: the page loads again

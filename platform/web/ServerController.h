@@ -1,7 +1,9 @@
 // TIWServer: the web application's server. It owns the HTTP server and the session store,
 // gives every new browser session a TIWApplication showing the main form, and routes
-// requests: internal files (icons, the framework's scripts), page loads (GET /), and events
-// (POST /zam/event, with the session's CSRF token and an Origin check).
+// requests: internal files (icons, the framework's scripts), page loads (GET /), events
+// (POST /zam/event, with the session's CSRF token and an Origin check) and a page's push
+// stream (GET /zam/push, under the same rules; see PushChannel.h). A session's application
+// is woken from any thread through its Waker(): a push turn then runs in the session's order.
 //
 // Requests of one session run one at a time and in the order they came, queued on the
 // session (TWebSession::Enqueue): a handler thread never waits for another request of the
