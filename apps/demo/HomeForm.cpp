@@ -66,6 +66,7 @@ TDemoHomeForm::TDemoHomeForm(TComponent* owner, TDemoSession& session)
   SecurityDlg->SetShowCommandFeedback(true);
   SecurityDlg->SetNamedConfirmations(true);
   SecurityDlg->SetShowHistory(true);
+  SecurityDlg->SetLiveUpdates(true);
   SecurityDlg->SetShowAccountStatus(true);
   // The administrator's own session is left out of both.
   SecurityDlg->SetOnCountSessions([](TObject*, const std::string& user, int& count) {

@@ -158,6 +158,8 @@ int main(int argc, char** argv) {
       // Instances on one PostgreSQL count failed sign-ins together: the load balancer picking
       // another instance gives a guesser no fresh allowance.
       store->SetThrottlesShared(true);
+      // What the other instances commit reaches the open forms at once (PostgreSQL only).
+      store->Tables().ListenToOtherServers();
       SetDemoStore(store.get());
       TIWAppForm::SetAsMainForm<TDemoSignInForm>();
     }

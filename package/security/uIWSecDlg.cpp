@@ -29,6 +29,7 @@ const TClassInfo& TzamIWSecurityDlg::StaticClassInfo() {
           .Boolean("NamedConfirmations", &C::NamedConfirmations, &C::SetNamedConfirmations)
           .Boolean("ShowHistory", &C::ShowHistory, &C::SetShowHistory)
           .Boolean("ShowAccountStatus", &C::ShowAccountStatus, &C::SetShowAccountStatus)
+          .Boolean("LiveUpdates", &C::LiveUpdates, &C::SetLiveUpdates)
           .String("RequiredPermission", &C::RequiredPermission, &C::SetRequiredPermission)
           .String("GuardedPermission", &C::GuardedPermission, &C::SetGuardedPermission)
           .Component<TzamSecurityManager>("SecurityManager", &C::SecurityManager,
@@ -91,6 +92,7 @@ bool TzamIWSecurityDlg::Execute() {
     // The host's handlers as they are now; the launcher's own outlive neither it nor them.
     form->SetSessionEvents(FOnCountSessions, FOnSignOutEverywhere);
     form->SetShowAccountStatus(FShowAccountStatus);
+    form->SetLiveUpdates(FLiveUpdates);
     form->IWTabControl1Page0->SetTitle(FUsersCaption);
     form->IWTabControl1Page1->SetTitle(FGroupsCaption);
     form->IWTabControl1Page2->SetTitle(FMembershipCaption);

@@ -94,6 +94,11 @@ class TzamIWSecurityDlg : public TComponent {
   // failed attempts marked, with an Unlock command on the Users page (off by default).
   bool ShowAccountStatus() const { return FShowAccountStatus; }
   void SetShowAccountStatus(bool v) { FShowAccountStatus = v; }
+  // What other administrators (other sessions, other servers on the same PostgreSQL
+  // tables) change shows in the open form within a second, without a click, pushed over an
+  // event stream of the page (off by default: the form shows it after a command of its own).
+  bool LiveUpdates() const { return FLiveUpdates; }
+  void SetLiveUpdates(bool v) { FLiveUpdates = v; }
   // The host's count and ending of a user's sessions (UserSessions.h): with both set and the
   // account status shown, the Users page offers "Sign out everywhere". Not streamed.
   const TzamUserSessionsEvent& OnCountSessions() const { return FOnCountSessions; }
@@ -154,6 +159,7 @@ class TzamIWSecurityDlg : public TComponent {
   bool FShowCommandFeedback = false;
   bool FNamedConfirmations = false;
   bool FShowHistory = false;
+  bool FLiveUpdates = false;
   bool FShowAccountStatus = false;
   TzamUserSessionsEvent FOnCountSessions;
   TzamUserSessionsEvent FOnSignOutEverywhere;

@@ -12,6 +12,7 @@
 #include "package/security/EffectivePermissions.h"
 #include "package/security/EffectivePermissionsPanel.h"
 #include "package/security/HistoryPage.h"
+#include "package/security/LiveSecurityForm.h"
 #include "package/security/NamedConfirmations.h"
 #include "package/security/TreeViewSink.h"
 #include "platform/rtl/SysUtils.h"
@@ -700,8 +701,8 @@ void TIWSecDlgForm::RefreshPermissions() {
   TKeptHighlight permGroups(*tvPermGroups, tvPermGroupsIndex,
                             Highlighted(*tvPermGroups, tvPermGroupsIndex));
   KeepingHighlights(permissions, permGroups, [&] {
-    TTreeViewSink a(*tvPermissions), b(*tvPermGroups);
-    RefreshPermissionTrees(s, a, b);
+    RebuildTrees(*tvPermissions, *tvPermGroups,
+                 [&](TSecTreeSink& a, TSecTreeSink& b) { RefreshPermissionTrees(s, a, b); });
   });
 }
 

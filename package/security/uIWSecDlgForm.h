@@ -47,6 +47,7 @@ class TStatusLine;
 class TNamedConfirmations;
 class THistoryPage;
 class TAccountStatus;
+class TLiveSecurityForm;
 struct THistoryEntry;
 
 enum TUserState { userEdit, userAdd };
@@ -167,6 +168,10 @@ class TIWSecDlgForm : public TIWAppForm {
   // How the host counts and ends a user's sessions (UserSessions.h); shown with the account
   // status when both are set.
   void SetSessionEvents(TzamUserSessionsEvent count, TzamUserSessionsEvent signOut);
+  // What other administrators change shows in the open form without a click
+  // (LiveSecurityForm.h; off by default). Only turns on; REQUIRES: the manager is set.
+  void SetLiveUpdates(bool on);
+  bool LiveUpdates() const { return FLive != nullptr; }
 
   // --- Events (raised with this form as Sender) ---------------------------------------------
   const TzamUserEvent& OnUserAdded() const { return FOnUserAdded; }
@@ -272,8 +277,9 @@ class TIWSecDlgForm : public TIWAppForm {
   std::unique_ptr<TEffectivePermissionsPanel> FEffective;
   std::unique_ptr<TNamedConfirmations> FConfirm;
   std::unique_ptr<THistoryPage> FHistory;
-  std::unique_ptr<TAccountStatus> FStatus;  // null while the status is not shown
-  bool FStatusDirty = false;                // the user trees were rebuilt
+  std::unique_ptr<TAccountStatus> FStatus;   // null while the status is not shown
+  std::unique_ptr<TLiveSecurityForm> FLive;  // null while off
+  bool FStatusDirty = false;                 // the user trees were rebuilt
   TzamUserSessionsEvent FOnCountSessions, FOnSignOutEverywhere;
   // Puts the account marks back on an item whose look a command or click just set.
   void Restatus(TIWTreeViewItem* item);

@@ -47,6 +47,10 @@ void TPgConnection::SetPasswordEnv(const std::string& name) {
   FPasswordEnv = name;
 }
 
+std::unique_ptr<detail::TPgDb> TPgConnection::OpenAnother() const {
+  return std::make_unique<detail::TPgDb>(FConnectionString, Password());
+}
+
 std::string TPgConnection::Password() const {
   if (!FPasswordFile.empty()) {
     std::ifstream in(FPasswordFile);
@@ -287,10 +291,11 @@ std::string QuoteLiteral(const std::string& text) {
 }
 
 // Both functions run with their owner's rights (every name in them qualified), so a role that
-// may write the tables needs no rights on the log. The counter moves in a BEFORE trigger, so each writing statement holds the counter's row
-// lock from its start to its transaction's end: versions are handed out in commit order. The
-// row trigger then logs each changed row's key under the version of its transaction, and a
-// reader that has seen version v has seen every log entry up to v.
+// may write the tables needs no rights on the log. The counter moves in a BEFORE trigger, so each
+// writing statement holds the counter's row lock from its start to its transaction's end: versions
+// are handed out in commit order. The row trigger then logs each changed row's key under the
+// version of its transaction, and a reader that has seen version v has seen every log entry up to
+// v.
 void InstallChangeLog(detail::TPgDb& db, const std::string& qs, const std::string& qt,
                       const std::vector<std::string>& keyColumns) {
   db.Exec("CREATE TABLE IF NOT EXISTS " + qs +
@@ -298,17 +303,18 @@ void InstallChangeLog(detail::TPgDb& db, const std::string& qs, const std::strin
           "at timestamptz NOT NULL DEFAULT now())");
   db.Exec("CREATE INDEX IF NOT EXISTS zam_change_log_version ON " + qs +
           ".zam_change_log (table_name, version)");
-  db.Exec("CREATE OR REPLACE FUNCTION " + qs +
-          ".zam_bump_change_counter() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
-          "SET search_path = pg_catalog, pg_temp AS $zam$ DECLARE v bigint; BEGIN "
-          "INSERT INTO " +
-          qs +
-          ".zam_change_counter AS c (table_name, version) VALUES (TG_TABLE_NAME, 1) "
-          "ON CONFLICT (table_name) DO UPDATE SET version = c.version + 1 RETURNING version INTO v; "
-          "IF TG_OP = 'TRUNCATE' AND to_regclass('" +
-          qs + ".zam_change_log') IS NOT NULL THEN INSERT INTO " + qs +
-          ".zam_change_log (table_name, version, key) VALUES (TG_TABLE_NAME, v, NULL); END IF; "
-          "RETURN NULL; END $zam$");
+  db.Exec(
+      "CREATE OR REPLACE FUNCTION " + qs +
+      ".zam_bump_change_counter() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+      "SET search_path = pg_catalog, pg_temp AS $zam$ DECLARE v bigint; BEGIN "
+      "INSERT INTO " +
+      qs +
+      ".zam_change_counter AS c (table_name, version) VALUES (TG_TABLE_NAME, 1) "
+      "ON CONFLICT (table_name) DO UPDATE SET version = c.version + 1 RETURNING version INTO v; "
+      "IF TG_OP = 'TRUNCATE' AND to_regclass('" +
+      qs + ".zam_change_log') IS NOT NULL THEN INSERT INTO " + qs +
+      ".zam_change_log (table_name, version, key) VALUES (TG_TABLE_NAME, v, NULL); END IF; "
+      "RETURN NULL; END $zam$");
   db.Exec("CREATE OR REPLACE FUNCTION " + qs +
           ".zam_log_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
           "SET search_path = pg_catalog, pg_temp AS $zam$ "

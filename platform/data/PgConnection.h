@@ -99,6 +99,9 @@ class TPgConnection : public TDbConnection {
   void TrackChanges(const std::string& schema, const std::string& table);
   // The libpq connection, for this layer's drivers only (detail/PgDb.h).
   detail::TPgDb& Db();
+  // Another connection to the same database with the same credentials, for this layer's
+  // own use (the change listener). Raises what Open raises.
+  std::unique_ptr<detail::TPgDb> OpenAnother() const;
 
   // TDbConnection
   TDbDialect Dialect() const override { return dbPostgreSQL; }

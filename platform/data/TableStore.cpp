@@ -1,9 +1,13 @@
 #include "platform/data/TableStore.h"
 
 #include <algorithm>
+#include <exception>
 #include <unordered_map>
 
+#include "platform/data/PgChangeListener.h"
+#include "platform/data/PgConnection.h"
 #include "platform/data/detail/LocateIndex.h"
+#include "platform/data/detail/PgDb.h"
 #include "platform/rtl/SysUtils.h"
 
 struct TTableStore::Index {
@@ -54,6 +58,8 @@ std::unique_lock<std::timed_mutex> TTableStore::LockIo() {
 }
 
 TTableStore::~TTableStore() {
+  // Its thread Syncs: it stops before anything goes.
+  FPgListener.reset();
   // The drivers use the connection: they go first.
   FTables.clear();
 }
@@ -89,6 +95,7 @@ void TTableStore::Transaction(const std::function<void()>& body) {
     throw;
   }
   FTxThread.store(std::thread::id());
+  if (!FTxTables.empty()) AnnounceLocked();
   FTxTables.clear();
 }
 
@@ -224,9 +231,61 @@ bool TTableStore::ApplyChangesLocked(Table& t) {
   return true;
 }
 
+// Announces a write on leaving its scope, once it has committed: at once outside a
+// transaction, at the transaction's end inside one; not when the write failed.
+struct TTableStore::TAnnounce {
+  TTableStore& Store;
+  const int Exceptions = std::uncaught_exceptions();
+  ~TAnnounce() {
+    if (std::uncaught_exceptions() == Exceptions && !Store.InOwnTransaction())
+      Store.AnnounceLocked();
+  }
+};
+
+void TTableStore::AnnounceLocked() {
+  if (!FAnnounce) return;
+  try {
+    FConnection->ExecSQL(std::string("NOTIFY ") + kPgChangeChannel);
+  } catch (const std::exception&) {
+    // The others read it at their next Sync.
+  }
+}
+
+void TTableStore::ListenToOtherServers() {
+  auto* pg = dynamic_cast<TPgConnection*>(FConnection.get());
+  if (!pg || FPgListener) return;
+  {
+    const auto io = LockIo();
+    FAnnounce = true;
+  }
+  auto sync = [this] {
+    try {
+      Sync();
+    } catch (const std::exception&) {
+      // Busy or gone: the next request's Sync, or the next announcement, tries again.
+    }
+  };
+  FPgListener =
+      std::make_unique<TPgChangeListener>([pg] { return pg->OpenAnother(); }, std::move(sync));
+}
+
 void TTableStore::Publish(Table& t, std::shared_ptr<const TRowSet> rows) {
   t.Rows = std::move(rows);
   FGeneration.fetch_add(1, std::memory_order_acq_rel);
+  std::lock_guard lock(FListenerMutex);
+  for (const auto& [id, listener] : FListeners) listener();
+}
+
+uint64_t TTableStore::Subscribe(std::function<void()> onChange) {
+  std::lock_guard lock(FListenerMutex);
+  const uint64_t id = ++FLastListener;
+  FListeners.emplace(id, std::move(onChange));
+  return id;
+}
+
+void TTableStore::Unsubscribe(uint64_t id) {
+  std::lock_guard lock(FListenerMutex);
+  FListeners.erase(id);
 }
 
 const std::vector<TColumnDef>& TTableStore::Columns(const std::string& table) {
@@ -282,6 +341,7 @@ uint64_t TTableStore::Insert(const std::string& table, const std::vector<TVarian
   if (!t.AppendOnly && t.Driver->ChangedSinceRead()) CatchUpLocked(t);
   Touched(t);
   TDbRow stored = t.Driver->Insert(values, assigned);
+  const TAnnounce announce{*this};
   const uint64_t seq = t.NextSeq++;
   if (t.AppendOnly) return seq;  // written, and nobody here reads it back
   std::unique_lock state(FStateMutex);
@@ -298,6 +358,7 @@ void TTableStore::Update(const std::string& table, uint64_t seq, const TDbRow& o
   RefuseIfAppendOnly(t);
   Touched(t);
   TDbRow stored = t.Driver->Update(original, values, changed);
+  const TAnnounce announce{*this};
   std::unique_lock state(FStateMutex);
   int at = t.Rows->IndexOfSeq(seq);
   if (at < 0 || !((*t.Rows)[at].Key == original.Key)) at = PositionOfKey(*t.Rows, original.Key);
@@ -320,6 +381,7 @@ void TTableStore::Delete(const std::string& table, uint64_t seq, const TDbRow& o
   RefuseIfAppendOnly(t);
   Touched(t);
   t.Driver->Delete(original);
+  const TAnnounce announce{*this};
   std::unique_lock state(FStateMutex);
   int at = t.Rows->IndexOfSeq(seq);
   if (at < 0 || !((*t.Rows)[at].Key == original.Key)) at = PositionOfKey(*t.Rows, original.Key);

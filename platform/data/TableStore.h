@@ -37,6 +37,8 @@
 #include "platform/data/RowSet.h"
 #include "platform/data/TableDriver.h"
 
+class TPgChangeListener;
+
 class TTableStore {
  public:
   // Takes a new connection (no owner), opening it when closed. Raises what Open raises.
@@ -88,6 +90,13 @@ class TTableStore {
   void SetSyncInterval(std::chrono::milliseconds interval) { FSyncInterval = interval; }
   void SetBusyWait(std::chrono::milliseconds wait) { FBusyWait = wait; }
 
+  // On PostgreSQL, what other servers write is taken in as soon as they have committed it,
+  // not only at the next Sync: this store announces each committed write (NOTIFY), and one
+  // connection of its own listens for the others' announcements and Syncs on them, which
+  // tells the subscribers (PgChangeListener.h). Every server sharing the tables turns it on.
+  // Does nothing on other databases. Off by default. Call it before the store is shared.
+  void ListenToOtherServers();
+
   // Exact key look-ups on the current rows, through an index per column list (built on the
   // first look-up, then kept row by row). The key is the columns' key text in order
   // (detail::AppendKeyText).
@@ -102,6 +111,13 @@ class TTableStore {
 
   // Moves whenever any table gets a new version: a cheap "anything changed?" for caches.
   uint64_t Generation() const { return FGeneration.load(std::memory_order_acquire); }
+
+  // Tells of every new version of any table (this process's writes and what Sync took in):
+  // onChange runs on the thread that made it, with the store's locks held, so it must not
+  // call into the store, block or throw; it hands the work off (a page asks for a push).
+  // Returns an id for Unsubscribe, after which onChange is neither running nor called.
+  uint64_t Subscribe(std::function<void()> onChange);
+  void Unsubscribe(uint64_t id);
 
  private:
   struct Index;
@@ -142,4 +158,14 @@ class TTableStore {
   std::vector<Table*> FTxTables;
   std::set<std::string> FAppendOnly;  // lower-case names (FIoMutex)
   std::atomic<int64_t> FLastSync{0};  // steady clock, nanoseconds
+  // Tells the other servers (ListenToOtherServers) that a write has committed; a failure is
+  // ignored, as they catch up at their next Sync anyway. REQUIRES: FIoMutex held.
+  void AnnounceLocked();
+  struct TAnnounce;
+  bool FAnnounce = false;     // FIoMutex
+  std::mutex FListenerMutex;  // taken inside FStateMutex, never around it
+  std::map<uint64_t, std::function<void()>> FListeners;  // FListenerMutex
+  uint64_t FLastListener = 0;                            // FListenerMutex
+  // Last: its thread calls Sync, so it stops before anything Sync uses goes.
+  std::unique_ptr<TPgChangeListener> FPgListener;
 };

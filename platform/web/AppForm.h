@@ -82,6 +82,12 @@ class TIWAppForm : public TComponent {
   // and the form below shows Message in its error banner.
   const TIWCheckRightsEvent& OnCheckRights() const { return FOnCheckRights; }
   void SetOnCheckRights(TIWCheckRightsEvent handler) { FOnCheckRights = std::move(handler); }
+  // Raised in a push turn of the session (TIWApplication::HandlePush) while the form is
+  // shown: something outside the session (another session, another server) changed what the
+  // form shows, and the handler brings the form up to date as a click would have. A form with
+  // a handler keeps a push connection open on its page. Set it before the form is shown.
+  const TNotifyEvent& OnPush() const { return FOnPush; }
+  void SetOnPush(TNotifyEvent handler) { FOnPush = std::move(handler); }
   // Raised when the application is about to free the form (released, or the session ends),
   // while the form is still whole.
   const TNotifyEvent& OnDestroy() const { return FOnDestroy; }
@@ -148,6 +154,7 @@ class TIWAppForm : public TComponent {
   TNotifyEvent FOnRender;
   TIWCheckRightsEvent FOnCheckRights;
   TNotifyEvent FOnDestroy;
+  TNotifyEvent FOnPush;
   std::string FTitle;
   std::string FFormId;
   std::string FErrorMessage;

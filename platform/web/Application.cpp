@@ -1,6 +1,7 @@
 #include "platform/web/Application.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/Heap.h"
@@ -137,6 +138,9 @@ TIWAnswer TIWApplication::HandlePage() {
   answer.Kind = TIWAnswer::akPage;
   answer.Nonce = RandomToken(16);
   answer.Body = detail::TFormCycle::Page(*form, FCsrfToken, answer.Nonce);
+  // The page shows everything as it is now.
+  FPushed.clear();
+  FPushReload = false;
   form->SetErrorMessage({});  // shown once
   return answer;
 }
@@ -158,7 +162,69 @@ TIWEvent DecodeEvent(const std::vector<std::pair<std::string, std::string>>& fie
   return event;
 }
 
+bool TIWApplication::HandlePush() {
+  TScope scope(*this);
+  FreeReleased();
+  TIWAppForm* form = ActiveForm();
+  if (!form) return false;
+  auto reload = [this] {
+    FPushed.clear();
+    FPushReload = true;
+    return true;
+  };
+  // What the forms show is read again for someone who may have lost the right to see it.
+  if (!CheckRights() || ActiveForm() != form) return reload();
+  const std::vector<TIWAppForm*> stack = FStack;
+  for (TIWAppForm* f : stack) {
+    if (!f->OnPush() || f->Released()) continue;
+    try {
+      f->OnPush()(f);
+    } catch (const std::exception& e) {
+      f->SetErrorMessage(ErrorText(e));
+    }
+  }
+  FreeReleased();
+  if (EnsureActive() != form) return reload();
+  RunRender(*form);
+  FreeReleased();
+  if (EnsureActive() != form) return reload();
+  std::string changes;
+  if (!detail::TFormCycle::Changes(*form, changes)) return reload();
+  if (FPushedForm != form->FormId()) FPushed.clear();
+  FPushedForm = form->FormId();
+  FPushed += changes;
+  // A page that does not fetch them gets the whole page instead of an ever longer answer.
+  constexpr std::size_t kMaxPushed = 256 * 1024;
+  if (FPushed.size() > kMaxPushed) return reload();
+  return FPushReload || !FPushed.empty();
+}
+
 TIWAnswer TIWApplication::HandleEvent(const TIWEvent& event) {
+  if (std::exchange(FPushReload, false)) {
+    FPushed.clear();
+    return Reload();
+  }
+  TIWAnswer answer;
+  if (event.Kind == PushKind && event.Control.empty()) {
+    TScope scope(*this);
+    FreeReleased();
+    TIWAppForm* form = ActiveForm();
+    // Only a page whose form hears of outside changes fetches them.
+    if (!form || form->FormId() != event.FormId || !form->OnPush())
+      answer = Reload();
+    else
+      answer.Kind = TIWAnswer::akChanges;
+  } else {
+    answer = Answer(event);
+  }
+  // What push turns changed went out before what this event changed, in one answer.
+  std::string pushed = std::exchange(FPushed, std::string());
+  if (answer.Kind == TIWAnswer::akChanges && FPushedForm == event.FormId)
+    answer.Body.insert(0, pushed);
+  return answer;
+}
+
+TIWAnswer TIWApplication::Answer(const TIWEvent& event) {
   TScope scope(*this);
   FreeReleased();
   TIWAppForm* form = ActiveForm();

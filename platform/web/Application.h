@@ -22,6 +22,7 @@
 // the application of the request running on the calling thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -101,6 +102,21 @@ class TIWApplication {
   void SetCsrfToken(std::string token) { FCsrfToken = std::move(token); }
   // Where pages post their events.
   static constexpr const char* EventPath = "/zam/event";
+  // Where a page with a form that hears of outside changes (TIWAppForm::OnPush) keeps an
+  // event stream open; the stream only says that changes wait, and the page fetches them with
+  // an event of kind PushKind, so that they come in order with the answers to its clicks.
+  static constexpr const char* PushPath = "/zam/push";
+  static constexpr const char* PushKind = "push";
+
+  // How the server wakes this session for a push turn, callable from any thread; set by the
+  // server when it makes the application (empty: the session is never pushed to).
+  const std::function<void()>& Waker() const { return FWaker; }
+  void SetWaker(std::function<void()> waker) { FWaker = std::move(waker); }
+  // A push turn (in the session's order, as a request): the shown forms' OnPush run, then
+  // the active form's OnRender, and what that changed waits for the page's next event, to be
+  // carried before that event's own changes. True when the page should be told: changes
+  // wait, or it must load again.
+  bool HandlePush();
 
   // A page load: the active form (the main form when none), rendered whole.
   TIWAnswer HandlePage();
@@ -130,6 +146,13 @@ class TIWApplication {
   // Asks the shown forms (see the class comment); false when one refused.
   bool CheckRights();
   TIWAnswer Reload();
+  TIWAnswer Answer(const TIWEvent& event);
+
+  std::function<void()> FWaker;
+  // What push turns changed on the active form, not yet carried by an answer.
+  std::string FPushed;
+  std::string FPushedForm;   // the form FPushed is about
+  bool FPushReload = false;  // a push turn left another form on top: the page loads again
 
   TIWFormFactory FMainForm;
   std::vector<TIWAppForm*> FForms;  // owned

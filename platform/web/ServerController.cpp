@@ -8,6 +8,7 @@
 
 #include "platform/web/WebAssets.h"
 #include "platform/web/http/Csrf.h"
+#include "platform/web/http/EventStream.h"
 #include "platform/web/http/InternalFiles.h"
 
 namespace {
@@ -49,6 +50,7 @@ TIWServer::TIWServer(TWebServerConfig config, TIWFormFactory mainForm)
 }
 
 TIWServer::~TIWServer() {
+  FAlive->store(false);
   FHttp.Stop();
   FHealth.Stop();
 }
@@ -96,6 +98,14 @@ void TIWServer::HandleAsync(THttpRequest request, THttpResponder respond) {
     }
     return HandleEvent(std::make_shared<const THttpRequest>(std::move(request)), respond);
   }
+  if (path == TIWApplication::PushPath) {
+    if (request.Method() != "GET") {
+      SetErrorPage(response, 405);
+      response.SetHeader("Allow", "GET");
+      return respond.Send(std::move(response));
+    }
+    return HandlePushStream(request, respond);
+  }
   if (path == "/" || path == "/index.html") {
     if (request.Method() != "GET" && request.Method() != "HEAD") {
       SetErrorPage(response, 405);
@@ -124,10 +134,15 @@ void TIWServer::RunTurns(const TWebSessionPtr& session, TWebSession::TWork work)
   }
 }
 
-TIWApplication& TIWServer::AppOf(TWebSession& session) {
+TIWApplication& TIWServer::AppOf(const TWebSessionPtr& ptr) {
+  TWebSession& session = *ptr;
   if (auto* state = session.StateAs<TIWSessionState>()) return state->App();
   auto app = std::make_unique<TIWApplication>(FMainForm);
   app->SetCsrfToken(session.CsrfToken());
+  std::weak_ptr<TWebSession> weak = ptr;
+  app->SetWaker([this, alive = FAlive, weak] {
+    if (alive->load()) Wake(weak);
+  });
   if (FOnNewSession) FOnNewSession(*app);
   TIWApplication& result = *app;
   session.SetState(std::make_unique<TIWSessionState>(std::move(app)));
@@ -207,7 +222,7 @@ void TIWServer::PageTurn(const TWebSessionPtr& session, bool isNew, const TReque
     return;
   }
   THttpResponse response;
-  TIWApplication& app = AppOf(*session);
+  TIWApplication& app = AppOf(session);
   app.SetClientAddress(ClientAddress(*request, FHttp.Config().TrustedProxies));
   TIWAnswer answer = app.HandlePage();
   response.SetHtml(std::move(answer.Body), answer.Status);
@@ -252,7 +267,7 @@ void TIWServer::EventTurn(const TWebSessionPtr& session, const TRequestPtr& requ
     return respond.Send(std::move(response));
   }
   const TIWEvent event = DecodeEvent(request->FormFields());
-  TIWApplication& app = AppOf(*session);
+  TIWApplication& app = AppOf(session);
   app.SetClientAddress(ClientAddress(*request, FHttp.Config().TrustedProxies));
   TIWAnswer answer = app.HandleEvent(event);
   if (answer.Kind == TIWAnswer::akReload || app.Terminated()) {
@@ -263,4 +278,68 @@ void TIWServer::EventTurn(const TWebSessionPtr& session, const TRequestPtr& requ
   AfterRequest(*session, app, *request, response, false);
   lock.unlock();
   respond.Send(std::move(response));
+}
+
+// --- Pushes ---------------------------------------------------------------------------------
+
+void TIWServer::HandlePushStream(const THttpRequest& request, const THttpResponder& respond) {
+  THttpResponse response;
+  TWebSessionPtr session = FSessions.FindFromRequest(request);
+  // A page cannot set headers on an event stream: the token comes in the query. Any answer but
+  // a stream stops the browser from trying again (the page loads again on its next event).
+  if (!session || !StreamAllowed(*session, request)) {
+    SetErrorPage(response, 403, "The request did not come from this application's page.");
+    return respond.Send(std::move(response));
+  }
+  // Read without the request lock: the state is set once, in the session's first turn, and a
+  // page that opens a stream was the answer of a later one.
+  auto* state = session->StateAs<TIWSessionState>();
+  std::shared_ptr<TPushChannel> channel = state ? state->Push() : nullptr;
+  if (!channel) {
+    SetErrorPage(response, 409, "The page has not been loaded in this session.");
+    return respond.Send(std::move(response));
+  }
+  auto stream = std::make_shared<THttpEventStream>();
+  response.SetContentType("text/event-stream; charset=utf-8");
+  response.SetHeader("X-Accel-Buffering", "no");
+  response.SetEventStream(stream);
+  respond.Send(std::move(response));
+  channel->Open(stream);
+  // What changed while no page listened (push turns wait for one) is worked out now.
+  Wake(session);
+}
+
+void TIWServer::Wake(const std::weak_ptr<TWebSession>& weak) {
+  TWebSessionPtr session = weak.lock();
+  if (!session) return;
+  // Read without the request lock: the state is set once, before the first form exists, and
+  // only a form of the session wakes it.
+  auto* state = session->StateAs<TIWSessionState>();
+  if (!state || !state->Push()->Ask()) return;
+  // Never on the waking thread: it may hold the locks of the data that changed.
+  const bool posted =
+      FHttp.Post([this, session] { InOrder(session, [this, session] { PushTurn(session); }); });
+  if (!posted) state->Push()->Begin();
+}
+
+void TIWServer::PushTurn(const TWebSessionPtr& session) {
+  std::unique_lock lock(session->RequestMutex());
+  auto* state = session->StateAs<TIWSessionState>();
+  if (!state) return;
+  state->Push()->Begin();
+  // Nobody to tell: the turn runs when a page opens its stream.
+  if (!state->Push()->Connected()) return;
+  // A sign-in that no longer holds is ended by the page's next request.
+  if (!AdmitLocked(*session)) return;
+  TIWApplication& app = state->App();
+  bool tell = false;
+  try {
+    tell = app.HandlePush();
+  } catch (const std::exception&) {
+    // The page's next event shows what is wrong; a push has nobody to answer.
+    tell = true;
+  }
+  std::shared_ptr<TPushChannel> channel = state->Push();
+  lock.unlock();
+  if (tell) channel->Nudge();
 }

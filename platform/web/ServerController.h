@@ -1,7 +1,9 @@
 // TIWServer: the web application's server. It owns the HTTP server and the session store,
 // gives every new browser session a TIWApplication showing the main form, and routes
-// requests: internal files (icons, the framework's scripts), page loads (GET /), and events
-// (POST /zam/event, with the session's CSRF token and an Origin check).
+// requests: internal files (icons, the framework's scripts), page loads (GET /), events
+// (POST /zam/event, with the session's CSRF token and an Origin check) and a page's push
+// stream (GET /zam/push, under the same rules; see PushChannel.h). A session's application
+// is woken from any thread through its Waker(): a push turn then runs in the session's order.
 //
 // Requests of one session run one at a time and in the order they came, queued on the
 // session (TWebSession::Enqueue): a handler thread never waits for another request of the
@@ -14,22 +16,28 @@
 // 429.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "platform/web/Application.h"
+#include "platform/web/PushChannel.h"
 #include "platform/web/http/HealthRoutes.h"
 #include "platform/web/http/HttpServer.h"
 #include "platform/web/http/SessionStore.h"
 
-// What a session keeps: its application.
+// What a session keeps: its application, and its push connection (PushChannel.h).
 class TIWSessionState : public TSessionState {
  public:
-  explicit TIWSessionState(std::unique_ptr<TIWApplication> app) : FApp(std::move(app)) {}
+  explicit TIWSessionState(std::unique_ptr<TIWApplication> app)
+      : FPush(std::make_shared<TPushChannel>()), FApp(std::move(app)) {}
   TIWApplication& App() { return *FApp; }
+  // Shared with the wake-ups, which may come after the session has gone.
+  const std::shared_ptr<TPushChannel>& Push() const { return FPush; }
 
  private:
+  std::shared_ptr<TPushChannel> FPush;  // outlives FApp: the forms' wake-ups point to it
   std::unique_ptr<TIWApplication> FApp;
 };
 
@@ -98,12 +106,17 @@ class TIWServer {
   // fresh: start a new session whatever the request's cookie names.
   void HandlePage(const TRequestPtr& request, const THttpResponder& respond, bool fresh = false);
   void HandleEvent(const TRequestPtr& request, const THttpResponder& respond);
+  // GET PushPath: the session's event stream (PushChannel.h), under the events' rules.
+  void HandlePushStream(const THttpRequest& request, const THttpResponder& respond);
+  // From any thread: a push turn for the session soon, unless one is scheduled already.
+  void Wake(const std::weak_ptr<TWebSession>& session);
+  void PushTurn(const TWebSessionPtr& session);
   // The turns of a request in its session's queue.
   void PageTurn(const TWebSessionPtr& session, bool isNew, const TRequestPtr& request,
                 const THttpResponder& respond);
   void EventTurn(const TWebSessionPtr& session, const TRequestPtr& request,
                  const THttpResponder& respond);
-  TIWApplication& AppOf(TWebSession& session);
+  TIWApplication& AppOf(const TWebSessionPtr& session);
   // Under the session's request lock. False when OnRequest ends the session (the caller
   // removes it from the store after unlocking).
   bool AdmitLocked(TWebSession& session);
@@ -111,6 +124,8 @@ class TIWServer {
                     THttpResponse& response, bool newSession);
 
   TIWFormFactory FMainForm;
+  // Cleared first when the server goes, so that a late wake-up schedules nothing.
+  std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
   std::function<void(TIWApplication&)> FOnNewSession;
   std::function<bool(TIWApplication&)> FOnRequest;
   TWebSessionStore FSessions;

@@ -5,7 +5,8 @@
 // OK wins, the second is told "Record changed by another user", and nothing is lost; when the
 // instance of a session through nginx stops, the browser is sent to sign in again on the
 // other one and finds everything that was written. Failed sign-ins on one instance hold the
-// user back on the other, and Unlock on the other lifts it for both.
+// user back on the other, and Unlock on the other lifts it for both; a user added on one
+// instance shows in the open security form of an administrator on the other without a click.
 //
 // Skips (with the reason) when PostgreSQL's server binaries or nginx are not installed, or
 // when the demo does not take a postgresql:// database. ZAM_DEMO names the demo binary.
@@ -221,6 +222,27 @@ describe("two instances on PostgreSQL behind nginx", { skip }, () => {
     await toForm(one, () => button(one, "Close").click());
     await openUserEditor(one, USER);
     assert.equal(await one.locator("#EDFULLNAME input").inputValue(), "Named on two");
+  });
+
+  test("a user added on instance 1 shows in the open form of an administrator on instance 2", async () => {
+    const watcher = await signIn(env.ZAM_INSTANCE_2, "admin", PASSWORD);
+    await toForm(watcher, () => button(watcher, "Security Settings").click());
+    await clickItem(watcher, "TVUSERS", "admin");
+    const admin = await signIn(env.ZAM_INSTANCE_1, "admin", PASSWORD);
+    await toForm(admin, () => button(admin, "Security Settings").click());
+    await toForm(admin, () => button(admin, "Add User").click());
+    await admin.locator("#EDUSERNAME input").fill("pushed across");
+    await admin.locator("#EDPASSWORD input").fill(USER_PASSWORD);
+    await admin.locator("#EDVERIFY input").fill(USER_PASSWORD);
+    await toForm(admin, () => button(admin, "OK").click());
+    // No click on the watcher's page: the row comes by itself, the highlight stays.
+    await watcher
+      .locator("#TVUSERS [role=treeitem] > .zam-cap", { hasText: /^pushed across$/ })
+      .waitFor();
+    const highlighted = await watcher
+      .locator("#TVUSERS [role=treeitem][aria-selected=true] .zam-cap")
+      .allTextContents();
+    assert.deepEqual(highlighted, ["admin"]);
   });
 
   test("when a session's instance stops, the browser signs in again on the other", async () => {

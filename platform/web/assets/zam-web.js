@@ -646,10 +646,47 @@
     e.preventDefault();
   });
 
+  // ---- pushes: a page whose form hears of others' changes keeps one event stream open. The
+  // stream only says that changes wait; they are fetched as an event, so that they come in
+  // order with the answers to this page's own clicks, and nothing the person has typed,
+  // chosen or scrolled is touched. EventSource reconnects by itself after a drop, and the
+  // server then says at once whether anything changed meanwhile.
+  var pushing = false;
+  var pushAgain = false;
+  function fetchPushed() {
+    if (pushing) {
+      pushAgain = true;
+      return;
+    }
+    pushing = true;
+    post("", "push", "", true).then(function () {
+      pushing = false;
+      if (pushAgain) {
+        pushAgain = false;
+        fetchPushed();
+      }
+    });
+  }
+
+  function listen() {
+    var f = form();
+    var path = f && f.getAttribute("data-zam-push");
+    var token = f && f.querySelector("input[name=_csrf]");
+    if (!path || !token || !window.EventSource) return;
+    var stream = new EventSource(path + "?_csrf=" + encodeURIComponent(token.value));
+    zam.stream = stream;
+    stream.addEventListener("push", fetchPushed);
+    // A newer page of this session listens instead: this one stops (and does not reconnect).
+    stream.addEventListener("replaced", function () {
+      stream.close();
+    });
+  }
+
   document.addEventListener("DOMContentLoaded", function () {
     showLock(false);
     fillViews();
     placeFocus();
+    listen();
     document.body.setAttribute("data-zam-ready", "1");
   });
 })();

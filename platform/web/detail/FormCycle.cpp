@@ -70,8 +70,9 @@ std::string TFormCycle::Page(TIWAppForm& form, const std::string& csrf, const st
       .Attr("method", "post")
       .Attr("data-lock", form.LockOnSubmit() ? "1" : "0")
       .Attr("hx-sync", "this:queue all")
-      .Attr("autocomplete", "off")
-      .End();
+      .Attr("autocomplete", "off");
+  if (form.OnPush()) h.Attr("data-zam-push", TIWApplication::PushPath);
+  h.End();
   h.Open("input").Attr("type", "hidden").Attr("name", "_form").Attr("value", form.FormId()).End();
   h.Open("input").Attr("type", "hidden").Attr("name", "_csrf").Attr("value", csrf).End();
   // One landmark holds the whole form, so that nothing of it stands outside a region.

@@ -53,6 +53,14 @@ bool RequestAllowed(const TWebSession& session, const THttpRequest& request) {
   return OriginAllowed(request) && session.CheckCsrf(request);
 }
 
+bool StreamAllowed(const TWebSession& session, const THttpRequest& request) {
+  if (!OriginAllowed(request)) return false;
+  const std::optional<std::string> given = request.QueryParam("_csrf");
+  const std::string token = session.CsrfToken();
+  if (!given || given->size() != token.size() || token.empty()) return false;
+  return sodium_memcmp(given->data(), token.data(), token.size()) == 0;
+}
+
 namespace {
 
 // An IPv4 or IPv6 address in text form, as a proxy writes it (no port, no brackets).

@@ -19,6 +19,10 @@ bool OriginAllowed(const THttpRequest& request);
 // (TWebSession::CheckCsrf). On false, answer 403 (SetErrorPage).
 bool RequestAllowed(const TWebSession& session, const THttpRequest& request);
 
+// The same rules for an event stream (a GET that a page cannot give headers): OriginAllowed,
+// and the session's CSRF token in the query field "_csrf".
+bool StreamAllowed(const TWebSession& session, const THttpRequest& request);
+
 // The browser's address as far as it can be believed: the peer's, unless the peer is one of
 // trustedProxies (TWebServerConfig::TrustedProxies); then the nearest address in
 // X-Forwarded-For that is not one of them. Each proxy appends the address it was talking

@@ -26,6 +26,7 @@
 #include <boost/beast/http.hpp>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/web/http/EventStream.h"
 #include "platform/web/http/Gzip.h"
 #include "platform/web/http/HttpsHardening.h"
 #include "platform/web/http/detail/HttpText.h"
@@ -58,6 +59,9 @@ constexpr std::size_t kMinLingerBytes = 256 * 1024;
 
 // Read buffer a connection may keep between requests; a big upload's buffer is given back.
 constexpr std::size_t kIdleBufferBytes = 8 * 1024;
+// What an event stream may have waiting for a client that does not read: past it the
+// client is taken for gone. Events of a push are a few dozen bytes each.
+constexpr std::size_t kMaxStreamBacklog = 64 * 1024;
 
 // Pages are compressed for every answer: a fast level, most of the saving at a fraction of
 // the time of the best (static files are compressed once, at the best level).
@@ -294,6 +298,8 @@ class THttpServerImpl {
   std::vector<net::executor_work_guard<net::io_context::executor_type>> Work;
   std::optional<TAcceptor> Acceptor;
   std::optional<TTimer> AcceptRetry;
+  std::optional<TTimer> Heartbeat;  // event streams' comment lines (EventStreamHeartbeat)
+  void Beat();
 
  public:
   // Runs the handler when TWebServerConfig::HandlerThreads is set. Destroyed (joined) before
@@ -302,8 +308,11 @@ class THttpServerImpl {
 };
 
 // One client connection. Lives as long as an operation on it is pending (shared_from_this
-// in every completion handler); all its steps run on its loop's one thread.
-class TConnection : public std::enable_shared_from_this<TConnection> {
+// in every completion handler); all its steps run on its loop's one thread. After an answer
+// with an event stream it is that stream's sink: it writes what the stream sends and reads
+// only to see the client go; an idle one is a socket, this object and one pending read.
+class TConnection : public std::enable_shared_from_this<TConnection>,
+                    public THttpEventStream::TSink {
  public:
   // shareKey: the place this connection holds in its address's share, "" when it holds
   // none (a trusted proxy, no share configured).
@@ -316,7 +325,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
         FTrustedPeer(trustedPeer),
         FRefuse(refuse) {}
 
-  ~TConnection() {
+  ~TConnection() override {
+    if (FEventStream) FEventStream->Ended();
     (FRefuse ? FServer.Refusing : FServer.Served)--;
     if (!FShareKey.empty()) FServer.GiveShare(FShareKey);
     FServer.Unregister(this);
@@ -338,6 +348,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   // Called (on any thread) when the server stops.
   void Shutdown() {
     net::dispatch(FStream.get_executor(), [self = shared_from_this()] {
+      if (self->FState == TState::Streaming) return self->EndStream();
       // Waiting for a request that has not begun: nothing is in flight, close now.
       if (self->FState == TState::ReadingHeader && self->FParser && !self->FParser->got_some() &&
           self->FBuffer.size() == 0) {
@@ -349,8 +360,81 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     });
   }
 
+  // A comment line on an event stream; nothing on any other connection. From any thread.
+  void Heartbeat() { Write(":\n\n"); }
+
+  // From any thread (THttpEventStream::TSink).
+  void Write(std::string text) override {
+    net::post(FStream.get_executor(),
+              [self = shared_from_this(), text = std::move(text)]() mutable {
+                if (self->FState != TState::Streaming) return;
+                if (self->FPending.size() + text.size() > kMaxStreamBacklog)
+                  return self->EndStream();
+                self->FPending += text;
+                if (!self->FStreamWriting) self->DoStreamWrite();
+              });
+  }
+  // What was sent before goes out first.
+  void End() override {
+    net::post(FStream.get_executor(), [self = shared_from_this()] {
+      if (self->FStreamWriting || !self->FPending.empty())
+        self->FEndWhenWritten = true;
+      else
+        self->EndStream();
+    });
+  }
+
  private:
-  enum class TState { ReadingHeader, ReadingBody, Writing, Closing };
+  enum class TState { ReadingHeader, ReadingBody, Writing, Streaming, Closing };
+
+  // The head of an event stream is out: from now on the stream writes, for as long as the
+  // client stays. No deadline: an idle stream is meant to last; the kernel's keep-alive
+  // probes find a peer that vanished without a word.
+  void BeginStream() {
+    FState = TState::Streaming;
+    FStream.expires_never();
+    FBuffer = beast::flat_buffer();
+    beast::error_code ec;
+    FStream.socket().set_option(net::socket_base::keep_alive(true), ec);
+    std::shared_ptr<THttpEventStream> stream = FEventStream;
+    stream->Attach(shared_from_this());
+    WatchClient();
+  }
+
+  // A client has nothing to say on an event stream; what it sends is dropped, and its end
+  // (or a reset) ends the stream.
+  void WatchClient() {
+    FStream.socket().async_read_some(
+        net::buffer(FDrain), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+          if (ec) return self->EndStream();
+          self->WatchClient();
+        });
+  }
+
+  void DoStreamWrite() {
+    FStreamWriting = true;
+    FBody = std::exchange(FPending, std::string());
+    net::async_write(FStream.socket(), net::buffer(FBody),
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       self->FStreamWriting = false;
+                       self->FBody = std::string();
+                       if (ec) return self->EndStream();
+                       if (self->FState != TState::Streaming) return;
+                       if (!self->FPending.empty()) return self->DoStreamWrite();
+                       if (self->FEndWhenWritten) self->EndStream();
+                     });
+  }
+
+  void EndStream() {
+    if (FState != TState::Streaming) return;
+    FState = TState::Closing;
+    FPending = std::string();
+    beast::error_code ec;
+    FStream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    FStream.socket().close(ec);
+    if (std::shared_ptr<THttpEventStream> stream = std::exchange(FEventStream, nullptr))
+      stream->Ended();
+  }
 
   void DoReadHeader() {
     FState = TState::ReadingHeader;
@@ -604,6 +688,11 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       SetErrorPage(response, 500, "The server could not answer this request.");
     }
     if (FHttps) HardenForHttps(response, FServer.Config);
+    // An event stream over HEAD, or one refused (not 200), is a plain answer.
+    if (response.EventStream() && (isHead || response.Status() != 200))
+      response.SetEventStream(nullptr);
+    FEventStream = response.EventStream();
+    if (FEventStream) close = true;
     SerializeResponse(response, version, isHead, close, FHead, FBody);
     if (FServer.Observer) FNote.Answer(response, FBody.size(), FServer.Config.Session.CookieName);
     FClose = close;
@@ -623,6 +712,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     FBody = std::string();
     if (FBuffer.size() == 0 && FBuffer.capacity() > kIdleBufferBytes) FBuffer.shrink_to_fit();
     if (ec) return Abort();
+    if (FEventStream) return BeginStream();
     if (FClose || FServer.Stopping) return CloseLingering();
     DoReadHeader();
   }
@@ -686,6 +776,12 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::size_t FBodyBytes = 0;                             // of its body, received so far
   std::array<char, 4096> FDrain;
   TExchangeNote FNote;  // the current request, for FServer.Observer
+  // The event stream this connection answers with (set from its head on), what it has
+  // waiting and whether a write is under way.
+  std::shared_ptr<THttpEventStream> FEventStream;
+  std::string FPending;
+  bool FStreamWriting = false;
+  bool FEndWhenWritten = false;
   bool FHttps = false;  // the current request came over https
 };
 
@@ -693,6 +789,7 @@ THttpServerImpl::~THttpServerImpl() {
   Stop();
   Acceptor.reset();
   AcceptRetry.reset();
+  Heartbeat.reset();
 }
 
 void THttpServerImpl::Start() {
@@ -717,15 +814,35 @@ void THttpServerImpl::Start() {
   if (ec) fail("listen on");
   BoundPort = Acceptor->local_endpoint().port();
   AcceptRetry.emplace(Acceptor->get_executor());
+  Heartbeat.emplace(Acceptor->get_executor());
   Started = true;
 
   if (Config.HandlerThreads > 0) HandlerPool.emplace(Config.HandlerThreads);
   for (auto& loop : Loops) Work.push_back(net::make_work_guard(*loop));
   DoAccept();
+  if (Config.EventStreamHeartbeat.count() > 0) Beat();
   for (auto& loop : Loops) {
     Threads.emplace_back([&loop = *loop] { loop.run(); });
     ThreadIds.push_back(Threads.back().get_id());
   }
+}
+
+// One timer for the whole server: each beat asks every connection, and only event streams
+// write. An idle stream keeps no timer of its own.
+void THttpServerImpl::Beat() {
+  Heartbeat->expires_after(Config.EventStreamHeartbeat);
+  Heartbeat->async_wait([this](beast::error_code ec) {
+    if (ec || Stopping) return;
+    std::vector<std::shared_ptr<TConnection>> live;
+    {
+      std::lock_guard lock(ConnMutex);
+      live.reserve(Connections.size());
+      for (auto& [ptr, weak] : Connections)
+        if (auto c = weak.lock()) live.push_back(std::move(c));
+    }
+    for (auto& c : live) c->Heartbeat();
+    Beat();
+  });
 }
 
 void THttpServerImpl::DoAccept() {
@@ -794,6 +911,7 @@ void THttpServerImpl::Stop() {
     beast::error_code ec;
     Acceptor->close(ec);
     AcceptRetry->cancel();
+    Heartbeat->cancel();
     closed.set_value();
   });
   closed.get_future().wait();

@@ -6,6 +6,7 @@
 // Thread safety: a request or response is a value used by one thread at a time.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 
 using THttpField = std::pair<std::string, std::string>;
 using THttpFields = std::vector<THttpField>;
+
+class THttpEventStream;
 
 // An ordered list of header fields. Lookup ignores ASCII letter case of names, as HTTP
 // requires; values are kept as received.
@@ -138,12 +141,20 @@ class THttpResponse {
   // Asks the server to close the connection after this answer.
   bool CloseConnection() const { return FClose; }
   void SetCloseConnection(bool close) { FClose = close; }
+  // Answers with a server-sent event stream instead of a body: the server writes the head
+  // (no length; the stream ends when the connection does) and attaches the stream to the
+  // connection, which stays open for it (EventStream.h).
+  const std::shared_ptr<THttpEventStream>& EventStream() const { return FEventStream; }
+  void SetEventStream(std::shared_ptr<THttpEventStream> stream) {
+    FEventStream = std::move(stream);
+  }
 
  private:
   int FStatus = 200;
   THttpHeaders FHeaders;
   std::string FBody;
   bool FClose = false;
+  std::shared_ptr<THttpEventStream> FEventStream;
 };
 
 // The reason phrase of a status code ("Not Found"); "Unknown" for codes we never send.

@@ -78,6 +78,10 @@ struct TWebServerConfig {
   std::chrono::milliseconds IdleTimeout = std::chrono::seconds(60);
   // Time to send one answer.
   std::chrono::milliseconds WriteTimeout = std::chrono::seconds(30);
+  // How often an event stream that says nothing gets a comment line, so that a proxy in
+  // front (nginx and HAProxy close a silent connection after 60 s by default) keeps it, and
+  // a peer that vanished is found. 0: never.
+  std::chrono::milliseconds EventStreamHeartbeat = std::chrono::seconds(25);
   // Stop() lets requests in flight finish for up to this long, then cuts connections.
   std::chrono::milliseconds ShutdownTimeout = std::chrono::seconds(10);
   // Peers (IP addresses in text form) whose X-Forwarded-Proto header is believed, so a TLS

@@ -174,6 +174,12 @@ void SerializeResponse(THttpResponse& response, unsigned version, bool isHead, b
   if (!ownDate) field("Date", HttpDate());
   const bool noBody = status < 200 || status == 204 || status == 304;
   body.clear();
+  // An event stream's body is whatever comes until the connection closes.
+  if (response.EventStream() && status == 200) {
+    field("Connection", "close");
+    head += "\r\n";
+    return;
+  }
   if (!noBody) {
     field("Content-Length", std::to_string(response.Body().size()));
     if (!isHead) body = std::move(response.MutableBody());

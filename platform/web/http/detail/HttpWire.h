@@ -31,7 +31,8 @@ bool IsSendable(const THttpResponse& response);
 // held) and moves the body into `body`, empty for HEAD and for statuses without a body.
 // Adds Content-Length, Connection as `close` and `version` need, and the security headers,
 // "Cache-Control: no-store" and Date where the handler did not set them; drops the
-// handler's own framing fields (Content-Length, Connection, Transfer-Encoding).
+// handler's own framing fields (Content-Length, Connection, Transfer-Encoding). A response
+// with an event stream gets no length and "Connection: close", and no body.
 // REQUIRES: IsSendable(response).
 void SerializeResponse(THttpResponse& response, unsigned version, bool isHead, bool close,
                        std::string& head, std::string& body);

@@ -114,6 +114,17 @@ class TTestConnection {
     }
   }
 
+  // Reads on (an event stream's body, after Read took its head) until `marker` has come;
+  // returns what came up to and including it, or nullopt when the connection ended first.
+  std::optional<std::string> ReadUntil(std::string_view marker) {
+    std::size_t at;
+    while ((at = FBuf.find(marker)) == std::string::npos)
+      if (!Fill()) return std::nullopt;
+    std::string got = FBuf.substr(0, at + marker.size());
+    FBuf.erase(0, at + marker.size());
+    return got;
+  }
+
   // Half-closes our side, as a client that is done sending.
   void ShutdownSend() { ::shutdown(FFd, SHUT_WR); }
 

@@ -1,0 +1,141 @@
+// A live security form over a shared store, without a browser: what another session writes
+// wakes the form's session, whose push turn brings the trees up to date with the rows that
+// changed; the form's own writes wake nobody; a highlighted item another session removed is no
+// highlight; nothing is read while an editor is on top, and what it missed shows after.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/SecurityDatabase.h"
+#include "package/security/TreeViewSink.h"
+#include "package/security/uIWSecDlg.h"
+#include "package/security/uIWSecDlgForm.h"
+#include "platform/web/TestSession.h"
+
+namespace {
+
+class LiveForm : public ::testing::Test {
+ protected:
+  LiveForm() {
+    char name[] = "/tmp/zam-live-XXXXXX";
+    Dir = mkdtemp(name);
+    Store = OpenSecurityStore(nullptr, Dir + "/t.db", {});
+    Store->Tables().WithConnection([](TDbConnection& c) {
+      for (const char* u : {"ann", "bob"})
+        c.ExecSQL("INSERT INTO zam_users (\"UserName\") VALUES (?)", {std::string(u)});
+      for (const char* p : {"read", "write"})
+        c.ExecSQL("INSERT INTO zam_permissions (\"PermissionName\") VALUES (?)", {std::string(p)});
+      c.ExecSQL("INSERT INTO zam_user_permissions VALUES ('ann', 'read')");
+    });
+    Mine = Store->NewDatabase();
+    Theirs = Store->NewDatabase();
+    Session.App().SetWaker([this] { ++Wakes; });
+    Dlg = std::make_unique<TzamIWSecurityDlg>(nullptr);
+    Dlg->SetSecurityManager(&Mine->Manager());
+    Dlg->SetLiveUpdates(true);
+    Dlg->Execute();
+    Form = dynamic_cast<TIWSecDlgForm*>(Session.ActiveForm());
+    Session.Load();
+  }
+  ~LiveForm() override {
+    Owned.reset();
+    Dlg.reset();
+    Mine.reset();
+    Theirs.reset();
+    Store.reset();
+    std::filesystem::remove_all(Dir);
+  }
+  // Another session's request: the thread's current application is not the form's.
+  template <class F>
+  void Elsewhere(F&& write) {
+    TIWApplication other;
+    TIWApplication::TScope scope(other);
+    write();
+  }
+  // The push turn the wake-up asked for, and the answer the page then fetches.
+  std::string Push() {
+    EXPECT_TRUE(Session.App().HandlePush());
+    TIWEvent fetch;
+    fetch.FormId = Session.PageFormId();
+    fetch.Kind = TIWApplication::PushKind;
+    return Session.Post(fetch).Body;
+  }
+  TIWTreeViewItem* Item(TIWTreeView* tree, const std::string& name,
+                        const std::string& parent = {}) {
+    for (int i = 0; i < tree->Items().Count(); ++i) {
+      TIWTreeViewItem* item = tree->Items()[i];
+      const bool top = !item->Parent();
+      if (SecItemName(*item) == name &&
+          (parent.empty() ? top : !top && SecItemName(*item->Parent()) == parent))
+        return item;
+    }
+    return nullptr;
+  }
+  TzamUserAccessBindary& TheirGrants() {
+    return *Theirs->Manager().UserBindary()->UserPermissions();
+  }
+
+  std::string Dir;
+  std::unique_ptr<TzamSecurityStore> Store;
+  std::unique_ptr<TzamSecurityDatabase> Mine, Theirs;
+  int Wakes = 0;
+  // Made after the store and gone before it: its form listens to the store.
+  std::unique_ptr<TIWTestSession> Owned =
+      std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
+  TIWTestSession& Session = *Owned;
+  std::unique_ptr<TzamIWSecurityDlg> Dlg;
+  TIWSecDlgForm* Form = nullptr;
+};
+
+TEST_F(LiveForm, AnotherSessionsGrantArrivesWithOnlyTheRowsThatChangedAndTheHighlightStays) {
+  Session.ClickItem(Form->tvUsers->HTMLName(), *Item(Form->tvUsers, "bob"));
+  Elsewhere([&] { TheirGrants().AddAccess("bob", "write"); });
+  EXPECT_EQ(Wakes, 1);
+  const std::string answer = Push();
+  ASSERT_NE(Item(Form->tvUsers, "write", "bob"), nullptr);
+  EXPECT_EQ(SecItemName(*Form->tvUsers->Items()[Form->tvUsersIndex]), "bob");
+  EXPECT_EQ(answer.find("TVPERMISSIONS"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("TVGROUPS"), std::string::npos) << answer;
+  EXPECT_LT(answer.size(), 2000u) << answer;
+  // Fetched once: the next fetch has nothing.
+  TIWEvent fetch;
+  fetch.FormId = Session.PageFormId();
+  fetch.Kind = TIWApplication::PushKind;
+  EXPECT_EQ(Session.Post(fetch).Body, "");
+}
+
+TEST_F(LiveForm, TheFormsOwnCommandWakesNobody) {
+  Session.ClickItem(Form->tvUsers->HTMLName(), *Item(Form->tvUsers, "bob"));
+  Session.ClickItem(Form->tvPermissions->HTMLName(), *Item(Form->tvPermissions, "write"));
+  Session.Click(Form->btAddPermisson->HTMLName());
+  EXPECT_NE(Item(Form->tvUsers, "write", "bob"), nullptr);
+  EXPECT_EQ(Wakes, 0);
+}
+
+TEST_F(LiveForm, AHighlightedUserAnotherSessionRemovedIsNoHighlight) {
+  Session.ClickItem(Form->tvUsers->HTMLName(), *Item(Form->tvUsers, "bob"));
+  Elsewhere([&] {
+    ASSERT_TRUE(Theirs->Manager().UserBindary()->LocateKey(TVariant("bob")));
+    Theirs->Manager().UserBindary()->RequireDataSet().Delete();
+  });
+  Push();
+  EXPECT_EQ(Item(Form->tvUsers, "bob"), nullptr);
+  EXPECT_EQ(Form->tvUsersIndex, -1);
+  EXPECT_FALSE(Form->btEditUser->Enabled());
+}
+
+TEST_F(LiveForm, NothingIsReadUnderAnEditorAndWhatItMissedShowsWhenTheFormComesBack) {
+  Session.Click(Form->btAddUser->HTMLName());
+  ASSERT_NE(Session.ActiveForm(), Form);
+  Elsewhere([&] { TheirGrants().AddAccess("bob", "write"); });
+  Session.App().HandlePush();
+  EXPECT_EQ(Item(Form->tvUsers, "write", "bob"), nullptr);
+  Session.ActiveForm()->Release();
+  Session.Load();
+  EXPECT_NE(Item(Form->tvUsers, "write", "bob"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Two servers' table stores on one PostgreSQL database: what one commits reaches the other as
+// soon as it has committed, through the announcement (NOTIFY) and the other's listening
+// connection, without a Sync of its own: its subscribers are told and its rows have the write.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "platform/data/PgConnection.h"
+#include "platform/data/RowSet.h"
+#include "platform/data/TableStore.h"
+#include "tests/support/PgCluster.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PgListen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    Cluster = testsupport::SharedPgCluster(&why);
+    if (!Cluster) GTEST_SKIP() << why;
+    static std::atomic<int> serial{0};
+    Schema = "pgln_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    Admin = new TPgConnection(&Root);
+    Admin->SetConnectionString(Cluster->Uri);
+    Admin->SetPasswordFile(Cluster->PasswordFile);
+    Admin->Open();
+    Admin->ExecSQL("CREATE SCHEMA " + Schema + "; CREATE TABLE " + Schema +
+                   ".t (k text PRIMARY KEY, v int); INSERT INTO " + Schema + ".t VALUES ('a', 1)");
+    Here = Store();
+    There = Store();
+  }
+  void TearDown() override {
+    if (!Admin) return;
+    Here.reset();
+    There.reset();
+    Admin->ExecSQL("SET lock_timeout = '2s'; DROP SCHEMA IF EXISTS " + Schema + " CASCADE");
+    Root.DestroyComponents();
+  }
+  std::unique_ptr<TTableStore> Store() {
+    auto c = std::make_unique<TPgConnection>(nullptr);
+    c->SetConnectionString(Cluster->Uri + "?options=-csearch_path%3D" + Schema);
+    c->SetPasswordFile(Cluster->PasswordFile);
+    auto store = std::make_unique<TTableStore>(std::move(c));
+    store->ListenToOtherServers();
+    return store;
+  }
+  std::string Keys(TTableStore& store) {
+    std::shared_ptr<const TRowSet> rows = store.Rows("t");
+    std::string out;
+    for (int i = 0; i < rows->Count(); ++i) out += (*rows)[i].Values[0].AsString();
+    return out;
+  }
+
+  const testsupport::TPgClusterInfo* Cluster = nullptr;
+  std::string Schema;
+  TComponent Root{nullptr};
+  TPgConnection* Admin = nullptr;
+  std::unique_ptr<TTableStore> Here, There;
+};
+
+TEST_F(PgListen, AnotherServersCommittedWriteReachesTheSubscribersWithoutASyncHere) {
+  ASSERT_EQ(Keys(*Here), "a");
+  ASSERT_EQ(Keys(*There), "a");
+  std::mutex m;
+  std::condition_variable told;
+  bool changed = false;
+  const uint64_t id = Here->Subscribe([&] {
+    std::lock_guard lock(m);
+    changed = true;
+    told.notify_all();
+  });
+  There->Insert("t", {TVariant("b"), TVariant(2)}, {true, true});
+  {
+    std::unique_lock lock(m);
+    // Generous: only there so that a broken listener fails the test instead of hanging it.
+    ASSERT_TRUE(told.wait_for(lock, 30s, [&] { return changed; }));
+  }
+  Here->Unsubscribe(id);
+  EXPECT_EQ(Keys(*Here), "ab");
+}
+
+TEST_F(PgListen, ATransactionReachesTheOtherOnceCommittedAndOneTakenBackNever) {
+  ASSERT_EQ(Keys(*Here), "a");
+  std::mutex m;
+  std::condition_variable told;
+  int versions = 0;
+  const uint64_t id = Here->Subscribe([&] {
+    std::lock_guard lock(m);
+    ++versions;
+    told.notify_all();
+  });
+  EXPECT_THROW(There->Transaction([&] {
+    There->Insert("t", {TVariant("x"), TVariant(9)}, {true, true});
+    throw EDatabaseError("taken back");
+  }),
+               EDatabaseError);
+  There->Transaction([&] { There->Insert("t", {TVariant("c"), TVariant(3)}, {true, true}); });
+  // The rows are read outside the lock the subscriber takes under the store's.
+  std::string seen;
+  for (int heard = 0; seen.find('c') == std::string::npos;) {
+    {
+      std::unique_lock lock(m);
+      ASSERT_TRUE(told.wait_for(lock, 30s, [&] { return versions > heard; }));
+      heard = versions;
+    }
+    seen = Keys(*Here);
+  }
+  Here->Unsubscribe(id);
+  EXPECT_EQ(seen, "ac");
+}
+
+}  // namespace
