@@ -93,9 +93,10 @@ void TLiveSecurityForm::Push() {
                                         FForm.tvGroups,       FForm.tvPermGroups,
                                         FForm.tvGroupMembers, FForm.tvUserMembers};
   std::array<std::vector<TSecItemKey>, 6> open;
+  // Only made items can be open: walking them makes none of those standing as keys.
   for (std::size_t t = 0; t < all.size(); ++t)
-    for (int i = 0; i < all[t]->Items().Count(); ++i)
-      if (const TIWTreeViewItem* item = all[t]->Items().Items(i); item->Expanded())
+    for (int k = 0; k < all[t]->Items().MadeCount(); ++k)
+      if (const TIWTreeViewItem* item = all[t]->Items().Made(k); item->Expanded())
         open[t].push_back(SecItemKeyOf(*item));
   // Only the trees whose tables moved, so that the others send nothing; the refreshes keep
   // each other's highlights as after an editor's OK.
