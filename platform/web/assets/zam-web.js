@@ -450,12 +450,13 @@
       // around it, not every row.
       var top = row && topItem(tree, row);
       var at = top ? topPos(top) + (text.length > 1 ? 0 : 1) : 0;
-      var p = post(tree.id, "seek", at + ":" + text, true);
-      rowLoads.set(tree, p);
-      p.then(function () {
+      // Keys typed meanwhile wait for this: they go on from the row it finds.
+      var p = post(tree.id, "seek", at + ":" + text, true).then(function () {
         if (rowLoads.get(tree) === p) rowLoads.delete(tree);
         typeAhead(tree, activeRow(tree), text, true);
       });
+      rowLoads.set(tree, p);
+      return p;
     }
   }
 
