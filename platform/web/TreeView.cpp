@@ -441,6 +441,18 @@ std::vector<TIWTreeView::TRange> TIWTreeView::WantedRanges(bool fresh) const {
   return out;
 }
 
+bool TIWTreeView::AllSent(TRange range) const {
+  int pos = 0, asked = 0;
+  for (const TIWTreeViewItem* item : FItems->FItems) {
+    if (item->FParent || !TopShown(*item)) continue;
+    if (pos >= range.To) break;
+    if (pos++ < range.From) continue;
+    if (!item->FSent) return false;
+    ++asked;
+  }
+  return asked > 0;
+}
+
 bool TIWTreeView::InRanges(const std::vector<TRange>& ranges, int pos) {
   for (const TRange& r : ranges)
     if (pos >= r.From && pos < r.To) return true;
@@ -486,7 +498,10 @@ void TIWTreeView::SetSelected(TIWTreeViewItem* item) {
   if (FSelected) Mark(FSelected, kRow);
   FSelected = item;
   if (FSelected) Mark(FSelected, kRow);
-  FRevealSelected = FSelected != nullptr;
+  // The item the browser already shows highlighted (a rebuild that kept it, or a change
+  // from elsewhere, selects it again) is not brought back into view: the person may have
+  // scrolled away from it.
+  FRevealSelected = FSelected != nullptr && FSelected->Id() != FShownSelected;
 }
 
 void TIWTreeView::Mark(TIWTreeViewItem* item, std::uint8_t change) {
@@ -786,6 +801,9 @@ bool TIWTreeView::HandleEvent(std::string_view kind, std::string_view arg) {
     FAsked = {static_cast<int>(std::min<std::uint32_t>(from, INT_MAX)),
               static_cast<int>(std::min<std::uint32_t>(to, INT_MAX))};
     FMoreAsked = true;
+    // The browser asks only for rows a block stands for. Asking for rows all sent means its
+    // list and this record of it differ: the list is sent again, and agrees from then on.
+    if (!FCleared && AllSent(FAsked)) FCleared = true;
     return true;
   }
   if (kind == "seek") {
@@ -961,4 +979,5 @@ void TIWTreeView::Sent() {
   FCleared = false;
   FMoreAsked = false;
   FRevealSelected = false;
+  FShownSelected = FSelected ? FSelected->Id() : 0;
 }

@@ -293,6 +293,8 @@ class TIWTreeView : public TIWControl {
   };
   std::vector<TRange> WantedRanges(bool fresh) const;
   static bool InRanges(const std::vector<TRange>& ranges, int pos);
+  // Whether the browser has every shown top-level row of the range (and it holds one).
+  bool AllSent(TRange range) const;
   // Whether an answer may leave the top-level rows alone: nothing asked, come or gone.
   bool TopRowsSettled() const;
   // The block standing for the top-level rows after the last one sent.
@@ -318,10 +320,11 @@ class TIWTreeView : public TIWControl {
   bool FCleared = false;                   // the browser's items are all gone
   TItemFilter FFilter;
   int FWindowRows = 100;
-  TRange FAsked{0, 0};              // shown top-level rows the browser asked for
-  bool FMoreAsked = false;          // since the last answer
-  bool FRevealSelected = false;     // the selection changed since the last answer
-  mutable int FSentRemaining = -1;  // the count the browser's block after the list stands for
+  TRange FAsked{0, 0};               // shown top-level rows the browser asked for
+  bool FMoreAsked = false;           // since the last answer
+  bool FRevealSelected = false;      // the selection changed since the last answer
+  std::uint32_t FShownSelected = 0;  // the selected item's id as the last answer showed it
+  mutable int FSentRemaining = -1;   // the count the browser's block after the list stands for
   // The blocks the browser has in the list: the id of the row after each, and its count.
   mutable std::map<std::uint32_t, int> FGaps;
   mutable std::size_t FItemsCounted = 0;  // items when the top-level rows were last laid out

@@ -648,6 +648,19 @@ TEST_F(TreeWindow, ThePageHoldsTheFirstRowsAndABlockForTheRestWhichScrollingBrin
   EXPECT_EQ(form->Top(500)->Index(), 500 + 2 * 50);
 }
 
+TEST_F(TreeWindow, AskingForRowsTheBrowserHasSendsTheListAgain) {
+  // Only a list that differs from the server's record of it asks so: the whole tree comes
+  // again, with the rows asked for, and later asks are answered from there.
+  const TIWAnswer& a = s.MoreRows("tvTree", 10, 60);
+  EXPECT_TRUE(Contains(a.Body, "id=\"TVTREE\"")) << a.Body.substr(0, 300);
+  EXPECT_TRUE(InPage(a.Body, *form->Top(0)));
+  EXPECT_TRUE(InPage(a.Body, *form->Top(59)));
+  EXPECT_TRUE(Contains(a.Body, Block(900)));
+  const TIWAnswer& b = s.MoreRows("tvTree", 100, 200);
+  EXPECT_FALSE(Contains(b.Body, "id=\"TVTREE\""));
+  EXPECT_TRUE(InPage(b.Body, *form->Top(150)));
+}
+
 TEST_F(TreeWindow, TypeAheadBeyondThePageBringsTheRowsAroundTheNextMatchOnly) {
   form->Top(700)->SetCaption("<span style=\"color:red\">Zo&amp;e</span>");
   s.Load();
