@@ -175,6 +175,9 @@ void TIWTreeViewItems::AddDeferred(TIWTreeViewItem* parent, std::uint32_t key) {
     parent->FBlock = FNextId;
     FBlocks.push_back({parent, FNextId++, {key}});
     ++FDeferred;
+    // A child list the browser holds gets these with the item sent again: they are made
+    // then, and none of them is marked as a change of its own.
+    if (parent->FHasGroup) FTree.Mark(parent, TIWTreeView::kReplace);
     if (FBlocks.size() == 1) {
       FBlockStarts.assign(1, 0);
       FStartsStale = false;

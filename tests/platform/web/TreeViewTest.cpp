@@ -484,6 +484,34 @@ TEST(TreeKeys, ABranchOfKeysOpensInTheBrowserAsABranchOfItemsDoes) {
   EXPECT_TRUE(Contains(answers[1], ">k3</span>")) << answers[1];
 }
 
+TEST(TreeKeys, KeysAddedUnderABranchTheBrowserHasOpenAreSentWithIt) {
+  // A rebuild frees an open branch's children and adds them again as keys: the browser's
+  // list of them must not stay empty.
+  int made = 0;
+  TIWTreeView* tree = nullptr;
+  TIWTreeViewItem* b = nullptr;
+  TIWTestSession s([&] {
+    auto* f = CreateIWForm<TProbeForm>();
+    tree = f->tvTree;
+    tree->SetItemMaker(std::make_unique<TKeyMaker>(made));
+    tree->Items().Add()->SetCaption("a");
+    b = tree->Items().Add();
+    b->SetCaption("b");
+    tree->Items().Add(b)->SetCaption("old");
+    f->btGo->SetOnClick([&](TObject*) {
+      b->Child(0)->Free();
+      for (std::uint32_t k = 1; k <= 2; ++k) tree->Items().AddDeferred(b, k);
+    });
+    return f;
+  });
+  s.Load();
+  ASSERT_TRUE(Contains(s.ExpandItem("tvTree", *b).Body, ">old</span>"));
+  const TIWAnswer& a = s.Click("btGo");
+  EXPECT_TRUE(Contains(a.Body, ">k1</span>") && Contains(a.Body, ">k2</span>")) << a.Body;
+  EXPECT_FALSE(Contains(a.Body, ">old</span>"));
+  EXPECT_EQ(made, 2);
+}
+
 TEST_F(TreeLoading, ChangesInsideACollapsedBranchShowOnceItIsExpanded) {
   TIWTreeViewItem* b2 = nullptr;
   auto* form = static_cast<TProbeForm*>(s.ActiveForm());
