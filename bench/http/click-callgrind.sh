@@ -8,6 +8,7 @@
 #
 # usage: bench/http/click-callgrind.sh [BUILD_DIR]   (default build/release)
 # env:   CLICKS=20 OTHERS=8 SCALE=1 TOP=25 KEEP=DIR (keeps the callgrind output there)
+#        ANSWER=FILE (the last click's answer, as the browser gets it uncompressed)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -57,7 +58,7 @@ session=(node "$here/bench/http/demo-session.mjs" --url "http://127.0.0.1:$port"
 # The first clicks fill what a session keeps between clicks; the counted ones are the steady state.
 "${session[@]}" --session "$tmp/session.json" --clicks 5 >/dev/null
 callgrind_control -i on "$pid" >/dev/null 2>&1
-"${session[@]}" --session "$tmp/session.json" --clicks "$clicks"
+"${session[@]}" --session "$tmp/session.json" --clicks "$clicks" ${ANSWER:+--answer-file "$ANSWER"}
 callgrind_control -i off "$pid" >/dev/null 2>&1
 callgrind_control -d "$pid" >/dev/null 2>&1
 sleep 0.5

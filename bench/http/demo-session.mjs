@@ -3,7 +3,7 @@
 //
 //   node bench/http/demo-session.mjs --url http://127.0.0.1:PORT --password-file FILE
 //        --save SESSION.json [--user admin] [--others N [--other-prefix u]]
-//   node bench/http/demo-session.mjs --url ... --session SESSION.json --clicks N
+//   node bench/http/demo-session.mjs --url ... --session SESSION.json --clicks N [--answer-file F]
 //   node bench/http/demo-session.mjs --url ... --password-file FILE --sessions N --lines FILE
 //
 // The first form signs --user in, opens Security Settings (which registers the icons under
@@ -117,6 +117,7 @@ if (args.sessions) {
     if (r.res.headers.get("hx-refresh") || !r.text.includes("hx-swap-oob"))
       throw new Error(`click ${i} on item ${id} was not answered with its changes`);
     bytes += r.text.length;
+    if (args["answer-file"]) writeFileSync(args["answer-file"], r.text);
   }
   const ms = performance.now() - started;
   console.log(JSON.stringify({ clicks, ms: Number(ms.toFixed(1)), answerBytes: Math.round(bytes / clicks) }));

@@ -462,9 +462,41 @@ bool TIWTreeView::InRanges(const std::vector<TRange>& ranges, int pos) {
   return false;
 }
 
+bool TIWTreeView::SelectionInPage() const {
+  if (FWindowRows == 0 || !EffectiveEnabled() || !FSelected) return false;
+  const TIWTreeViewItem* top = FSelected;
+  while (top->FParent) top = top->FParent;
+  // One the filter hides asks for nothing (WantedRanges).
+  if (!TopShown(*top)) return true;
+  if (!top->FSent) return false;
+  // The shown top-level rows either side that WantedRanges asks for, walked outwards from
+  // the row itself: made items are in position order, their ids ascending.
+  const std::vector<TIWTreeViewItem*>& items = FItems->FItems;
+  const std::ptrdiff_t at =
+      std::lower_bound(items.begin(), items.end(), top->Id(), IdLess) - items.begin();
+  const auto end = static_cast<std::ptrdiff_t>(items.size());
+  const int side = FWindowRows / 4;
+  int seen = 0;
+  for (std::ptrdiff_t i = at - 1; i >= 0 && seen < side; --i) {
+    const TIWTreeViewItem* item = items[static_cast<size_t>(i)];
+    if (item->FParent || !TopShown(*item)) continue;
+    if (!item->FSent) return false;
+    ++seen;
+  }
+  seen = 0;
+  for (std::ptrdiff_t i = at + 1; i < end && seen < side; ++i) {
+    const TIWTreeViewItem* item = items[static_cast<size_t>(i)];
+    if (item->FParent || !TopShown(*item)) continue;
+    if (!item->FSent) return false;
+    ++seen;
+  }
+  return true;
+}
+
 bool TIWTreeView::TopRowsSettled() const {
-  if (FMoreAsked || FRevealSelected || !FRemoved.empty() || FItems->FItems.size() != FItemsCounted)
-    return false;
+  if (FMoreAsked || !FRemoved.empty() || FItems->FItems.size() != FItemsCounted) return false;
+  // A highlight whose row and neighbours the browser has already lays out nothing new.
+  if (FRevealSelected && !SelectionInPage()) return false;
   for (const TIWTreeViewItem* item : FPending)
     if (!item->FParent && !item->FSent) return false;
   return true;

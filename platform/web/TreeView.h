@@ -297,6 +297,8 @@ class TIWTreeView : public TIWControl {
   bool AllSent(TRange range) const;
   // Whether an answer may leave the top-level rows alone: nothing asked, come or gone.
   bool TopRowsSettled() const;
+  // Whether the rows a highlight just given asks for (WantedRanges) are all in the browser.
+  bool SelectionInPage() const;
   // The block standing for the top-level rows after the last one sent.
   void RenderMore(int remaining, bool withCount, std::string& out) const;
   // A block in the list standing for `count` top-level rows the browser lacks, before the
