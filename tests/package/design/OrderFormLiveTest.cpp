@@ -11,9 +11,12 @@
 #include <string>
 
 #include "apps/demo/BusinessForm.h"
+#include "core/FormPolicy.h"
 #include "core/SecurityDatabase.h"
 #include "core/SecurityManager.h"
 #include "package/policy/uIWFormPolicyDlg.h"
+#include "platform/web/MakeControl.h"
+#include "platform/web/StdCtrls.h"
 #include "platform/web/TestSession.h"
 
 namespace {
@@ -84,6 +87,34 @@ TEST_F(OrderFormLive, TheLauncherSettingIsOffUnlessTheFormFileTurnsItOn) {
   TzamIWFormPolicyDlg dlg(nullptr);
   EXPECT_FALSE(dlg.LiveUpdates());
   EXPECT_TRUE(Form->PolicyDlg->LiveUpdates());
+}
+
+// Any form with a form policy and its launcher: off, the launcher leaves the form as it was
+// (no push handler, no wake-up); on, the form policy's own ApplyPolicies is what a push runs.
+TEST_F(OrderFormLive, TheLauncherSettingDecidesWhetherAnyFormFollowsRights) {
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live ? "on" : "off");
+    auto* form = CreateIWForm<TIWAppForm>();
+    form->SetName("frmOrder");
+    auto* button = MakeControl<TIWButton>(form, "btSave");
+    auto* policy = new TzamFormPolicy(form);
+    policy->SetSecurityManager(&Carl->Manager());
+    auto* dlg = new TzamIWFormPolicyDlg(form);
+    dlg->SetFormPolicy(policy);
+    dlg->SetLiveUpdates(live);
+    dlg->StartLiveUpdates();
+    EXPECT_EQ(static_cast<bool>(form->OnPush()), live);
+    const int wakes = Wakes;
+    Elsewhere([&] { ASSERT_TRUE(UserGrants().RemoveAccess("carl", kSave)); });
+    // The order form wakes the session too; the form made here adds its own wake-up.
+    EXPECT_EQ(Wakes - wakes, live ? 2 : 1);
+    if (live) {
+      form->OnPush()(form);
+      EXPECT_FALSE(button->Enabled());
+    }
+    Elsewhere([&] { ASSERT_TRUE(UserGrants().AddAccess("carl", kSave)); });
+    delete form;
+  }
 }
 
 TEST_F(OrderFormLive, ARevokedGrantDisablesTheButtonAndTheAnswerCarriesOnlyIt) {
