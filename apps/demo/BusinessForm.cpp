@@ -62,6 +62,8 @@ TDemoBusinessForm::TDemoBusinessForm(TComponent* owner, TzamSecurityManager& man
   part(PolicyDlg, "zamIWFormPolicyDlg1");
   UseSessionStore();
   RememberLook();
+  // The file turns LiveUpdates on: what another administrator grants or revokes shows here.
+  PolicyDlg->StartLiveUpdates([this] { ApplyLook(); });
 }
 
 void TDemoBusinessForm::UseSessionStore() {

@@ -8,7 +8,9 @@
 // without a show/hide policy's they are not shown, without a read-only policy's they cannot
 // be edited. The server ignores events of disabled and hidden components, whatever the
 // browser sends, so a button whose permission was just revoked does nothing even on a page
-// drawn before.
+// drawn before. The file turns the launcher's LiveUpdates on: what another administrator
+// changes in the user's rights re-applies the policies in a push turn, so the page shows it
+// without a click (package/policy/LivePolicyForm.h).
 //
 // "Form Policies" (btFormPolicies) is shown only to users holding
 // kDemoDesignPoliciesPermission; it opens the designer on this form, which requires that

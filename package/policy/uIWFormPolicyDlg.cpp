@@ -6,6 +6,7 @@
 #include "package/foundation/IconRegistration.h"
 #include "package/foundation/IconResources.h"
 #include "package/foundation/RequiredPermission.h"
+#include "package/policy/LivePolicyForm.h"
 #include "package/policy/PolicyStore.h"
 #include "package/policy/PolicyTreeItems.h"
 #include "package/policy/uIWFormPolicyDesigner.h"
@@ -97,6 +98,7 @@ const TClassInfo& TzamIWFormPolicyDlg::StaticClassInfo() {
           .String("FormName", &C::FormName, &C::SetFormName)
           .String("RequiredPermission", &C::RequiredPermission, &C::SetRequiredPermission)
           .Boolean("ShowFindBoxes", &C::ShowFindBoxes, &C::SetShowFindBoxes)
+          .Boolean("LiveUpdates", &C::LiveUpdates, &C::SetLiveUpdates)
           .Object<TControlCollection>("IgnoreList", [](C& c) { return c.IgnoreList(); })
           .Event("OnFilterComponent", &C::OnFilterComponent, &C::SetOnFilterComponent)
           .Build();
@@ -125,7 +127,10 @@ void TzamIWFormPolicyDlg::SetIgnoreList(const TControlCollection& list) {
 
 void TzamIWFormPolicyDlg::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component == FZamFormPolicy) FZamFormPolicy = nullptr;
+  if (operation == opRemove && component == FZamFormPolicy) {
+    FZamFormPolicy = nullptr;
+    FLive.reset();  // it applies that form policy
+  }
 }
 
 void TzamIWFormPolicyDlg::CheckExecutable() const {

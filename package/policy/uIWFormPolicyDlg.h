@@ -17,6 +17,11 @@
 // and the form below shows why (TIWAppForm::OnCheckRights). Empty (the default) checks
 // nothing.
 //
+// LiveUpdates (off by default: a form shows a change of rights at its next event), once
+// StartLiveUpdates is called, makes the host form apply its policies again when another
+// session or server changes the rights or policies they depend on (LivePolicyForm.h), so the
+// page shows a control enabled or disabled without a click.
+//
 // References: FormPolicy and the IgnoreList entries are watched, and cleared when the
 // component they name is destroyed.
 //
@@ -37,6 +42,7 @@ class TzamPolicy;
 class TIWAppForm;
 class TIWFormPolicyDesigner;
 class TControlCollection;
+class TLivePolicyForm;
 
 // The launcher's veto on a candidate: Sender is the launcher, AComponent the candidate;
 // Allow enters true, and a handler that sets it to false keeps the candidate out.
@@ -117,6 +123,15 @@ class TzamIWFormPolicyDlg : public TComponent {
   // A find box above each of the designer's trees (off by default: its classic layout).
   bool ShowFindBoxes() const { return FShowFindBoxes; }
   void SetShowFindBoxes(bool v) { FShowFindBoxes = v; }
+  // See the class comment.
+  bool LiveUpdates() const { return FLiveUpdates; }
+  void SetLiveUpdates(bool v) { FLiveUpdates = v; }
+  // With LiveUpdates, makes the host form (the form policy's owner) follow rights live;
+  // apply puts its components as the policies leave them (the form policy's ApplyPolicies
+  // when empty). Call it once the form policy's security manager is set, in a request of the
+  // host form's session, before the form is shown. Does nothing without LiveUpdates, a form
+  // policy with a manager, or a web form owning it; a second call changes nothing.
+  void StartLiveUpdates(std::function<void()> apply = {});
   // Kept with the host form; Execute does not use it.
   const std::string& FormName() const { return FFormName; }
   void SetFormName(const std::string& name) { FFormName = name; }
@@ -155,5 +170,7 @@ class TzamIWFormPolicyDlg : public TComponent {
   std::string FFormName;
   std::string FRequiredPermission;
   bool FShowFindBoxes = false;
+  bool FLiveUpdates = false;
+  std::shared_ptr<TLivePolicyForm> FLive;  // shared with the host form's OnPush
   TzamFilterComponentEvent FZamFilterComponent;
 };

@@ -6,7 +6,9 @@
 // instance of a session through nginx stops, the browser is sent to sign in again on the
 // other one and finds everything that was written. Failed sign-ins on one instance hold the
 // user back on the other, and Unlock on the other lifts it for both; a user added on one
-// instance shows in the open security form of an administrator on the other without a click.
+// instance shows in the open security form of an administrator on the other without a click,
+// and a grant revoked (and given back) on one instance disables (and enables) the button it
+// governs on that user's open order form on the other.
 //
 // Skips (with the reason) when PostgreSQL's server binaries or nginx are not installed, or
 // when the demo does not take a postgresql:// database. ZAM_DEMO names the demo binary.
@@ -15,7 +17,14 @@ import { spawn, spawnSync } from "node:child_process";
 import { existsSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, repoRoot, settled, signIn as attempt } from "./harness.mjs";
+import {
+  clickConfirmed,
+  clickTreeItem,
+  launchBrowser,
+  repoRoot,
+  settled,
+  signIn as attempt,
+} from "./harness.mjs";
 
 const PASSWORD = "cluster-Root-Pa55";
 const USER = "cluster user";
@@ -243,6 +252,45 @@ describe("two instances on PostgreSQL behind nginx", { skip }, () => {
       .locator("#TVUSERS [role=treeitem][aria-selected=true] .zam-cap")
       .allTextContents();
     assert.deepEqual(highlighted, ["admin"]);
+  });
+
+  test("a grant revoked on instance 1 disables the button on an order form open on instance 2", async () => {
+    const policy = "Cluster saves";
+    const admin = await signIn(env.ZAM_INSTANCE_1, "admin", PASSWORD);
+    await toForm(admin, () => button(admin, "Form Policies").click());
+    await admin.locator("#EDADDPOLICY input").pressSequentially(policy);
+    const add = button(admin, "Add Policy");
+    await add.and(admin.locator(":enabled")).waitFor();
+    await add.click();
+    await settled(admin);
+    await admin.getByLabel("Set policy type as enable/disable").check();
+    await settled(admin);
+    await clickTreeItem(admin, "TVCOMPONENTS", "btSave", "TIWButton");
+    await button(admin, "Add Component").click();
+    await settled(admin);
+    await toForm(admin, () => button(admin, "OK").click());
+    await toForm(admin, () => button(admin, "Close").click());
+    await toForm(admin, () => button(admin, "Security Settings").click());
+    await clickItem(admin, "TVUSERS", USER);
+    await clickItem(admin, "TVPERMISSIONS", policy);
+    await button(admin, "Add Permisson").click();
+    await settled(admin);
+
+    const user = await signIn(env.ZAM_INSTANCE_2, USER, USER_PASSWORD);
+    await toForm(user, () => button(user, "Business Form: Orders").click());
+    const save = button(user, "Save order");
+    assert.equal(await save.isEnabled(), true);
+    // No click on the user's page: the button follows the grant by itself.
+    const becomes = (disabled) =>
+      user.waitForFunction((want) => document.querySelector("#BTSAVE")?.disabled === want, disabled);
+    await clickTreeItem(admin, "TVUSERS", policy, USER);
+    await clickConfirmed(admin, admin.locator("#BTREMOVEPERMISSION"), true);
+    await becomes(true);
+    await clickItem(admin, "TVUSERS", USER);
+    await clickItem(admin, "TVPERMISSIONS", policy);
+    await button(admin, "Add Permisson").click();
+    await settled(admin);
+    await becomes(false);
   });
 
   test("when a session's instance stops, the browser signs in again on the other", async () => {

@@ -105,6 +105,7 @@ const std::vector<Row>& TheOrderForm() {
        {{"FormPolicy", "FormPolicy1"},
         {"RequiredPermission", "Design form policies"},
         {"ShowFindBoxes", "true"},
+        {"LiveUpdates", "true"},
         {"OnFilterComponent", "zamIWFormPolicyDlg1FilterComponent"}}},
   };
   return rows;
