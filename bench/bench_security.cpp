@@ -151,9 +151,13 @@ double Seconds(TClock::time_point since) {
   return std::chrono::duration<double>(TClock::now() - since).count();
 }
 
+// A top-level item by name. The made items hold every top-level one: looking makes none of
+// the children the tree keeps as keys, which would change what the benchmarks measure.
 TIWTreeViewItem* FindItem(TIWTreeView* tree, const std::string& name) {
-  for (int i = 0; i < tree->Items().Count(); ++i)
-    if (SecItemName(*tree->Items()[i]) == name) return tree->Items()[i];
+  for (int k = 0; k < tree->Items().MadeCount(); ++k)
+    if (TIWTreeViewItem* item = tree->Items().Made(k);
+        !item->Parent() && SecItemName(*item) == name)
+      return item;
   return nullptr;
 }
 

@@ -71,10 +71,8 @@ void BM_Admin_GrantAndRevoke(benchmark::State& state) {
     const double grant = Since(t0);
     TIWTreeViewItem* user = b.Top(b.Form->tvUsers, "user04321");
     TIWTreeViewItem* grantItem = nullptr;
-    for (int i = 0; i < b.Form->tvUsers->Items().Count(); ++i)
-      if (b.Form->tvUsers->Items()[i]->Parent() == user &&
-          SecItemName(*b.Form->tvUsers->Items()[i]) == "perm00001")
-        grantItem = b.Form->tvUsers->Items()[i];
+    for (int c = 0; c < user->ChildCount(); ++c)
+      if (SecItemName(*user->Child(c)) == "perm00001") grantItem = user->Child(c);
     state.PauseTiming();
     b.Session.ClickItem(b.Form->tvUsers->HTMLName(), *grantItem);
     state.ResumeTiming();

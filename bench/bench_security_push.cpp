@@ -91,10 +91,12 @@ void PushAnswers() {
     watcher.Load();
     auto* form = dynamic_cast<TIWSecDlgForm*>(watcher.ActiveForm());
     // The watcher is looking at a user in the middle, opened.
-    for (int i = 0; i < form->tvUsers->Items().Count(); ++i)
-      if (SecItemName(*form->tvUsers->Items()[i]) == "user01000") {
-        watcher.ClickItem(form->tvUsers->HTMLName(), *form->tvUsers->Items()[i]);
-        watcher.ExpandItem(form->tvUsers->HTMLName(), *form->tvUsers->Items()[i]);
+    // Top-level items are all made: looking among them makes no grant items.
+    for (int k = 0; k < form->tvUsers->Items().MadeCount(); ++k)
+      if (TIWTreeViewItem* user = form->tvUsers->Items().Made(k);
+          !user->Parent() && SecItemName(*user) == "user01000") {
+        watcher.ClickItem(form->tvUsers->HTMLName(), *user);
+        watcher.ExpandItem(form->tvUsers->HTMLName(), *user);
         break;
       }
     std::printf("push answers (watcher: %d user rows, page %zu bytes)\n",
