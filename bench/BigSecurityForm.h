@@ -95,13 +95,9 @@ struct TBig {
   }
   THistoryPage& History() { return Form->History(); }
   const TIWAnswer& Click(TIWButton* b) { return Session.Click(b->HTMLName()); }
-  // A top-level item by name; the made items hold them all, and looking makes no others.
+  // A top-level item by name; looking makes no other.
   TIWTreeViewItem* Top(TIWTreeView* tree, const std::string& name) {
-    for (int k = 0; k < tree->Items().MadeCount(); ++k)
-      if (TIWTreeViewItem* item = tree->Items().Made(k);
-          !item->Parent() && SecItemName(*item) == name)
-        return item;
-    return nullptr;
+    return FindSecTopItem(*tree, name);
   }
 
   std::string Dir;

@@ -151,14 +151,10 @@ double Seconds(TClock::time_point since) {
   return std::chrono::duration<double>(TClock::now() - since).count();
 }
 
-// A top-level item by name. The made items hold every top-level one: looking makes none of
-// the children the tree keeps as keys, which would change what the benchmarks measure.
+// A top-level item by name. Looking makes no other row the tree keeps as a key, which would
+// change what the benchmarks measure.
 TIWTreeViewItem* FindItem(TIWTreeView* tree, const std::string& name) {
-  for (int k = 0; k < tree->Items().MadeCount(); ++k)
-    if (TIWTreeViewItem* item = tree->Items().Made(k);
-        !item->Parent() && SecItemName(*item) == name)
-      return item;
-  return nullptr;
+  return FindSecTopItem(*tree, name);
 }
 
 // Execute and the first page: the trees are built and the whole page rendered.

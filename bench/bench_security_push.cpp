@@ -91,14 +91,11 @@ void PushAnswers() {
     watcher.Load();
     auto* form = dynamic_cast<TIWSecDlgForm*>(watcher.ActiveForm());
     // The watcher is looking at a user in the middle, opened.
-    // Top-level items are all made: looking among them makes no grant items.
-    for (int k = 0; k < form->tvUsers->Items().MadeCount(); ++k)
-      if (TIWTreeViewItem* user = form->tvUsers->Items().Made(k);
-          !user->Parent() && SecItemName(*user) == "user01000") {
-        watcher.ClickItem(form->tvUsers->HTMLName(), *user);
-        watcher.ExpandItem(form->tvUsers->HTMLName(), *user);
-        break;
-      }
+    // Looking makes no other row the tree keeps as a key.
+    if (TIWTreeViewItem* user = FindSecTopItem(*form->tvUsers, "user01000")) {
+      watcher.ClickItem(form->tvUsers->HTMLName(), *user);
+      watcher.ExpandItem(form->tvUsers->HTMLName(), *user);
+    }
     std::printf("push answers (watcher: %d user rows, page %zu bytes)\n",
                 form->tvUsers->Items().Count(), watcher.Page().size());
     TzamSecurityManager& m = writerDb->Manager();

@@ -52,11 +52,12 @@ void TTreeFind::Notification(TComponent* component, TOperation operation) {
   if (component == FCount) FCount = nullptr;
 }
 
-void TTreeFind::Attach(TIWTreeView& tree, TItemText text) {
+void TTreeFind::Attach(TIWTreeView& tree, TItemText text, TKeyText keys) {
   if (FTree) FTree->RemoveFreeNotification(this);
   FTree = &tree;
   FTree->FreeNotification(this);
   FItemText = std::move(text);
+  FKeyText = std::move(keys);
   // Six boxes all called "Find" would leave a screen reader guessing: each is named after
   // the caption of its tree, when the tree has one.
   if (FBox) {
@@ -88,10 +89,23 @@ void TTreeFind::SetText(const std::string& text) {
     if (FText.empty()) {
       FTree->SetItemFilter({});
     } else {
-      FTree->SetItemFilter([this](const TIWTreeViewItem& item) {
-        return LowerCase(FItemText ? FItemText(item) : CaptionText(item.Caption())).find(FText) !=
-               std::string::npos;
-      });
+      auto found = [this](const std::string& text) {
+        return LowerCase(text).find(FText) != std::string::npos;
+      };
+      // Rows the tree keeps as keys are asked without being made, where their text is known.
+      TIWTreeView::TKeyFilter keys;
+      const TIWTreeViewItemMaker* maker = FTree->ItemMaker();
+      if (FKeyText)
+        keys = [this, found](std::uint32_t key) { return found(FKeyText(key)); };
+      else if (!FItemText && maker && maker->KnowsCaptions())
+        keys = [found, maker](std::uint32_t key) {
+          return found(CaptionText(*maker->KeyCaption(key)));
+        };
+      FTree->SetItemFilter(
+          [this, found](const TIWTreeViewItem& item) {
+            return found(FItemText ? FItemText(item) : CaptionText(item.Caption()));
+          },
+          std::move(keys));
     }
   }
   Update();

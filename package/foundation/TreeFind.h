@@ -24,8 +24,14 @@ class TTreeFind : public TComponent {
   TTreeFind(TIWAppForm& form, const std::string& name, TIWControl* parent);
   ~TTreeFind() override;
 
-  // Without `text` an item is found by its caption's text (tags dropped, entities read).
-  void Attach(TIWTreeView& tree, TItemText text = {});
+  // The text a top-level row the tree keeps as a key is found by, as `text` gives it for the
+  // item made from the key.
+  using TKeyText = std::function<const std::string&(std::uint32_t key)>;
+
+  // Without `text` an item is found by its caption's text (tags dropped, entities read), and
+  // a row kept as a key by the caption its tree's maker tells. Without `keys`, filtering
+  // makes the tree's rows kept as keys.
+  void Attach(TIWTreeView& tree, TItemText text = {}, TKeyText keys = {});
   TIWEdit* Box() const { return FBox; }
   TIWLabel* Count() const { return FCount; }
   const std::string& Text() const { return FText; }
@@ -52,6 +58,7 @@ class TTreeFind : public TComponent {
   TIWLabel* FCount;
   TIWTreeView* FTree = nullptr;
   TItemText FItemText;
+  TKeyText FKeyText;
   std::string FText;  // lower-case
   bool FShown = true;
 };

@@ -92,6 +92,20 @@ void TAccountStatus::Decorate(TIWTreeViewItem& item) const {
 
 void TAccountStatus::DecorateAll(TIWTreeView& tree, bool members) const {
   TIWTreeViewItems& items = tree.Items();
+  // A marked user's row is made (a key carries no badge); the rest may stay keys.
+  if (const TSecItemMaker* maker = TSecItemMaker::Find(tree);
+      maker && !members && !FMarked.empty()) {
+    std::vector<std::uint32_t> marked;
+    items.Walk(
+        [](TIWTreeViewItem&) { return true; },
+        [](TIWTreeViewItem&, std::uint32_t, const std::vector<std::uint32_t>&) { return true; },
+        [&](std::uint32_t id, std::uint32_t key, const std::uint32_t*, size_t) {
+          if (FMarked.count(maker->Name(key))) marked.push_back(id);
+          return true;
+        });
+    // Last first: each makes its row out of the run the one after it cut short.
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it) items.FindById(*it);
+  }
   for (int k = 0; k < items.MadeCount(); ++k) {
     TIWTreeViewItem* item = items.Made(k);
     if ((item->Parent() != nullptr) != members) continue;

@@ -89,10 +89,28 @@ int TSecItemMaker::LookId(TSecItemLook look) {
   return -1;
 }
 
-std::uint32_t TSecItemMaker::Key(const std::string& name, TSecItemLook look) {
+std::uint32_t TSecNamePool::Id(const std::string& name) {
   auto [it, fresh] = FIds.try_emplace(name, static_cast<std::uint32_t>(FNames.size()));
   if (fresh) FNames.push_back(&it->first);
-  return it->second << 2 | static_cast<std::uint32_t>(LookId(look));
+  return it->second;
+}
+
+const std::string& TSecNamePool::Caption(std::uint32_t id) const {
+  const std::string& name = Name(id);
+  if (!NeedsEscape(name)) return name;
+  auto [it, fresh] = FEscaped.try_emplace(id);
+  if (fresh) it->second = HtmlEscape(name);
+  return it->second;
+}
+
+void TSecNamePool::Clear() {
+  FIds.clear();
+  FNames.clear();
+  FEscaped.clear();
+}
+
+std::uint32_t TSecItemMaker::Key(const std::string& name, TSecItemLook look) {
+  return FPool->Id(name) << 2 | static_cast<std::uint32_t>(LookId(look));
 }
 
 TSecItemLook TSecItemMaker::Look(std::uint32_t key) const {
@@ -104,9 +122,12 @@ void TSecItemMaker::MakeItem(TIWTreeViewItem& item, std::uint32_t key) {
   if (FOnMade) FOnMade(item);
 }
 
+const std::string* TSecItemMaker::KeyCaption(std::uint32_t key) const {
+  return &FPool->Caption(key >> 2);
+}
+
 void TSecItemMaker::Reset() {
-  FIds.clear();
-  FNames.clear();
+  if (FOwnPool) FPool->Clear();
 }
 
 int AppendSecItem(TIWTreeView& tree, TIWTreeViewItem* parent, const std::string& name,
@@ -174,10 +195,28 @@ void WalkPath(const TIWTreeView& tree, const std::vector<std::string>& path, F&&
           if (maker->Name(keys[k]) == path.back() && !f(firstId + static_cast<std::uint32_t>(k)))
             return false;
         return true;
+      },
+      [&](std::uint32_t id, std::uint32_t key, const std::uint32_t* children, size_t count) {
+        if (!maker || path.empty() || path.size() > 2 || maker->Name(key) != path.front())
+          return true;
+        if (path.size() == 1) return f(id);
+        for (size_t k = 0; k < count; ++k)
+          if (maker->Name(children[k]) == path.back() && !f(id + 1 + static_cast<std::uint32_t>(k)))
+            return false;
+        return true;
       });
 }
 
 }  // namespace
+
+TIWTreeViewItem* FindSecTopItem(const TIWTreeView& tree, const std::string& name) {
+  std::uint32_t found = 0;
+  WalkPath(tree, {name}, [&](std::uint32_t id) {
+    found = id;
+    return false;
+  });
+  return found ? tree.Items().FindById(found) : nullptr;
+}
 
 TSecItemKey SecItemKeyOf(const TIWTreeViewItem& item) {
   TSecItemKey key;
@@ -208,11 +247,36 @@ TIWTreeViewItem* FindSecItem(const TIWTreeView& tree, const TSecItemKey& key) {
 
 void TTreeViewSink::Clear() {
   FParents = {};
+  FTopKey = -1;
   FTree.Items().Clear();
   TSecItemMaker::Of(FTree).Reset();
 }
 
+const std::string& TTreeViewSink::PlainCaption(int index) const {
+  std::uint32_t key = 0;
+  if (const TSecItemMaker* maker = TSecItemMaker::Find(FTree);
+      maker && FTree.Items().KeyAt(index, key))
+    return maker->Name(key);
+  return SecItemName(*FTree.Items().Items(index));
+}
+
 int TTreeViewSink::Add(int parent, std::string name, TSecItemLook look) {
+  TIWTreeViewItems& items = FTree.Items();
+  TSecItemMaker& maker = TSecItemMaker::Of(FTree);
+  if (maker.Keyable(look)) {
+    const int index = items.Count();
+    if (parent < 0) {
+      items.AddDeferred(nullptr, maker.Key(name, look));
+      // Made at once when the tree's filter cannot be asked of keys.
+      FTopKey = items.LastIsTopKey() ? index : -1;
+      return index;
+    }
+    if (parent == FTopKey && items.LastIsTopKey()) {
+      items.AddDeferredChild(maker.Key(name, look));
+      return index;
+    }
+  }
+  if (parent < 0) FTopKey = -1;
   return AppendSecItem(FTree, FParents.At(FTree, parent), name, look);
 }
 
@@ -305,7 +369,16 @@ void TReconcilingSink::Clear() {
   FLastParent = nullptr;
   FLastParentMatch = -1;
   FCurrent.reserve(static_cast<size_t>(items.MadeCount()));
-  for (int k = 0; k < items.MadeCount(); ++k) FCurrent.push_back(items.Made(k));
+  items.Walk(
+      [&](TIWTreeViewItem& item) {
+        FCurrent.push_back({&item, item.Id(), 0, {}});
+        return true;
+      },
+      [](TIWTreeViewItem&, std::uint32_t, const std::vector<std::uint32_t>&) { return true; },
+      [&](std::uint32_t id, std::uint32_t key, const std::uint32_t* children, size_t count) {
+        FCurrent.push_back({nullptr, id, key, {children, children + count}});
+        return true;
+      });
   if (items.Count() == 0) FMaker.Reset();
   FMatch.assign(FCurrent.size(), -1);
   FCursor = 0;
@@ -313,10 +386,12 @@ void TReconcilingSink::Clear() {
   FWanted.clear();
   FWanted.reserve(FCurrent.size());
   FKeys.clear();
+  FIds.clear();
   FParents.clear();
   FLooks.clear();
   FKeptParent = -1;
   FKeptChildren.clear();
+  FNewTopKey = -1;
 }
 
 const std::string& TReconcilingSink::PlainCaption(int index) const {
@@ -324,15 +399,21 @@ const std::string& TReconcilingSink::PlainCaption(int index) const {
   return item ? SecItemName(*item) : FMaker.Name(FKeys[static_cast<size_t>(index)]);
 }
 
-size_t TReconcilingSink::CurrentSlot(const TIWTreeViewItem& item) const {
+size_t TReconcilingSink::CurrentSlot(std::uint32_t id) const {
   return static_cast<size_t>(
-      std::lower_bound(FCurrent.begin(), FCurrent.end(), item.Id(),
-                       [](const TIWTreeViewItem* a, std::uint32_t id) { return a->Id() < id; }) -
+      std::lower_bound(FCurrent.begin(), FCurrent.end(), id,
+                       [](const TSlot& a, std::uint32_t v) { return a.Id < v; }) -
       FCurrent.begin());
 }
 
-bool TReconcilingSink::Matches(const TIWTreeViewItem& item, int parent, const std::string& name,
+bool TReconcilingSink::Matches(const TSlot& slot, int parent, const std::string& name,
                                TSecItemLook look) const {
+  if (!slot.Item) {
+    if (parent >= 0 || FMaker.Name(slot.Key) != name) return false;
+    const TSecItemLook had = FMaker.Look(slot.Key);
+    return had.Branch == look.Branch && had.ImageUrl == look.ImageUrl;
+  }
+  const TIWTreeViewItem& item = *slot.Item;
   const TIWTreeViewItem* p = item.Parent();
   if (!p) {
     if (parent >= 0) return false;
@@ -342,7 +423,7 @@ bool TReconcilingSink::Matches(const TIWTreeViewItem& item, int parent, const st
     // asked for again.
     if (p != FLastParent) {
       FLastParent = p;
-      FLastParentMatch = FMatch[CurrentSlot(*p)];
+      FLastParentMatch = FMatch[CurrentSlot(p->Id())];
     }
     if (FLastParentMatch != parent) return false;
   }
@@ -363,6 +444,13 @@ void TReconcilingSink::Reset(TIWTreeViewItem& item, int index, const std::string
   if (item.Expanded()) item.SetExpanded(false);
 }
 
+TIWTreeViewItem* TReconcilingSink::WantedItem(int index) {
+  TIWTreeViewItem*& item = FWanted[static_cast<size_t>(index)];
+  if (!item && FIds[static_cast<size_t>(index)] != 0)
+    item = FTree.Items().FindById(FIds[static_cast<size_t>(index)]);
+  return item;
+}
+
 int TReconcilingSink::Add(int parent, std::string name, TSecItemLook look) {
   const int index = static_cast<int>(FParents.size());
   if (parent >= 0 && parent == FKeptParent && FMaker.Keyable(look)) {
@@ -370,6 +458,7 @@ int TReconcilingSink::Add(int parent, std::string name, TSecItemLook look) {
     FLooks.push_back(look);
     FWanted.push_back(nullptr);
     FKeys.push_back(FMaker.Key(name, look));
+    FIds.push_back(0);
     FKeptChildren.push_back(index);
     return index;
   }
@@ -378,53 +467,99 @@ int TReconcilingSink::Add(int parent, std::string name, TSecItemLook look) {
   FLooks.push_back(look);
   FWanted.push_back(nullptr);
   FKeys.push_back(0);
+  FIds.push_back(0);
   Place(index, parent, name, look);
   return index;
 }
 
 void TReconcilingSink::Place(int index, int parent, const std::string& name, TSecItemLook look) {
+  const size_t at = static_cast<size_t>(index);
   while (!FAppending && FCursor < FCurrent.size()) {
-    TIWTreeViewItem* item = FCurrent[FCursor];
-    if (Matches(*item, parent, name, look)) {
+    TSlot& slot = FCurrent[FCursor];
+    if (Matches(slot, parent, name, look)) {
+      FMatch[FCursor] = index;
+      if (!slot.Item) {
+        // A top-level key kept as it is, unless its children differ.
+        FKeys[at] = slot.Key;
+        FIds[at] = slot.Id;
+        FKeptParent = index;
+        FKeptSlot = FCursor++;
+        return;
+      }
+      TIWTreeViewItem* item = slot.Item;
       if (item == FLastParent) FLastParentMatch = index;
-      FMatch[FCursor++] = index;
+      ++FCursor;
       Reset(*item, index, name);
-      FWanted[static_cast<size_t>(index)] = item;
-      if (item->HasDeferredChildren()) FKeptParent = index;
+      FWanted[at] = item;
+      if (item->HasDeferredChildren()) {
+        FKeptParent = index;
+        FKeptSlot = FCursor - 1;
+      }
       return;
     }
     ++FCursor;  // goes
   }
   FAppending = true;
+  TIWTreeViewItems& items = FTree.Items();
+  if (parent < 0) {
+    FNewTopKey = -1;
+    if (FMaker.Keyable(look)) {
+      const std::uint32_t key = FMaker.Key(name, look);
+      const std::uint32_t id = items.NextId();
+      items.AddDeferred(nullptr, key);
+      FKeys[at] = key;
+      if (items.LastIsTopKey()) {
+        FIds[at] = id;
+        FNewTopKey = index;
+      } else {
+        FWanted[at] = items.FindMade(id);
+      }
+      return;
+    }
+  } else if (parent == FNewTopKey && FMaker.Keyable(look) && items.LastIsTopKey()) {
+    const std::uint32_t key = FMaker.Key(name, look);
+    items.AddDeferredChild(key);
+    FKeys[at] = key;
+    return;
+  }
   TIWTreeViewItem* under = nullptr;
   if (parent >= 0) {
-    under = FWanted[static_cast<size_t>(parent)];
-    if (!under) throw EListError("A tree item's parent must not itself stand as a key");
-    if (FMaker.Keyable(look) && FTree.Items().CanDefer(*under)) {
+    under = WantedItem(parent);
+    if (!under) throw EListError("A tree item's parent must not itself stand as a child key");
+    if (FMaker.Keyable(look) && items.CanDefer(*under)) {
       const std::uint32_t key = FMaker.Key(name, look);
-      FTree.Items().AddDeferred(under, key);
-      FKeys[static_cast<size_t>(index)] = key;
+      items.AddDeferred(under, key);
+      FKeys[at] = key;
       return;
     }
   }
-  TIWTreeViewItem* item = FTree.Items().Add(under);
+  TIWTreeViewItem* item = items.Add(under);
   SetUpSecTreeItem(FPrefix, *item, index, name, look);
-  FWanted[static_cast<size_t>(index)] = item;
+  FWanted[at] = item;
 }
 
 void TReconcilingSink::SettleKeptKeys() {
   if (FKeptParent < 0) return;
   const int parentIndex = FKeptParent;
-  TIWTreeViewItem* parent = FWanted[static_cast<size_t>(parentIndex)];
   std::vector<int> children = std::move(FKeptChildren);
   FKeptChildren.clear();
   FKeptParent = -1;
   TIWTreeViewItems& items = FTree.Items();
-  const std::vector<std::uint32_t>& have = items.DeferredKeys(*parent);
+  TSlot& slot = FCurrent[FKeptSlot];
+  const std::vector<std::uint32_t>& have =
+      slot.Item ? items.DeferredKeys(*slot.Item) : slot.Children;
   bool same = have.size() == children.size();
   for (size_t k = 0; same && k < children.size(); ++k)
     same = have[k] == FKeys[static_cast<size_t>(children[k])];
   if (same) return;
+  // The key's item is made, its children standing as keys under it.
+  TIWTreeViewItem* parent = WantedItem(parentIndex);
+  if (!slot.Item) {
+    // Made where the tree stands now: named for where the rebuild puts it.
+    Reset(*parent, parentIndex, FMaker.Name(slot.Key));
+    slot.Item = parent;
+    slot.Children.clear();
+  }
   if (children.empty()) {
     items.DropDeferred(parent);
     return;
@@ -433,9 +568,10 @@ void TReconcilingSink::SettleKeptKeys() {
   items.MakeChildren(*parent);
   for (int c = 0; c < parent->ChildCount(); ++c) {
     TIWTreeViewItem* child = parent->Child(c);
-    const size_t at = CurrentSlot(*child);
-    if (at < FCurrent.size() && FCurrent[at] == child) continue;
-    FCurrent.insert(FCurrent.begin() + static_cast<std::ptrdiff_t>(at), child);
+    const size_t at = CurrentSlot(child->Id());
+    if (at < FCurrent.size() && FCurrent[at].Item == child) continue;
+    FCurrent.insert(FCurrent.begin() + static_cast<std::ptrdiff_t>(at),
+                    TSlot{child, child->Id(), 0, {}});
     FMatch.insert(FMatch.begin() + static_cast<std::ptrdiff_t>(at), -1);
     if (at < FCursor) ++FCursor;
   }
@@ -448,31 +584,36 @@ void TReconcilingSink::SettleKeptKeys() {
 
 void TReconcilingSink::Commit() {
   SettleKeptKeys();
-  // Topmost items that go, last first (freeing an item frees its children; a kept item's
-  // parent is always kept).
-  std::vector<TIWTreeViewItem*> going;
+  // Topmost items and keys that go, last first (freeing an item frees its children; a kept
+  // item's parent is always kept).
+  std::vector<std::uint32_t> going;
   for (size_t i = FCurrent.size(); i-- > 0;) {
     if (FMatch[i] >= 0) continue;
-    const TIWTreeViewItem* parent = FCurrent[i]->Parent();
-    if (parent && FMatch[CurrentSlot(*parent)] < 0) continue;
-    going.push_back(FCurrent[i]);
+    const TIWTreeViewItem* parent = FCurrent[i].Item ? FCurrent[i].Item->Parent() : nullptr;
+    if (parent && FMatch[CurrentSlot(parent->Id())] < 0) continue;
+    going.push_back(FCurrent[i].Id);
   }
+  TIWTreeViewItems& items = FTree.Items();
   if (going.size() > 64 && going.size() * 8 > FCurrent.size()) {
     // Freeing one by one shifts the collection each time: rebuild from scratch instead.
     TSecTreeModel model(FPrefix);
     for (size_t k = 0; k < FParents.size(); ++k)
       model.Add(FParents[k], PlainCaption(static_cast<int>(k)), FLooks[k]);
-    FTree.Items().Clear();
+    items.Clear();
     FMaker.Reset();
-    ReconcileSecTree(FTree, model);
+    TTreeViewSink sink(FTree);
+    for (const TSecTreeItem& w : model.Items()) sink.Add(w.Parent, w.PlainCaption, LookOf(w));
   } else {
-    for (TIWTreeViewItem* item : going) item->Free();
-    FTree.SetSelected(nullptr);
+    for (std::uint32_t id : going)
+      if (!items.DropTopKey(id))
+        if (TIWTreeViewItem* item = items.FindMade(id)) item->Free();
   }
+  FTree.SetSelected(nullptr);
   FCurrent.clear();
   FMatch.clear();
   FWanted.clear();
   FKeys.clear();
+  FIds.clear();
   FParents.clear();
   FLooks.clear();
 }

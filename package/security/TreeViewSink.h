@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,12 +23,33 @@ class TSecItemName final : public TObject {
   const std::string Name;
 };
 
-// Makes the form's tree items for children added as keys: a key names one of the looks
-// below and a name kept once in the maker, so a tree's hundred thousand grants cost a
-// number each until someone looks at them.
+// The names keys stand for, each kept once; the trees of one form share them (a user's name
+// stands in four of them).
+class TSecNamePool {
+ public:
+  std::uint32_t Id(const std::string& name);
+  const std::string& Name(std::uint32_t id) const { return *FNames[id]; }
+  // The name escaped for a caption.
+  const std::string& Caption(std::uint32_t id) const;
+  void Clear();
+
+ private:
+  std::unordered_map<std::string, std::uint32_t> FIds;
+  std::vector<const std::string*> FNames;  // keys of FIds, by id
+  // Captions of the names that need escaping, by id.
+  mutable std::unordered_map<std::uint32_t, std::string> FEscaped;
+};
+
+// Makes the form's tree items for rows added as keys: a key names one of the looks below and
+// a name kept once in a pool, so a tree's hundred thousand grants cost a number each until
+// someone looks at them.
 class TSecItemMaker final : public TIWTreeViewItemMaker {
  public:
-  explicit TSecItemMaker(std::string prefix) : FPrefix(std::move(prefix)) {}
+  // A pool of its own, or one shared with other trees' makers.
+  explicit TSecItemMaker(std::string prefix, std::shared_ptr<TSecNamePool> pool = nullptr)
+      : FPrefix(std::move(prefix)),
+        FPool(pool ? std::move(pool) : std::make_shared<TSecNamePool>()),
+        FOwnPool(FPool.use_count() == 1) {}
   // The maker of the tree's keys, installed on first use.
   static TSecItemMaker& Of(TIWTreeView& tree);
   // The maker the tree has, or nullptr.
@@ -36,10 +58,14 @@ class TSecItemMaker final : public TIWTreeViewItemMaker {
   // False when the look is none a key can name.
   bool Keyable(TSecItemLook look) const { return LookId(look) >= 0; }
   std::uint32_t Key(const std::string& name, TSecItemLook look);
-  const std::string& Name(std::uint32_t key) const { return *FNames[key >> 2]; }
+  const std::string& Name(std::uint32_t key) const { return FPool->Name(key >> 2); }
   TSecItemLook Look(std::uint32_t key) const;
   void MakeItem(TIWTreeViewItem& item, std::uint32_t key) override;
-  // Forgets the names no key in the tree uses any more. REQUIRES: no key is in use.
+  // Marks put on when an item is made are left out: the form makes the items that carry one.
+  const std::string* KeyCaption(std::uint32_t key) const override;
+  bool KnowsCaptions() const override { return true; }
+  // Forgets the names no key in the tree uses any more (a shared pool keeps them for the
+  // other trees). REQUIRES: no key of this tree is in use.
   void Reset();
   // Called on each item made from a key, once it is set up (the form's marks go on there).
   void SetOnMade(std::function<void(TIWTreeViewItem&)> onMade) { FOnMade = std::move(onMade); }
@@ -48,14 +74,16 @@ class TSecItemMaker final : public TIWTreeViewItemMaker {
   static int LookId(TSecItemLook look);
   std::function<void(TIWTreeViewItem&)> FOnMade;
   const std::string FPrefix;
-  std::unordered_map<std::string, std::uint32_t> FIds;
-  std::vector<const std::string*> FNames;  // keys of FIds, by id
+  const std::shared_ptr<TSecNamePool> FPool;
+  const bool FOwnPool;
 };
 
 // Adds an item made from `name` under `parent` (nullptr: top level), as a key when it is a
 // child; returns its position.
 int AppendSecItem(TIWTreeView& tree, TIWTreeViewItem* parent, const std::string& name,
                   TSecItemLook look);
+// The top-level item made from `name` (made now if it stands as a key), or nullptr.
+TIWTreeViewItem* FindSecTopItem(const TIWTreeView& tree, const std::string& name);
 
 // The item at a position, remembered for the next call: children follow their parent, and a
 // look-up by position costs more once children stand as keys.
@@ -122,31 +150,44 @@ class TReconcilingSink : public TSecTreeSink {
   void Commit();
 
  private:
-  bool Matches(const TIWTreeViewItem& item, int parent, const std::string& name,
-               TSecItemLook look) const;
+  // A current top-level row or item: a made item, or a top-level key (Item nullptr) with its
+  // children's keys.
+  struct TSlot {
+    TIWTreeViewItem* Item;
+    std::uint32_t Id;
+    std::uint32_t Key;
+    std::vector<std::uint32_t> Children;
+  };
+  bool Matches(const TSlot& slot, int parent, const std::string& name, TSecItemLook look) const;
   void Reset(TIWTreeViewItem& item, int index, const std::string& name);
   // Puts wanted item `index` in place: the next current item that matches it, or a new one.
   void Place(int index, int parent, const std::string& name, TSecItemLook look);
   // A kept item's children that were never made stay as they are when the rebuild gives the
   // same ones; otherwise they are made and matched one by one.
   void SettleKeptKeys();
-  // Where a current item stands in FCurrent.
-  size_t CurrentSlot(const TIWTreeViewItem& item) const;
+  // Where a current item or key stands in FCurrent.
+  size_t CurrentSlot(std::uint32_t id) const;
+  // The wanted item at `index`, made now when it stands as a top-level key.
+  TIWTreeViewItem* WantedItem(int index);
 
   TIWTreeView& FTree;
   TSecItemMaker& FMaker;
   const std::string FPrefix;
-  std::vector<TIWTreeViewItem*> FCurrent;  // the made items when the rebuild started, by id
-  std::vector<int> FMatch;                 // per current item: its new position, or -1
+  std::vector<TSlot> FCurrent;  // the made items and top-level keys when the rebuild started, by id
+  std::vector<int> FMatch;      // per current slot: its new position, or -1
   size_t FCursor = 0;
   bool FAppending = false;
-  // Per wanted item: the item, or nullptr for a child standing as a key (then in FKeys).
+  // Per wanted item: the item, or nullptr for one standing as a key (then in FKeys, and a
+  // top-level one's id in FIds).
   std::vector<TIWTreeViewItem*> FWanted;
   std::vector<std::uint32_t> FKeys;
+  std::vector<std::uint32_t> FIds;
   std::vector<int> FParents;         // per wanted item
   std::vector<TSecItemLook> FLooks;  // per wanted item
-  int FKeptParent = -1;              // a kept item with children not made, wanted position
+  int FKeptParent = -1;              // a kept item or key with children not made, wanted position
+  size_t FKeptSlot = 0;              // its slot
   std::vector<int> FKeptChildren;    // the wanted children given for it so far
+  int FNewTopKey = -1;               // a top-level key just added, wanted position
   // The last parent Matches looked up, and its new position.
   mutable const TIWTreeViewItem* FLastParent = nullptr;
   mutable int FLastParentMatch = -1;
@@ -158,12 +199,12 @@ class TTreeViewSink : public TSecTreeSink {
 
   void Clear() override;
   int Count() const override { return FTree.Items().Count(); }
-  const std::string& PlainCaption(int index) const override {
-    return SecItemName(*FTree.Items().Items(index));
-  }
+  // Read from the key for an item not made yet, which stays so.
+  const std::string& PlainCaption(int index) const override;
   int Add(int parent, std::string name, TSecItemLook look) override;
 
  private:
   TIWTreeView& FTree;
   TSecParentCache FParents;
+  int FTopKey = -1;  // position of the top-level key added last, while its children follow
 };

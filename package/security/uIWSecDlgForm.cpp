@@ -208,8 +208,14 @@ void TIWSecDlgForm::BuildLayout() {
         std::pair{"lbGroupMembers", tvGroupMembers}, std::pair{"lbUserMembers", tvUserMembers}})
     static_cast<TIWLabel*>(FindComponent(label))->SetFocusControl(tree);
 
+  // One pool of names for the six trees' keys: a user's name stands in four of them.
+  auto names = std::make_shared<TSecNamePool>();
   for (const auto& [find, tree] : FindBoxes()) {
-    find->Attach(*tree, [](const TIWTreeViewItem& item) { return SecItemName(item); });
+    tree->SetItemMaker(std::make_unique<TSecItemMaker>(tree->HTMLName(), names));
+    const TSecItemMaker& maker = TSecItemMaker::Of(*tree);
+    find->Attach(
+        *tree, [](const TIWTreeViewItem& item) { return SecItemName(item); },
+        [&maker](std::uint32_t key) -> const std::string& { return maker.Name(key); });
     find->SetShown(false);
   }
 
@@ -735,15 +741,9 @@ void TIWSecDlgForm::Highlight(TIWTreeView& tree, int& index, TIWTreeViewItem* it
 }
 
 bool TIWSecDlgForm::HighlightByName(TIWTreeView& tree, int& index, const std::string& name) {
-  // Top-level items are always made: walking the made ones finds them all.
-  for (int k = 0; k < tree.Items().MadeCount(); ++k) {
-    TIWTreeViewItem* item = tree.Items().Made(k);
-    if (!item->Parent() && SecItemName(*item) == name) {
-      Highlight(tree, index, item);
-      return true;
-    }
-  }
-  return false;
+  TIWTreeViewItem* item = FindSecTopItem(tree, name);
+  if (item) Highlight(tree, index, item);
+  return item != nullptr;
 }
 
 void TIWSecDlgForm::tvUsersTreeItemClick(TObject*, TIWTreeViewItem* item) {
@@ -773,14 +773,11 @@ void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, std::string UserName) {
   RefreshMembership();
   if (ShowCommandFeedback()) {
     Report(feedback::Saved("user", UserName, FUserState == userAdd));
-    for (int k = 0; k < tvUsers->Items().MadeCount(); ++k)
-      if (TIWTreeViewItem* item = tvUsers->Items().Made(k);
-          !item->Parent() && SecItemName(*item) == UserName) {
-        // Selected, so that a windowed tree sends the rows down to it.
-        if (FUserState == userAdd) Highlight(*tvUsers, tvUsersIndex, item);
-        MarkChanged(*tvUsers, item);
-        break;
-      }
+    if (TIWTreeViewItem* item = FindSecTopItem(*tvUsers, UserName)) {
+      // Selected, so that a windowed tree sends the rows down to it.
+      if (FUserState == userAdd) Highlight(*tvUsers, tvUsersIndex, item);
+      MarkChanged(*tvUsers, item);
+    }
   }
   const TzamUserEvent& event = FUserState == userAdd ? FOnUserAdded : FOnUserEdited;
   if (event) event(this, UserName);
@@ -792,13 +789,10 @@ void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, std::string GroupName) {
   RefreshMembership();
   if (ShowCommandFeedback()) {
     Report(feedback::Saved("group", GroupName, FGroupState == groupAdd));
-    for (int k = 0; k < tvGroups->Items().MadeCount(); ++k)
-      if (TIWTreeViewItem* item = tvGroups->Items().Made(k);
-          !item->Parent() && SecItemName(*item) == GroupName) {
-        if (FGroupState == groupAdd) Highlight(*tvGroups, tvGroupsIndex, item);
-        MarkChanged(*tvGroups, item);
-        break;
-      }
+    if (TIWTreeViewItem* item = FindSecTopItem(*tvGroups, GroupName)) {
+      if (FGroupState == groupAdd) Highlight(*tvGroups, tvGroupsIndex, item);
+      MarkChanged(*tvGroups, item);
+    }
   }
   const TzamGroupEvent& event = FGroupState == groupAdd ? FOnGroupAdded : FOnGroupEdited;
   if (event) event(this, GroupName);

@@ -49,6 +49,7 @@ TIWTreeViewItem::~TIWTreeViewItem() {
     if (!FParent->HasChildren()) FOwner.FTree.Mark(FParent, TIWTreeView::kRow);
   }
   FOwner.FTree.Forget(this, FSent && !parentGoes);
+  if (!FParent) ++FOwner.FTopVersion;
   auto& items = FOwner.FItems;
   auto it = std::lower_bound(items.begin(), items.end(), FId, IdLess);
   if (it != items.end() && *it == this) items.erase(it);
@@ -137,6 +138,7 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
     throw EListError("TIWTreeViewItems.Add: the parent belongs to another tree");
   auto* item = new TIWTreeViewItem(*this, parent, FNextId++);
   FItems.push_back(item);
+  if (!parent) ++FTopVersion;
   FTree.Mark(item, TIWTreeView::kNew);
   if (parent) {
     parent->FChildren.push_back(item);
@@ -155,11 +157,66 @@ bool TIWTreeViewItems::CanDefer(const TIWTreeViewItem& parent) const {
   return last.Parent == &parent && last.FirstId + last.Keys.size() == FNextId;
 }
 
+size_t TIWTreeViewItems::TBlock::EntryAt(std::uint32_t offset) const {
+  // The last key whose own offset is at or before `offset`.
+  size_t lo = 0, hi = Keys.size();
+  while (hi - lo > 1) {
+    const size_t mid = (lo + hi) / 2;
+    if (EntryOffset(mid) <= offset)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+bool TIWTreeViewItems::LastIsTopKey() const {
+  if (FBlocks.empty()) return false;
+  const TBlock& last = FBlocks.back();
+  return !last.Parent && last.FirstId + last.Size() == FNextId;
+}
+
+void TIWTreeViewItems::AddDeferredChild(std::uint32_t key) {
+  if (!LastIsTopKey())
+    throw EListError("TIWTreeViewItems.AddDeferredChild: the last item added is no top-level key");
+  TBlock& last = FBlocks.back();
+  last.ChildKeys.push_back(key);
+  ++last.ChildEnds.back();
+  ++FNextId;
+  ++FDeferred;
+  if (!FStartsStale) ++FBlockStarts.back();
+}
+
 void TIWTreeViewItems::AddDeferred(TIWTreeViewItem* parent, std::uint32_t key) {
-  if (!parent || &parent->FOwner != this)
+  if (parent && &parent->FOwner != this)
     throw EListError("TIWTreeViewItems.AddDeferred: the parent belongs to another tree");
   TIWTreeViewItemMaker* maker = FTree.ItemMaker();
   if (!maker) throw EListError("TIWTreeViewItems.AddDeferred: the tree has no item maker");
+  if (!parent && !FTree.CanFilterKeys()) {
+    // A filter that cannot be asked of keys is asked of items.
+    SetUp(*Add(nullptr), key);
+    return;
+  }
+  if (!parent) {
+    ++FTopVersion;
+    if (LastIsTopKey()) {
+      TBlock& last = FBlocks.back();
+      last.Keys.push_back(key);
+      last.ChildEnds.push_back(last.ChildEnds.back());
+      ++FNextId;
+      ++FDeferred;
+      if (!FStartsStale) ++FBlockStarts.back();
+      return;
+    }
+    FBlocks.push_back({nullptr, FNextId++, {key}, {0}, {}});
+    ++FDeferred;
+    if (FBlocks.size() == 1) {
+      FBlockStarts.assign(1, 0);
+      FStartsStale = false;
+    }
+    if (!FStartsStale) FBlockStarts.push_back(FBlockStarts.back() + 1);
+    return;
+  }
   if (!FBlocks.empty()) {
     TBlock& last = FBlocks.back();
     if (last.Parent == parent && last.FirstId + last.Keys.size() == FNextId) {
@@ -173,7 +230,7 @@ void TIWTreeViewItems::AddDeferred(TIWTreeViewItem* parent, std::uint32_t key) {
   }
   if (parent->FChildren.empty() && parent->FBlock == 0) {
     parent->FBlock = FNextId;
-    FBlocks.push_back({parent, FNextId++, {key}});
+    FBlocks.push_back({parent, FNextId++, {key}, {}, {}});
     ++FDeferred;
     // A child list the browser holds gets these with the item sent again: they are made
     // then, and none of them is marked as a change of its own.
@@ -212,7 +269,7 @@ std::vector<TIWTreeViewItems::TBlock>::iterator TIWTreeViewItems::BlockOf(std::u
                              [](std::uint32_t v, const TBlock& b) { return v < b.FirstId; });
   if (it == FBlocks.begin()) return FBlocks.end();
   --it;
-  return id - it->FirstId < it->Keys.size() ? it : FBlocks.end();
+  return id - it->FirstId < it->Size() ? it : FBlocks.end();
 }
 
 void TIWTreeViewItems::FreshenStarts() const {
@@ -221,7 +278,7 @@ void TIWTreeViewItems::FreshenStarts() const {
   int n = 0;
   for (size_t b = 0; b < FBlocks.size(); ++b) {
     FBlockStarts[b] = n;
-    n += static_cast<int>(FBlocks[b].Keys.size());
+    n += static_cast<int>(FBlocks[b].Size());
   }
   FBlockStarts[FBlocks.size()] = n;
   FStartsStale = false;
@@ -237,8 +294,11 @@ int TIWTreeViewItems::DeferredBefore(std::uint32_t id) const {
 
 void TIWTreeViewItems::EraseBlock(std::vector<TBlock>::iterator block) const {
   if (block == FBlocks.end()) return;
-  block->Parent->FBlock = 0;
-  FDeferred -= static_cast<int>(block->Keys.size());
+  if (block->Parent)
+    block->Parent->FBlock = 0;
+  else
+    ++const_cast<TIWTreeViewItems*>(this)->FTopVersion;
+  FDeferred -= static_cast<int>(block->Size());
   FBlocks.erase(block);
   FStartsStale = true;
 }
@@ -261,11 +321,15 @@ void TIWTreeViewItems::MakeBlock(std::vector<TBlock>::iterator block) const {
   auto& children = parent->FChildren;
   children.insert(std::lower_bound(children.begin(), children.end(), first, IdLess), made.begin(),
                   made.end());
-  // The browser has none of them: setting them up is no change to send.
+  for (size_t k = 0; k < keys.size(); ++k) SetUp(*made[k], keys[k]);
+}
+
+void TIWTreeViewItems::SetUp(TIWTreeViewItem& item, std::uint32_t key) const {
+  // The browser has not got the item: setting it up is no change to send.
   const bool making = FTree.FMaking;
   FTree.FMaking = true;
   try {
-    for (size_t k = 0; k < keys.size(); ++k) FTree.ItemMaker()->MakeItem(*made[k], keys[k]);
+    FTree.ItemMaker()->MakeItem(item, key);
   } catch (...) {
     FTree.FMaking = making;
     throw;
@@ -273,24 +337,149 @@ void TIWTreeViewItems::MakeBlock(std::vector<TBlock>::iterator block) const {
   FTree.FMaking = making;
 }
 
+TIWTreeViewItems::TBlock TIWTreeViewItems::SplitOff(TBlock& run, size_t from) {
+  TBlock rest{nullptr, run.FirstId + run.EntryOffset(from), {}, {}, {}};
+  const size_t n = run.Keys.size();
+  const std::uint32_t cs = run.ChildStart(from);
+  if (from < n) {
+    rest.Keys.assign(run.Keys.begin() + static_cast<std::ptrdiff_t>(from), run.Keys.end());
+    rest.ChildKeys.assign(run.ChildKeys.begin() + cs, run.ChildKeys.end());
+    rest.ChildEnds.reserve(n - from);
+    for (size_t e = from; e < n; ++e) rest.ChildEnds.push_back(run.ChildEnds[e] - cs);
+  }
+  run.Keys.resize(from);
+  run.ChildEnds.resize(from);
+  run.ChildKeys.resize(cs);
+  // A run cut short keeps no room for what it lost.
+  if (run.Keys.size() * 2 < run.Keys.capacity()) {
+    run.Keys.shrink_to_fit();
+    run.ChildEnds.shrink_to_fit();
+  }
+  if (run.ChildKeys.size() * 2 < run.ChildKeys.capacity()) run.ChildKeys.shrink_to_fit();
+  return rest;
+}
+
+void TIWTreeViewItems::MakeEntries(std::vector<TBlock>::iterator block, size_t j0,
+                                   size_t j1) const {
+  TBlock& run = *block;
+  auto* self = const_cast<TIWTreeViewItems*>(this);
+  // What stands after the keys made, in id order: each item's children, a run of their own
+  // under it, then the keys after them, a top-level run that keeps its ids.
+  std::vector<TBlock> after;
+  std::vector<TIWTreeViewItem*> made;
+  std::vector<std::uint32_t> keys;
+  made.reserve(j1 - j0);
+  for (size_t j = j0; j < j1; ++j) {
+    const std::uint32_t id = run.FirstId + run.EntryOffset(j);
+    const std::uint32_t c0 = run.ChildStart(j), c1 = run.ChildEnds[j];
+    auto* item = new TIWTreeViewItem(*self, nullptr, id);
+    made.push_back(item);
+    keys.push_back(run.Keys[j]);
+    if (c1 > c0) {
+      item->FBlock = id + 1;
+      after.push_back(
+          {item, id + 1, {run.ChildKeys.begin() + c0, run.ChildKeys.begin() + c1}, {}, {}});
+    }
+  }
+  TBlock rest = SplitOff(run, j1);
+  if (!rest.Keys.empty()) after.push_back(std::move(rest));
+  SplitOff(run, j0);
+  FDeferred -= static_cast<int>(j1 - j0);
+  FStartsStale = true;
+  const auto at = run.Keys.empty() ? FBlocks.erase(block) : block + 1;
+  FBlocks.insert(at, std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
+  // No made item stands among the keys: the new ones go in together.
+  if (!made.empty())
+    FItems.insert(std::lower_bound(FItems.begin(), FItems.end(), made.front()->FId, IdLess),
+                  made.begin(), made.end());
+  for (size_t k = 0; k < made.size(); ++k) SetUp(*made[k], keys[k]);
+}
+
+bool TIWTreeViewItems::DropTopKey(std::uint32_t id) {
+  auto block = BlockOf(id);
+  if (block == FBlocks.end() || block->Parent) return false;
+  const size_t j = block->EntryAt(id - block->FirstId);
+  if (block->FirstId + block->EntryOffset(j) != id) return false;
+  const int size = 1 + static_cast<int>(block->ChildEnds[j] - block->ChildStart(j));
+  TBlock rest = SplitOff(*block, j + 1);
+  SplitOff(*block, j);
+  FDeferred -= size;
+  FStartsStale = true;
+  ++FTopVersion;
+  const auto at = block->Keys.empty() ? FBlocks.erase(block) : block + 1;
+  if (!rest.Keys.empty()) FBlocks.insert(at, std::move(rest));
+  return true;
+}
+
+void TIWTreeViewItems::MakeTopItems() const {
+  size_t b = 0;
+  while (b < FBlocks.size()) {
+    if (FBlocks[b].Parent) {
+      ++b;
+      continue;
+    }
+    // The run's children runs take its place; none of them is a top-level run.
+    const size_t before = FBlocks.size();
+    MakeEntries(FBlocks.begin() + static_cast<std::ptrdiff_t>(b), 0, FBlocks[b].Keys.size());
+    b += FBlocks.size() + 1 - before;
+  }
+}
+
 void TIWTreeViewItems::Walk(
     const std::function<bool(TIWTreeViewItem& item)>& made,
     const std::function<bool(TIWTreeViewItem& parent, std::uint32_t firstId,
-                             const std::vector<std::uint32_t>& keys)>& deferred) const {
+                             const std::vector<std::uint32_t>& keys)>& deferred,
+    const TTopKeyVisit& topKey) const {
+  auto visit = [&](const TBlock& run) {
+    if (run.Parent) return deferred(*run.Parent, run.FirstId, run.Keys);
+    for (size_t j = 0; j < run.Keys.size(); ++j) {
+      const std::uint32_t c0 = run.ChildStart(j);
+      if (!topKey(run.FirstId + run.EntryOffset(j), run.Keys[j], run.ChildKeys.data() + c0,
+                  run.ChildEnds[j] - c0))
+        return false;
+    }
+    return true;
+  };
   size_t b = 0;
   for (TIWTreeViewItem* item : FItems) {
     for (; b < FBlocks.size() && FBlocks[b].FirstId < item->FId; ++b)
-      if (!deferred(*FBlocks[b].Parent, FBlocks[b].FirstId, FBlocks[b].Keys)) return;
+      if (!visit(FBlocks[b])) return;
     if (!made(*item)) return;
   }
   for (; b < FBlocks.size(); ++b)
-    if (!deferred(*FBlocks[b].Parent, FBlocks[b].FirstId, FBlocks[b].Keys)) return;
+    if (!visit(FBlocks[b])) return;
 }
 
-TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
+template <class F>
+void TIWTreeViewItems::ForEachTop(F&& f) const {
+  size_t b = 0;
+  auto runsBefore = [&](std::uint32_t limit) {
+    for (; b < FBlocks.size() && FBlocks[b].FirstId < limit; ++b) {
+      const TBlock& run = FBlocks[b];
+      if (run.Parent) continue;
+      for (size_t j = 0; j < run.Keys.size(); ++j)
+        if (!f(static_cast<TIWTreeViewItem*>(nullptr), run.FirstId + run.EntryOffset(j),
+               run.Keys[j]))
+          return false;
+    }
+    return true;
+  };
+  for (TIWTreeViewItem* item : FItems) {
+    if (item->FParent) continue;
+    if (!runsBefore(item->FId)) return;
+    if (!f(item, item->FId, std::uint32_t{0})) return;
+  }
+  runsBefore(UINT32_MAX);
+}
+
+std::uint32_t TIWTreeViewItems::IdAt(int index, TIWTreeViewItem*& made) const {
+  made = nullptr;
   if (index < 0 || index >= Count())
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  if (FBlocks.empty()) return FItems[static_cast<size_t>(index)];
+  if (FBlocks.empty()) {
+    made = FItems[static_cast<size_t>(index)];
+    return made->FId;
+  }
   // The last made item at or before the position: slot v stands at v + DeferredBefore(id).
   size_t lo = 0, hi = FItems.size();
   while (lo < hi) {
@@ -303,7 +492,10 @@ TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
   if (lo > 0) {
     const size_t v = lo - 1;
     const int at = static_cast<int>(v) + DeferredBefore(FItems[v]->FId);
-    if (at == index) return FItems[v];
+    if (at == index) {
+      made = FItems[v];
+      return made->FId;
+    }
   }
   // In a run after slot lo - 1: runs before slot lo start at lo + the keys before them.
   FreshenStarts();
@@ -313,17 +505,36 @@ TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
   for (; it != FBlocks.end(); ++it) {
     const int start =
         static_cast<int>(lo) + FBlockStarts[static_cast<size_t>(it - FBlocks.begin())];
-    if (index < start + static_cast<int>(it->Keys.size())) {
-      const std::uint32_t id = it->FirstId + static_cast<std::uint32_t>(index - start);
-      MakeBlock(it);
-      return FindById(id);
-    }
+    if (index < start + static_cast<int>(it->Size()))
+      return it->FirstId + static_cast<std::uint32_t>(index - start);
   }
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
+TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
+  TIWTreeViewItem* made = nullptr;
+  const std::uint32_t id = IdAt(index, made);
+  return made ? made : FindById(id);
+}
+
+bool TIWTreeViewItems::KeyAt(int index, std::uint32_t& key) const {
+  TIWTreeViewItem* made = nullptr;
+  const std::uint32_t id = IdAt(index, made);
+  if (made) return false;
+  const TBlock& run = *BlockOf(id);
+  const std::uint32_t offset = id - run.FirstId;
+  if (run.Parent) {
+    key = run.Keys[offset];
+    return true;
+  }
+  const size_t j = run.EntryAt(offset);
+  const std::uint32_t own = run.EntryOffset(j);
+  key = offset == own ? run.Keys[j] : run.ChildKeys[run.ChildStart(j) + (offset - own - 1)];
+  return true;
+}
+
 void TIWTreeViewItems::Clear() {
-  if (FItems.empty()) return;
+  if (FItems.empty() && FBlocks.empty()) return;
   FClearing = true;
   // Top-level items take their children with them.
   for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
@@ -331,6 +542,7 @@ void TIWTreeViewItems::Clear() {
   FItems.clear();
   FBlocks.clear();
   FBlockStarts.clear();
+  ++FTopVersion;
   FDeferred = 0;
   FStartsStale = false;
   FClearing = false;
@@ -349,14 +561,31 @@ int TIWTreeViewItems::IndexOf(const TIWTreeViewItem* item) const {
              : -1;
 }
 
+TIWTreeViewItem* TIWTreeViewItems::FindMade(std::uint32_t id) const {
+  auto it = std::lower_bound(FItems.begin(), FItems.end(), id, IdLess);
+  return it != FItems.end() && (*it)->Id() == id ? *it : nullptr;
+}
+
+void TIWTreeViewItems::MakeTops(std::vector<std::uint32_t>& ids) const {
+  // Last first: each key made splits its run where the previous one cut it short, so the
+  // keys after it are copied once in all.
+  std::sort(ids.begin(), ids.end());
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) FindById(*it);
+}
+
 TIWTreeViewItem* TIWTreeViewItems::FindById(std::uint32_t id) const {
   auto it = std::lower_bound(FItems.begin(), FItems.end(), id, IdLess);
   if (it != FItems.end() && (*it)->Id() == id) return *it;
   auto block = BlockOf(id);
   if (block == FBlocks.end()) return nullptr;
-  MakeBlock(block);
-  it = std::lower_bound(FItems.begin(), FItems.end(), id, IdLess);
-  return *it;
+  if (block->Parent) {
+    MakeBlock(block);
+  } else {
+    // The top-level key itself, or the one whose child the id names (then made in turn).
+    const size_t j = block->EntryAt(id - block->FirstId);
+    MakeEntries(block, j, j + 1);
+  }
+  return FindById(id);
 }
 
 // ---- TIWTreeView
@@ -390,14 +619,37 @@ const std::string* TIWTreeView::InternImage(const std::string& url) {
   return &*FImagePool.insert(url).first;
 }
 
-void TIWTreeView::SetItemFilter(TItemFilter filter) {
+void TIWTreeView::SetItemFilter(TItemFilter filter, TKeyFilter keys) {
   FFilter = std::move(filter);
+  FKeyFilter = FFilter ? std::move(keys) : TKeyFilter();
   RefilterItems();
 }
 
 void TIWTreeView::RefilterItems() {
+  if (!CanFilterKeys()) FItems->MakeTopItems();
   // Which rows the browser has changes wholesale: the list is sent again from its top.
   FCleared = true;
+}
+
+bool TIWTreeView::CanFilterKeys() const {
+  return !FFilter || FKeyFilter;
+}
+
+bool TIWTreeView::TopShown(const TIWTreeViewItem* item, std::uint32_t key) const {
+  if (!FFilter) return true;
+  if (item) return FFilter(*item);
+  // Only a filter that can be asked of keys meets them: otherwise the tree makes every
+  // top-level item (RefilterItems, AddDeferred).
+  return !FKeyFilter || FKeyFilter(key);
+}
+
+const std::string* TIWTreeView::TopCaption(const TIWTreeViewItem* item, std::uint32_t key) const {
+  if (item) return &item->Caption();
+  return FMaker ? FMaker->KeyCaption(key) : nullptr;
+}
+
+bool TIWTreeView::IsNewTop(const TIWTreeViewItem* item, std::uint32_t id) const {
+  return id >= FSentNextId || (item && (item->FChanges & kNew));
 }
 
 bool TIWTreeView::ItemShown(const TIWTreeViewItem& item) const {
@@ -408,16 +660,30 @@ bool TIWTreeView::ItemShown(const TIWTreeViewItem& item) const {
 
 int TIWTreeView::ShownTopCount() const {
   int n = 0;
-  for (const TIWTreeViewItem* item : FItems->FItems)
-    if (!item->FParent && TopShown(*item)) ++n;
+  FItems->ForEachTop([&](const TIWTreeViewItem* item, std::uint32_t, std::uint32_t key) {
+    if (TopShown(item, key)) ++n;
+    return true;
+  });
   return n;
 }
 
 int TIWTreeView::TopCount() const {
   int n = 0;
-  for (const TIWTreeViewItem* item : FItems->FItems)
-    if (!item->FParent) ++n;
+  FItems->ForEachTop([&](const TIWTreeViewItem*, std::uint32_t, std::uint32_t) {
+    ++n;
+    return true;
+  });
   return n;
+}
+
+int TIWTreeView::ShownPosition(const TIWTreeViewItem& top) const {
+  int at = 0;
+  FItems->ForEachTop([&](const TIWTreeViewItem* item, std::uint32_t, std::uint32_t key) {
+    if (item == &top) return false;
+    if (TopShown(item, key)) ++at;
+    return true;
+  });
+  return at;
 }
 
 std::vector<TIWTreeView::TRange> TIWTreeView::WantedRanges(bool fresh) const {
@@ -433,11 +699,7 @@ std::vector<TIWTreeView::TRange> TIWTreeView::WantedRanges(bool fresh) const {
     const TIWTreeViewItem* top = FSelected;
     while (top->FParent) top = top->FParent;
     if (TopShown(*top)) {
-      int at = 0;
-      for (const TIWTreeViewItem* item : FItems->FItems) {
-        if (item == top) break;
-        if (!item->FParent && TopShown(*item)) ++at;
-      }
+      const int at = ShownPosition(*top);
       out.push_back({at - FWindowRows / 4, at + 1 + FWindowRows / 4});
     }
   }
@@ -446,14 +708,16 @@ std::vector<TIWTreeView::TRange> TIWTreeView::WantedRanges(bool fresh) const {
 
 bool TIWTreeView::AllSent(TRange range) const {
   int pos = 0, asked = 0;
-  for (const TIWTreeViewItem* item : FItems->FItems) {
-    if (item->FParent || !TopShown(*item)) continue;
-    if (pos >= range.To) break;
-    if (pos++ < range.From) continue;
-    if (!item->FSent) return false;
+  bool all = true;
+  FItems->ForEachTop([&](const TIWTreeViewItem* item, std::uint32_t, std::uint32_t key) {
+    if (!TopShown(item, key)) return true;
+    if (pos >= range.To) return false;
+    if (pos++ < range.From) return true;
+    if (!item || !item->FSent) return all = false;
     ++asked;
-  }
-  return asked > 0;
+    return true;
+  });
+  return all && asked > 0;
 }
 
 bool TIWTreeView::InRanges(const std::vector<TRange>& ranges, int pos) {
@@ -469,32 +733,13 @@ bool TIWTreeView::SelectionInPage() const {
   // One the filter hides asks for nothing (WantedRanges).
   if (!TopShown(*top)) return true;
   if (!top->FSent) return false;
-  // The shown top-level rows either side that WantedRanges asks for, walked outwards from
-  // the row itself: made items are in position order, their ids ascending.
-  const std::vector<TIWTreeViewItem*>& items = FItems->FItems;
-  const std::ptrdiff_t at =
-      std::lower_bound(items.begin(), items.end(), top->Id(), IdLess) - items.begin();
-  const auto end = static_cast<std::ptrdiff_t>(items.size());
-  const int side = FWindowRows / 4;
-  int seen = 0;
-  for (std::ptrdiff_t i = at - 1; i >= 0 && seen < side; --i) {
-    const TIWTreeViewItem* item = items[static_cast<size_t>(i)];
-    if (item->FParent || !TopShown(*item)) continue;
-    if (!item->FSent) return false;
-    ++seen;
-  }
-  seen = 0;
-  for (std::ptrdiff_t i = at + 1; i < end && seen < side; ++i) {
-    const TIWTreeViewItem* item = items[static_cast<size_t>(i)];
-    if (item->FParent || !TopShown(*item)) continue;
-    if (!item->FSent) return false;
-    ++seen;
-  }
-  return true;
+  // The shown top-level rows either side that WantedRanges asks for.
+  const int at = ShownPosition(*top), side = FWindowRows / 4;
+  return AllSent({at - side, at + 1 + side});
 }
 
 bool TIWTreeView::TopRowsSettled() const {
-  if (FMoreAsked || !FRemoved.empty() || FItems->FItems.size() != FItemsCounted) return false;
+  if (FMoreAsked || !FRemoved.empty() || FItems->FTopVersion != FTopCounted) return false;
   // A highlight whose row and neighbours the browser has already lays out nothing new.
   if (FRevealSelected && !SelectionInPage()) return false;
   for (const TIWTreeViewItem* item : FPending)
@@ -596,14 +841,14 @@ const std::string& TIWTreeView::ShownImage(const TIWTreeViewItem& item) const {
 TIWTreeView::TCommonImages TIWTreeView::CommonImages() const {
   static const std::string none;
   TCommonImages common{&none, &none};
-  if (!FUseItemImages || FItems->FItems.empty()) return common;
+  if (!FUseItemImages || FItems->Count() == 0) return common;
   // Not the image the item shows now: expanding the first item must not change them.
   auto pick = [](const TIWTreeViewItem& item) {
     const std::string* img = item.FImages[2];
     for (int i = 0; i < 2 && img->empty(); ++i) img = item.FImages[i];
     return PlainUrl(*img) ? img : &none;
   };
-  const TIWTreeViewItem& first = *FItems->FItems.front();
+  const TIWTreeViewItem& first = *FItems->Items(0);
   FItems->MakeChildren(first);
   common.Top = pick(first);
   common.Nested = first.HasChildren() ? pick(*first.FChildren.front()) : common.Top;
@@ -715,27 +960,39 @@ void TIWTreeView::RenderHtml(TIWRenderContext& ctx) const {
   const std::vector<TRange> ranges = WantedRanges(true);
   std::string& out = ctx.Out();
   FGaps.clear();
+  // The rows to send, each with the rows before it the browser is not to have.
+  struct TShownRow {
+    std::uint32_t Id;
+    int Gap;
+  };
+  std::vector<TShownRow> rows;
+  std::vector<std::uint32_t> keys;
   int pos = 0, gap = 0;
-  for (const TIWTreeViewItem* item : FItems->FItems) {
-    if (item->FParent) continue;
-    if (!TopShown(*item)) {
-      Unsend(*item);
-      continue;
+  FItems->ForEachTop([&](const TIWTreeViewItem* item, std::uint32_t id, std::uint32_t key) {
+    if (!TopShown(item, key)) {
+      if (item) Unsend(*item);
+      return true;
     }
     if (InRanges(ranges, pos++)) {
-      if (gap > 0) {
-        RenderGap(item->Id(), gap, out);
-        FGaps.emplace(item->Id(), gap);
-        gap = 0;
-      }
-      RenderItem(*item, prefix, common, out);
+      rows.push_back({id, gap});
+      if (!item) keys.push_back(id);
+      gap = 0;
     } else {
-      Unsend(*item);
+      if (item) Unsend(*item);
       ++gap;
     }
+    return true;
+  });
+  FItems->MakeTops(keys);
+  for (const TShownRow& row : rows) {
+    if (row.Gap > 0) {
+      RenderGap(row.Id, row.Gap, out);
+      FGaps.emplace(row.Id, row.Gap);
+    }
+    RenderItem(*FItems->FindMade(row.Id), prefix, common, out);
   }
   FSentRemaining = gap;
-  FItemsCounted = FItems->FItems.size();
+  FTopCounted = FItems->FTopVersion;
   ctx.Html().Close("ul");
   RenderMore(gap, true, out);
   ctx.Html().Close("div");
@@ -751,19 +1008,19 @@ void TIWTreeView::ApplyValue(const std::vector<std::string>& values) {
     const std::string_view part = s.substr(0, comma);
     std::uint32_t id = 0;
     if (ParseId(part, id))
-      if (const TIWTreeViewItem* item = FItems->FindById(id); item && item->FSent)
+      if (const TIWTreeViewItem* item = FItems->FindMade(id); item && item->FSent)
         ids.push_back(id);
     if (comma == std::string_view::npos) break;
     s.remove_prefix(comma + 1);
   }
   for (std::uint32_t id : FExpanded)
-    if (const TIWTreeViewItem* item = FItems->FindById(id); item && !item->FSent) ids.push_back(id);
+    if (const TIWTreeViewItem* item = FItems->FindMade(id); item && !item->FSent) ids.push_back(id);
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   FExpanded.swap(ids);
   // Branches the browser opened without their children: the next answer brings them.
   for (std::uint32_t id : FExpanded)
-    if (!std::binary_search(ids.begin(), ids.end(), id)) NeedChildren(FItems->FindById(id));
+    if (!std::binary_search(ids.begin(), ids.end(), id)) NeedChildren(FItems->FindMade(id));
 }
 
 bool TIWTreeView::IsLightEvent(std::string_view kind) const {
@@ -808,13 +1065,17 @@ bool CaptionStartsWith(const std::string& caption, std::string_view prefix) {
 bool TIWTreeView::Seek(int from, std::string_view prefix) {
   // Shown top-level items, and the first one from `from` on, going round, whose caption
   // starts with the prefix.
-  std::vector<const TIWTreeViewItem*> shown;
-  for (const TIWTreeViewItem* item : FItems->FItems)
-    if (!item->FParent && TopShown(*item)) shown.push_back(item);
+  if (!FMaker || !FMaker->KnowsCaptions()) FItems->MakeTopItems();
+  std::vector<const std::string*> shown;
+  FItems->ForEachTop([&](const TIWTreeViewItem* item, std::uint32_t, std::uint32_t key) {
+    if (TopShown(item, key)) shown.push_back(TopCaption(item, key));
+    return true;
+  });
   const int n = static_cast<int>(shown.size());
   for (int k = 0; k < n; ++k) {
     const int pos = (from % n + k) % n;
-    if (!CaptionStartsWith(shown[static_cast<size_t>(pos)]->Caption(), prefix)) continue;
+    const std::string* caption = shown[static_cast<size_t>(pos)];
+    if (!caption || !CaptionStartsWith(*caption, prefix)) continue;
     FAsked = {std::max(0, pos - FWindowRows / 4), pos + 1 + FWindowRows / 4};
     FMoreAsked = true;
     return true;
@@ -858,10 +1119,10 @@ bool TIWTreeView::HandleEvent(std::string_view kind, std::string_view arg) {
   }
   std::uint32_t id = 0;
   if (!ParseId(arg, id)) return false;
-  TIWTreeViewItem* item = FItems->FindById(id);
+  TIWTreeViewItem* item = kind == "expand" ? FItems->FindMade(id) : FItems->FindById(id);
   if (!item) return false;
   if (kind == "expand") {
-    // Only a branch the browser shows can be opened there.
+    // Only a branch the browser shows can be opened there (and only a made item was sent).
     if (!item->FSent || !item->HasChildren()) return false;
     item->SetExpanded(true);
     NeedChildren(item);
@@ -875,7 +1136,7 @@ bool TIWTreeView::HandleEvent(std::string_view kind, std::string_view arg) {
 bool TIWTreeView::RenderChanges(std::string& out) {
   if (FCleared) return false;
   const std::size_t changes = FPending.size() + FRemoved.size();
-  if (changes > 64 && changes > FItems->FItems.size() / 2) return false;
+  if (changes > 64 && changes > static_cast<std::size_t>(FItems->Count()) / 2) return false;
   const std::string name = HTMLName();
   const std::string prefix = name + "-";
   const TCommonImages common = CommonImages();
@@ -920,13 +1181,39 @@ bool TIWTreeView::RenderChanges(std::string& out) {
           out, std::move(row), "outerHTML:#" + prefix + std::to_string(item->Id()) + ">.zam-item");
     }
   }
-  if (FPending.empty() && FRemoved.empty() && !FMoreAsked) return true;
+  if (FPending.empty() && FRemoved.empty() && !FMoreAsked && FItems->FTopVersion == FTopCounted)
+    return true;
   if (TopRowsSettled()) return true;
   // The top-level rows the browser lacks form stretches between those it has, each with a
   // block (or none when it had nothing missing there). Each stretch is laid out again, its
   // rows and blocks going in before the block (or row) that follows it.
   const std::vector<TRange> ranges = WantedRanges(false);
-  std::vector<std::pair<const TIWTreeViewItem*, int>> run;  // items lacking, with positions
+  // The rows that may go in are made first (last first: a run of keys splits cheaply from
+  // its end).
+  {
+    std::vector<std::uint32_t> keys, fresh;  // fresh: new ones, going in if nothing lacks
+    int pos = 0;
+    auto stretchEnds = [&](int lacking) {
+      if (lacking == 0) keys.insert(keys.end(), fresh.begin(), fresh.end());
+      fresh.clear();
+    };
+    FItems->ForEachTop([&](const TIWTreeViewItem* item, std::uint32_t id, std::uint32_t key) {
+      if (!TopShown(item, key)) return true;
+      if (item && item->FSent) {
+        const auto gap = FGaps.find(id);
+        stretchEnds(gap != FGaps.end() ? gap->second : 0);
+      } else if (!item && InRanges(ranges, pos)) {
+        keys.push_back(id);
+      } else if (!item && IsNewTop(item, id)) {
+        fresh.push_back(id);
+      }
+      ++pos;
+      return true;
+    });
+    stretchEnds(std::max(FSentRemaining, 0));
+    FItems->MakeTops(keys);
+  }
+  std::vector<std::pair<std::uint32_t, int>> run;  // ids of the rows lacking, with positions
   auto flush = [&](const TIWTreeViewItem* after) {
     auto old = after ? FGaps.find(after->Id()) : FGaps.end();
     const int oldCount =
@@ -947,18 +1234,19 @@ bool TIWTreeView::RenderChanges(std::string& out) {
         detail::TRenderer::AppendOob(out, std::move(element), target);
     };
     int gap = 0;
-    for (const auto& [item, pos] : run) {
+    for (const auto& [id, pos] : run) {
+      const TIWTreeViewItem* item = FItems->FindMade(id);
       // Where the browser lacks nothing, a row just added goes in at once.
-      const bool fresh = oldCount == 0 && (item->FChanges & kNew);
-      if (!fresh && !InRanges(ranges, pos)) {
+      const bool fresh = oldCount == 0 && IsNewTop(item, id);
+      if (!item || (!fresh && !InRanges(ranges, pos))) {
         ++gap;
         continue;
       }
       if (gap > 0) {
         std::string block;
-        RenderGap(item->Id(), gap, block);
+        RenderGap(id, gap, block);
         put(std::move(block));
-        FGaps.emplace(item->Id(), gap);
+        FGaps.emplace(id, gap);
         gap = 0;
       }
       std::string li;
@@ -994,16 +1282,17 @@ bool TIWTreeView::RenderChanges(std::string& out) {
     FGaps[after->Id()] = gap;
   };
   int pos = 0;
-  for (const TIWTreeViewItem* item : FItems->FItems) {
-    if (item->FParent || !TopShown(*item)) continue;
-    if (item->FSent)
+  FItems->ForEachTop([&](const TIWTreeViewItem* item, std::uint32_t id, std::uint32_t key) {
+    if (!TopShown(item, key)) return true;
+    if (item && item->FSent)
       flush(item);
     else
-      run.emplace_back(item, pos);
+      run.emplace_back(id, pos);
     ++pos;
-  }
+    return true;
+  });
   flush(nullptr);
-  FItemsCounted = FItems->FItems.size();
+  FTopCounted = FItems->FTopVersion;
   return true;
 }
 
@@ -1015,4 +1304,5 @@ void TIWTreeView::Sent() {
   FMoreAsked = false;
   FRevealSelected = false;
   FShownSelected = FSelected ? FSelected->Id() : 0;
+  FSentNextId = FItems->FNextId;
 }

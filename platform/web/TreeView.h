@@ -14,10 +14,11 @@
 // it was cleared); an item inside a branch the browser has not loaded shows its state as it
 // is when the branch is opened.
 //
-// Children may also be added as keys (TIWTreeViewItems::AddDeferred): they take their
+// Items may also be added as keys (TIWTreeViewItems::AddDeferred): they take their
 // positions at once, but an item is made for them (by the tree's TIWTreeViewItemMaker) only
-// when something asks for one: Items(i), Child(i), FindById, or the browser opening their
-// branch. A tree of a hundred thousand rows then holds only the rows anyone has looked at.
+// when something asks for one: Items(i), Child(i), FindById, the page showing their row, or
+// the browser opening their branch. A top-level key may have keys as children. A tree of a
+// hundred thousand rows then holds only the rows anyone has looked at.
 //
 // Images: an item that has children shows ImageFileName while collapsed and
 // ExpandedImageFileName while expanded; an item without children shows LeafImageFileName.
@@ -45,6 +46,11 @@ class TIWTreeViewItemMaker {
  public:
   virtual ~TIWTreeViewItemMaker() = default;
   virtual void MakeItem(TIWTreeViewItem& item, std::uint32_t key) = 0;
+  // The caption MakeItem gives a top-level item made from `key`, for type-ahead and finding
+  // without making rows (when KnowsCaptions).
+  virtual const std::string* KeyCaption(std::uint32_t /*key*/) const { return nullptr; }
+  // Whether KeyCaption tells every key's caption.
+  virtual bool KnowsCaptions() const { return false; }
 };
 
 class TIWTreeViewItem : public TPersistent, private detail::TChangeSink {
@@ -123,11 +129,23 @@ class TIWTreeViewItems : public TPersistent {
   // A new item at the end of the collection, under `parent` (nullptr: top level).
   // REQUIRES: parent, when given, is an item of this collection.
   TIWTreeViewItem* Add(TIWTreeViewItem* parent = nullptr);
-  // A new child at the end of the collection, under `parent`, whose item the tree's maker
-  // makes from `key` when it is first asked for. Children added so in a row, with nothing
-  // added in between, cost a key each until then; otherwise the item is made at once.
-  // REQUIRES: the tree has a maker.
+  // A new item at the end of the collection, under `parent` (nullptr: top level), whose
+  // item the tree's maker makes from `key` when it is first asked for. Top-level keys, and
+  // children added in a row with nothing added in between, cost a key each until then;
+  // otherwise the item is made at once. REQUIRES: the tree has a maker.
   void AddDeferred(TIWTreeViewItem* parent, std::uint32_t key);
+  // A new child key at the end of the collection, under the top-level key added last.
+  // REQUIRES: LastIsTopKey().
+  void AddDeferredChild(std::uint32_t key);
+  // Whether the last item added is a top-level key or a child key under it.
+  bool LastIsTopKey() const;
+  // The id the next item or key added gets.
+  std::uint32_t NextId() const { return FNextId; }
+  // Takes away a top-level key not made yet (and its children) by its id; false when the id
+  // names no such key.
+  bool DropTopKey(std::uint32_t id);
+  // Makes every top-level item (for code that reads them all).
+  void MakeTopItems() const;
   // Whether AddDeferred under `parent` would keep the child as a key now.
   bool CanDefer(const TIWTreeViewItem& parent) const;
   // Takes away the item's children not made yet (for a rebuild that makes others).
@@ -139,15 +157,22 @@ class TIWTreeViewItems : public TPersistent {
   int Count() const { return static_cast<int>(FItems.size()) + FDeferred; }
   // Raises EListError "List index out of bounds (N)". Makes the item when it was added as a key.
   TIWTreeViewItem* Items(int index) const;
+  // The key of the item at the position when it is not made yet (making nothing); false
+  // for a made item. Raises EListError as Items does.
+  bool KeyAt(int index, std::uint32_t& key) const;
   // The items made so far, in position order: walking them makes nothing.
   int MadeCount() const { return static_cast<int>(FItems.size()); }
   TIWTreeViewItem* Made(int slot) const { return FItems[static_cast<size_t>(slot)]; }
   // Walks the collection in position order without making anything: made(item) for an
   // item, deferred(parent, firstId, keys) for a run of children not made yet (the child at
-  // offset k will have id firstId + k). Either returning false stops the walk.
+  // offset k will have id firstId + k), topKey(id, key, childKeys) for a top-level key (its
+  // children have ids id + 1, ...). Any returning false stops the walk.
+  using TTopKeyVisit = std::function<bool(std::uint32_t id, std::uint32_t key,
+                                          const std::uint32_t* childKeys, size_t children)>;
   void Walk(const std::function<bool(TIWTreeViewItem& item)>& made,
             const std::function<bool(TIWTreeViewItem& parent, std::uint32_t firstId,
-                                     const std::vector<std::uint32_t>& keys)>& deferred) const;
+                                     const std::vector<std::uint32_t>& keys)>& deferred,
+            const TTopKeyVisit& topKey) const;
   TIWTreeViewItem* operator[](int index) const { return Items(index); }
   void Delete(int index) { delete Items(index); }
   // Frees every item.
@@ -155,24 +180,54 @@ class TIWTreeViewItems : public TPersistent {
   // -1 when the item is not in this collection.
   int IndexOf(const TIWTreeViewItem* item) const;
   TIWTreeViewItem* FindById(std::uint32_t id) const;
+  // The item with the id if it is made; makes nothing.
+  TIWTreeViewItem* FindMade(std::uint32_t id) const;
   TIWTreeView& TreeView() const { return FTree; }
 
  private:
   friend class TIWTreeViewItem;
   friend class TIWTreeView;
-  // A run of children added as keys: ids FirstId, FirstId + 1, ... are theirs. Ids are
-  // handed out in position order, so made items and runs interleave by id.
+  // A run of keys: ids FirstId, FirstId + 1, ... are theirs. Ids are handed out in position
+  // order, so made items and runs interleave by id. A run of children has a parent; a run of
+  // top-level keys has none, and each of its keys may have keys as children, standing right
+  // after it.
   struct TBlock {
     TIWTreeViewItem* Parent;
     std::uint32_t FirstId;
     std::vector<std::uint32_t> Keys;
+    std::vector<std::uint32_t> ChildEnds;  // top-level run: children of keys 0..j
+    std::vector<std::uint32_t> ChildKeys;  // top-level run: their keys, in order
+    std::uint32_t Size() const {
+      return static_cast<std::uint32_t>(Keys.size() + ChildKeys.size());
+    }
+    std::uint32_t ChildStart(size_t j) const { return j == 0 ? 0 : ChildEnds[j - 1]; }
+    // Offset of top-level key j from FirstId.
+    std::uint32_t EntryOffset(size_t j) const {
+      return static_cast<std::uint32_t>(j) + ChildStart(j);
+    }
+    // The top-level key whose own id or one of whose children's is FirstId + offset.
+    size_t EntryAt(std::uint32_t offset) const;
   };
+  // Calls f(item, id, key) for each top-level row in position order, item nullptr for one
+  // not made yet, until f returns false. Makes nothing.
+  template <class F>
+  void ForEachTop(F&& f) const;
+  // The id of the item at the position, and the item when it is made.
+  std::uint32_t IdAt(int index, TIWTreeViewItem*& made) const;
   // The run whose id range holds `id`, or FBlocks.end().
   std::vector<TBlock>::iterator BlockOf(std::uint32_t id) const;
   // Children added as keys standing before the id.
   int DeferredBefore(std::uint32_t id) const;
   void FreshenStarts() const;  // FBlockStarts from the runs, when stale
   void MakeBlock(std::vector<TBlock>::iterator block) const;
+  // Makes top-level keys [j0, j1) of a top-level run; their children stay keys.
+  void MakeEntries(std::vector<TBlock>::iterator block, size_t j0, size_t j1) const;
+  // Makes the top-level items of the ids (sorted here).
+  void MakeTops(std::vector<std::uint32_t>& ids) const;
+  // Takes keys [from, end) off a top-level run, as a run of their own.
+  static TBlock SplitOff(TBlock& run, size_t from);
+  // The item set up by the maker, with nothing marked as a change.
+  void SetUp(TIWTreeViewItem& item, std::uint32_t key) const;
   void EraseBlock(std::vector<TBlock>::iterator block) const;
 
   TIWTreeView& FTree;
@@ -183,6 +238,8 @@ class TIWTreeViewItems : public TPersistent {
   mutable bool FStartsStale = false;
   mutable int FDeferred = 0;  // keys in all runs
   std::uint32_t FNextId = 1;
+  // Counts changes of which top-level rows stand where (adds, removals, keys made or not).
+  std::uint64_t FTopVersion = 0;
   bool FClearing = false;
 };
 
@@ -238,8 +295,11 @@ class TIWTreeView : public TIWControl {
   // Which top-level items are shown (with what is below them); empty: all. Positions and
   // indexes stay those of the whole tree. Call RefilterItems after what the filter decides
   // on has changed; setting a filter does that itself.
+  // `keys` decides for top-level rows not made yet, from their keys, as `filter` would for
+  // the items made from them; without it such rows are made to be asked.
   using TItemFilter = std::function<bool(const TIWTreeViewItem& item)>;
-  void SetItemFilter(TItemFilter filter);
+  using TKeyFilter = std::function<bool(std::uint32_t key)>;
+  void SetItemFilter(TItemFilter filter, TKeyFilter keys = {});
   void RefilterItems();
   bool Filtered() const { return static_cast<bool>(FFilter); }
   // Type-ahead beyond the rows the browser has: asks for the rows around the first shown
@@ -286,6 +346,17 @@ class TIWTreeView : public TIWControl {
   void RenderRow(const TIWTreeViewItem& item, const TCommonImages& common, std::string& out) const;
   bool IsExpanded(std::uint32_t id) const;
   bool TopShown(const TIWTreeViewItem& top) const { return !FFilter || FFilter(top); }
+  // The same for a top-level row that may not be made yet. REQUIRES: CanFilterKeys() when
+  // item is nullptr and the tree is filtered.
+  bool TopShown(const TIWTreeViewItem* item, std::uint32_t key) const;
+  // The caption of a top-level row, made or not (nullptr: the maker cannot tell).
+  const std::string* TopCaption(const TIWTreeViewItem* item, std::uint32_t key) const;
+  // Shown top-level rows before the top-level item.
+  int ShownPosition(const TIWTreeViewItem& top) const;
+  // Whether the filter can be asked of keys; when not, every top-level item is made first.
+  bool CanFilterKeys() const;
+  // Whether the top-level row, made or not, was added since the last answer.
+  bool IsNewTop(const TIWTreeViewItem* item, std::uint32_t id) const;
   // Runs of shown top-level positions the browser is to have (half-open), beside those it
   // has: the first window on a fresh list, what it asked for, a highlight just given.
   struct TRange {
@@ -321,6 +392,7 @@ class TIWTreeView : public TIWControl {
   std::vector<std::uint32_t> FExpanded;    // sorted ids of expanded items
   bool FCleared = false;                   // the browser's items are all gone
   TItemFilter FFilter;
+  TKeyFilter FKeyFilter;
   int FWindowRows = 100;
   TRange FAsked{0, 0};               // shown top-level rows the browser asked for
   bool FMoreAsked = false;           // since the last answer
@@ -329,7 +401,8 @@ class TIWTreeView : public TIWControl {
   mutable int FSentRemaining = -1;   // the count the browser's block after the list stands for
   // The blocks the browser has in the list: the id of the row after each, and its count.
   mutable std::map<std::uint32_t, int> FGaps;
-  mutable std::size_t FItemsCounted = 0;  // items when the top-level rows were last laid out
+  mutable std::uint64_t FTopCounted = 0;  // FTopVersion when the top-level rows were last laid out
+  std::uint32_t FSentNextId = 1;          // the collection's next id at the last answer
   bool FUseItemImages = true;
   bool FUseFrame = false;
   bool FAutoIndent = true;

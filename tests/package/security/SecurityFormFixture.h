@@ -69,12 +69,10 @@ class SecurityFormTest : public ::testing::Test {
 
   // The n-th item (0-based, in collection order) of the tree made from `name`.
   static TIWTreeViewItem* Item(TIWTreeView* tree, const std::string& name, int n = 0) {
-    // Made items first (every top-level one is), so that finding a user or a group makes
-    // none of the children the tree holds as keys.
-    for (int k = 0, seen = n; k < tree->Items().MadeCount(); ++k)
-      if (TIWTreeViewItem* item = tree->Items().Made(k);
-          !item->Parent() && SecItemName(*item) == name && seen-- == 0)
-        return item;
+    // A top-level item by its name first, so that finding a user or a group makes none of
+    // the other rows the tree holds as keys.
+    if (n == 0)
+      if (TIWTreeViewItem* item = FindSecTopItem(*tree, name)) return item;
     for (int i = 0; i < tree->Items().Count(); ++i)
       if (SecItemName(*tree->Items()[i]) == name && n-- == 0) return tree->Items()[i];
     ADD_FAILURE() << "no item " << name << " in " << tree->Name();

@@ -137,6 +137,10 @@ TEST_F(TreeModel, ChildrenAddedAsKeysTakeTheirPositionsAndAreMadeOnlyWhenAskedFo
         for (std::uint32_t key : keys)
           walked.push_back(parent.Caption() + "/" + std::to_string(key));
         return true;
+      },
+      [&](std::uint32_t, std::uint32_t, const std::uint32_t*, size_t) {
+        ADD_FAILURE() << "no top-level keys here";
+        return true;
       });
   EXPECT_EQ(walked, (std::vector<std::string>{"a", "b", "a/1", "a/2", "b1", "k3", "k4"}));
   EXPECT_EQ(made, 2);
@@ -178,6 +182,80 @@ TEST_F(TreeModel, ChildrenAddedAsKeysGoWithTheirParentAndAreFoundById) {
   tree->Items().Clear();
   EXPECT_EQ(tree->Items().Count(), 0);
   EXPECT_THROW(TIWTreeView(nullptr).Items().AddDeferred(nullptr, 1), EListError);
+}
+
+TEST_F(TreeModel, TopLevelKeysAndTheirChildKeysStandInOrderAndAreMadeOneAtATime) {
+  int made = 0;
+  tree->SetItemMaker(std::make_unique<TKeyMaker>(made));
+  TIWTreeViewItems& items = tree->Items();
+  items.AddDeferred(nullptr, 10);
+  items.AddDeferredChild(11);
+  items.AddDeferredChild(12);
+  items.AddDeferred(nullptr, 20);
+  TIWTreeViewItem* m = Add(nullptr, "m");
+  items.AddDeferred(nullptr, 30);
+  items.AddDeferredChild(31);
+  EXPECT_TRUE(items.LastIsTopKey());
+  EXPECT_EQ(items.Count(), 7);
+  EXPECT_EQ(items.MadeCount(), 1);
+  EXPECT_EQ(m->Index(), 4);
+  std::uint32_t key = 0;
+  EXPECT_TRUE(items.KeyAt(2, key));
+  EXPECT_EQ(key, 12u);
+  EXPECT_FALSE(items.KeyAt(4, key));
+  std::vector<std::string> walked;
+  items.Walk(
+      [&](TIWTreeViewItem& item) {
+        walked.push_back(item.Caption());
+        return true;
+      },
+      [&](TIWTreeViewItem&, std::uint32_t, const std::vector<std::uint32_t>&) { return true; },
+      [&](std::uint32_t, std::uint32_t top, const std::uint32_t* children, size_t count) {
+        walked.push_back(std::to_string(top).append("/").append(std::to_string(count)));
+        for (size_t k = 0; k < count; ++k)
+          walked.push_back(std::string(" ").append(std::to_string(children[k])));
+        return true;
+      });
+  EXPECT_EQ(walked, (std::vector<std::string>{"10/2", " 11", " 12", "20/0", "m", "30/1", " 31"}));
+  EXPECT_EQ(made, 0);
+  // One key is made, its children staying keys under it and the keys around it staying too.
+  TIWTreeViewItem* k20 = items[3];
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(k20->Caption(), "k20");
+  EXPECT_EQ(k20->Index(), 3);
+  TIWTreeViewItem* k10 = items[0];
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(k10->ChildCount(), 2);
+  EXPECT_TRUE(k10->HasDeferredChildren());
+  EXPECT_EQ(items[2]->Caption(), "k12");
+  EXPECT_EQ(items[2]->Parent(), k10);
+  EXPECT_EQ(items.FindById(m->Id() + 2)->Caption(), "k31");  // made with its parent
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"k10", "k11", "k12", "k20", "m", "k30", "k31"}));
+  EXPECT_LT(k10->Id(), k20->Id());
+  EXPECT_LT(k20->Id(), m->Id());
+}
+
+TEST_F(TreeModel, ATopLevelKeyDroppedTakesItsChildrenAndLeavesTheOthersAlone) {
+  int made = 0;
+  tree->SetItemMaker(std::make_unique<TKeyMaker>(made));
+  TIWTreeViewItems& items = tree->Items();
+  std::vector<std::uint32_t> ids;
+  for (std::uint32_t k = 1; k <= 4; ++k) {
+    ids.push_back(items.NextId());
+    items.AddDeferred(nullptr, k * 10);
+    items.AddDeferredChild(k * 10 + 1);
+  }
+  EXPECT_FALSE(items.DropTopKey(ids[1] + 1));  // a child's id
+  EXPECT_TRUE(items.DropTopKey(ids[1]));
+  EXPECT_FALSE(items.DropTopKey(ids[1]));
+  EXPECT_TRUE(items.DropTopKey(ids[3]));
+  EXPECT_EQ(items.Count(), 4);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"k10", "k11", "k30", "k31"}));
+  EXPECT_EQ(items.FindById(ids[2])->Index(), 2);
+  items.Clear();
+  EXPECT_EQ(items.Count(), 0);
+  EXPECT_THROW(items.AddDeferredChild(1), EListError);
 }
 
 // ---- incremental answers
@@ -607,30 +685,88 @@ TEST_F(TreeLoading, ExpandedIdsPostedForUnloadedBranchesBringTheirChildren) {
 // ---- windowed trees
 
 // 1,000 top-level items (every tenth with two children), 100 of them in the first page.
+// The rows of a windowed tree: "user i", two grants under every tenth. Made as items, or
+// added as keys that a maker turns into the same items.
+class TWindowRowMaker : public TIWTreeViewItemMaker {
+ public:
+  static constexpr std::uint32_t kGrants = 1000000;
+  static std::string Caption(std::uint32_t key) {
+    if (key < kGrants) return std::string("user ").append(std::to_string(key));
+    const std::uint32_t grant = key - kGrants;
+    return std::string("grant ").append(std::to_string(grant / 2)).append(grant % 2 ? "b" : "a");
+  }
+  void MakeItem(TIWTreeViewItem& item, std::uint32_t key) override {
+    item.SetCaption(Caption(key));
+  }
+  const std::string* KeyCaption(std::uint32_t key) const override {
+    auto [it, fresh] = FCaptions.try_emplace(key);
+    if (fresh) it->second = Caption(key);
+    return &it->second;
+  }
+  bool KnowsCaptions() const override { return true; }
+
+ private:
+  mutable std::map<std::uint32_t, std::string> FCaptions;
+};
+
 class TWindowForm : public TProbeForm {
  public:
+  // Set by the test before the form is made: its rows stand as keys.
+  static inline bool Keys = false;
   explicit TWindowForm(TComponent* owner) : TProbeForm(owner) {
     tvTree->SetWindowRows(100);
-    for (int i = 0; i < 1000; ++i) {
-      TIWTreeViewItem* top = tvTree->Items().Add();
-      top->SetCaption("user " + std::to_string(i));
-      if (i % 10 == 0) {
-        tvTree->Items().Add(top)->SetCaption("grant " + std::to_string(i) + "a");
-        tvTree->Items().Add(top)->SetCaption("grant " + std::to_string(i) + "b");
+    if (Keys) tvTree->SetItemMaker(std::make_unique<TWindowRowMaker>());
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+      if (Keys) {
+        tvTree->Items().AddDeferred(nullptr, i);
+        if (i % 10 == 0)
+          for (std::uint32_t b = 0; b < 2; ++b)
+            tvTree->Items().AddDeferredChild(TWindowRowMaker::kGrants + i * 2 + b);
+        continue;
       }
+      TIWTreeViewItem* top = tvTree->Items().Add();
+      top->SetCaption(TWindowRowMaker::Caption(i));
+      if (i % 10 == 0)
+        for (std::uint32_t b = 0; b < 2; ++b)
+          tvTree->Items().Add(top)->SetCaption(
+              TWindowRowMaker::Caption(TWindowRowMaker::kGrants + i * 2 + b));
     }
   }
+  // The i-th top-level item, made (and no other) if it stands as a key.
   TIWTreeViewItem* Top(int i) {
+    std::uint32_t found = 0;
     int at = 0;
-    for (int k = 0; k < tvTree->Items().Count(); ++k)
-      if (!tvTree->Items()[k]->Parent() && at++ == i) return tvTree->Items()[k];
-    return nullptr;
+    tvTree->Items().Walk(
+        [&](TIWTreeViewItem& item) {
+          if (item.Parent() || at++ != i) return true;
+          found = item.Id();
+          return false;
+        },
+        [](TIWTreeViewItem&, std::uint32_t, const std::vector<std::uint32_t>&) { return true; },
+        [&](std::uint32_t id, std::uint32_t, const std::uint32_t*, size_t) {
+          if (at++ != i) return true;
+          found = id;
+          return false;
+        });
+    return found ? tvTree->Items().FindById(found) : nullptr;
+  }
+  // Filters the top-level rows by caption, keys included.
+  void Filter(std::function<bool(const std::string&)> pass) {
+    TIWTreeView::TKeyFilter keys;
+    if (Keys) keys = [pass](std::uint32_t key) { return pass(TWindowRowMaker::Caption(key)); };
+    tvTree->SetItemFilter([pass](const TIWTreeViewItem& item) { return pass(item.Caption()); },
+                          std::move(keys));
   }
 };
 
-class TreeWindow : public ::testing::Test {
+// Every case runs on items and on keys: the page must not tell them apart.
+class TreeWindow : public ::testing::TestWithParam<bool> {
  protected:
-  TreeWindow() : s([] { return CreateIWForm<TWindowForm>(); }) {
+  TreeWindow()
+      : s([keys = GetParam()] {
+          TWindowForm::Keys = keys;
+          return CreateIWForm<TWindowForm>();
+        }) {
     s.Load();
     form = static_cast<TWindowForm*>(s.ActiveForm());
   }
@@ -652,7 +788,7 @@ class TreeWindow : public ::testing::Test {
   TWindowForm* form;
 };
 
-TEST_F(TreeWindow, ThePageHoldsTheFirstRowsAndABlockForTheRestWhichScrollingBringsIn) {
+TEST_P(TreeWindow, ThePageHoldsTheFirstRowsAndABlockForTheRestWhichScrollingBringsIn) {
   EXPECT_TRUE(InPage(s.Page(), *form->Top(99)));
   EXPECT_FALSE(InPage(s.Page(), *form->Top(100)));
   EXPECT_TRUE(Contains(s.Page(), Block(900)));
@@ -676,7 +812,7 @@ TEST_F(TreeWindow, ThePageHoldsTheFirstRowsAndABlockForTheRestWhichScrollingBrin
   EXPECT_EQ(form->Top(500)->Index(), 500 + 2 * 50);
 }
 
-TEST_F(TreeWindow, AskingForRowsTheBrowserHasSendsTheListAgain) {
+TEST_P(TreeWindow, AskingForRowsTheBrowserHasSendsTheListAgain) {
   // Only a list that differs from the server's record of it asks so: the whole tree comes
   // again, with the rows asked for, and later asks are answered from there.
   const TIWAnswer& a = s.MoreRows("tvTree", 10, 60);
@@ -689,7 +825,7 @@ TEST_F(TreeWindow, AskingForRowsTheBrowserHasSendsTheListAgain) {
   EXPECT_TRUE(InPage(b.Body, *form->Top(150)));
 }
 
-TEST_F(TreeWindow, TypeAheadBeyondThePageBringsTheRowsAroundTheNextMatchOnly) {
+TEST_P(TreeWindow, TypeAheadBeyondThePageBringsTheRowsAroundTheNextMatchOnly) {
   form->Top(700)->SetCaption("<span style=\"color:red\">Zo&amp;e</span>");
   s.Load();
   const TIWAnswer& a = s.SeekRow("tvTree", 5, "zo&e");
@@ -712,7 +848,7 @@ TEST_F(TreeWindow, TypeAheadBeyondThePageBringsTheRowsAroundTheNextMatchOnly) {
   }
 }
 
-TEST_F(TreeWindow, AnItemChosenFarDownComesWithAFewRowsAroundItAndABlockForThoseBefore) {
+TEST_P(TreeWindow, AnItemChosenFarDownComesWithAFewRowsAroundItAndABlockForThoseBefore) {
   form->btGo->SetOnClick([this](TObject*) { form->tvTree->SetSelected(form->Top(400)); });
   const TIWAnswer& a = s.Click("btGo");
   EXPECT_FALSE(InPage(a.Body, *form->Top(100)));
@@ -729,7 +865,7 @@ TEST_F(TreeWindow, AnItemChosenFarDownComesWithAFewRowsAroundItAndABlockForThose
 
 // The browser jumps about the list: each answer brings exactly the rows asked for that it
 // lacks, and the blocks between the runs it has stand for exactly the rows missing there.
-TEST_F(TreeWindow, JumpsToTheEndAndBackFillTheStretchesBetweenWithBlocks) {
+TEST_P(TreeWindow, JumpsToTheEndAndBackFillTheStretchesBetweenWithBlocks) {
   struct Step {
     int From, To;        // the rows asked for
     std::size_t Rows;    // how many come
@@ -770,7 +906,7 @@ TEST_F(TreeWindow, JumpsToTheEndAndBackFillTheStretchesBetweenWithBlocks) {
   EXPECT_EQ(form->Top(500)->Index(), 500 + 2 * 50);
 }
 
-TEST_F(TreeWindow, AHighlightInABlockBringsItsRowsAndWorksWithCommands) {
+TEST_P(TreeWindow, AHighlightInABlockBringsItsRowsAndWorksWithCommands) {
   s.MoreRows("tvTree", 900, 1000);
   form->btGo->SetOnClick([this](TObject*) { form->tvTree->SetSelected(form->Top(700)); });
   const TIWAnswer& a = s.Click("btGo");
@@ -795,12 +931,11 @@ TEST_F(TreeWindow, AHighlightInABlockBringsItsRowsAndWorksWithCommands) {
   EXPECT_EQ(form->Top(699)->Index(), 700 + 2 * 70 - 1);  // what was the 700th, one row gone
 }
 
-TEST_F(TreeWindow, AFilterOrARebuildWhileBlocksStandStartsTheListAfresh) {
+TEST_P(TreeWindow, AFilterOrARebuildWhileBlocksStandStartsTheListAfresh) {
   s.MoreRows("tvTree", 900, 1000);
   s.MoreRows("tvTree", 500, 520);
   form->btGo->SetOnClick([this](TObject*) {
-    form->tvTree->SetItemFilter(
-        [](const TIWTreeViewItem& item) { return item.Caption().find("9") != std::string::npos; });
+    form->Filter([](const std::string& caption) { return caption.find("9") != std::string::npos; });
   });
   const TIWAnswer& a = s.Click("btGo");
   EXPECT_FALSE(Contains(a.Body, "data-zam-gap"));
@@ -828,7 +963,7 @@ TEST_F(TreeWindow, AFilterOrARebuildWhileBlocksStandStartsTheListAfresh) {
   EXPECT_TRUE(Contains(d.Body, Gap(*form->Top(950), 850)));
 }
 
-TEST_F(TreeWindow, AHighlightAmongTheRowsSentSendsItsRowsOnlyAndOneNearTheirEndBringsMore) {
+TEST_P(TreeWindow, AHighlightAmongTheRowsSentSendsItsRowsOnlyAndOneNearTheirEndBringsMore) {
   struct Step {
     int Top;            // the row clicked
     int LastInPage;     // the last row the browser has after the answer
@@ -855,7 +990,7 @@ TEST_F(TreeWindow, AHighlightAmongTheRowsSentSendsItsRowsOnlyAndOneNearTheirEndB
   }
 }
 
-TEST_F(TreeWindow, ARowTheBrowserNeverHadThatGoesWithAHighlightShrinksTheBlock) {
+TEST_P(TreeWindow, ARowTheBrowserNeverHadThatGoesWithAHighlightShrinksTheBlock) {
   form->btGo->SetOnClick([this](TObject*) {
     delete form->Top(900);
     form->tvTree->SetSelected(form->Top(30));
@@ -866,7 +1001,7 @@ TEST_F(TreeWindow, ARowTheBrowserNeverHadThatGoesWithAHighlightShrinksTheBlock) 
   EXPECT_TRUE(Contains(a.Body, Block(899)));
 }
 
-TEST_F(TreeWindow, RowsAddedAtTheEndWaitInTheBlockUntilTheRowsBeforeThemAreSent) {
+TEST_P(TreeWindow, RowsAddedAtTheEndWaitInTheBlockUntilTheRowsBeforeThemAreSent) {
   form->btGo->SetOnClick([this](TObject*) { form->tvTree->Items().Add()->SetCaption("late"); });
   const TIWAnswer& a = s.Click("btGo");
   EXPECT_FALSE(Contains(a.Body, "late"));
@@ -881,11 +1016,10 @@ TEST_F(TreeWindow, RowsAddedAtTheEndWaitInTheBlockUntilTheRowsBeforeThemAreSent)
   EXPECT_TRUE(Contains(c.Body, "hx-swap-oob=\"delete\""));
 }
 
-TEST_F(TreeWindow, AFilterShowsTheMatchingRowsAndLeavesPositionsAlone) {
+TEST_P(TreeWindow, AFilterShowsTheMatchingRowsAndLeavesPositionsAlone) {
   const int before = form->Top(77)->Index();
   form->btGo->SetOnClick([this](TObject*) {
-    form->tvTree->SetItemFilter(
-        [](const TIWTreeViewItem& item) { return item.Caption().find("7") != std::string::npos; });
+    form->Filter([](const std::string& caption) { return caption.find("7") != std::string::npos; });
   });
   const TIWAnswer& a = s.Click("btGo");
   EXPECT_TRUE(InPage(a.Body, *form->Top(7)));
@@ -902,3 +1036,32 @@ TEST_F(TreeWindow, AFilterShowsTheMatchingRowsAndLeavesPositionsAlone) {
   EXPECT_TRUE(InPage(b.Body, *form->Top(8)));
   EXPECT_TRUE(Contains(b.Body, Block(900)));
 }
+
+TEST_P(TreeWindow, ThePageMakesTheRowsItShowsOnly) {
+  if (!GetParam()) GTEST_SKIP() << "rows made as items";
+  // The first window, and the first row's children (its images name those of all rows).
+  EXPECT_EQ(form->tvTree->Items().MadeCount(), 100 + 2);
+  s.MoreRows("tvTree", 500, 520);
+  EXPECT_EQ(form->tvTree->Items().MadeCount(), 100 + 2 + 20);
+  // Finding and typing ahead read the keys.
+  form->btGo->SetOnClick([this](TObject*) {
+    form->Filter(
+        [](const std::string& caption) { return caption.find("99") != std::string::npos; });
+  });
+  s.Click("btGo");
+  EXPECT_EQ(form->tvTree->ShownTopCount(), 19);  // 99, 199, ..., 899, 990-999
+  s.SeekRow("tvTree", 0, "user 9");
+  EXPECT_LT(form->tvTree->Items().MadeCount(), 200);
+  EXPECT_EQ(form->tvTree->Items().Count(), 1000 + 200);
+  // A key added once the browser has every row goes in at once, as an item would.
+  form->btGo->SetOnClick([this](TObject*) { form->tvTree->SetItemFilter({}); });
+  s.Click("btGo");
+  s.MoreRows("tvTree", 2000);
+  form->btGo->SetOnClick([this](TObject*) { form->tvTree->Items().AddDeferred(nullptr, 5000); });
+  EXPECT_TRUE(Contains(s.Click("btGo").Body, "user 5000<"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ItemsOrKeys, TreeWindow, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Keys") : std::string("Items");
+                         });
