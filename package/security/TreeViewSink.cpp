@@ -366,17 +366,20 @@ TReconcilingSink::TReconcilingSink(TIWTreeView& tree)
 void TReconcilingSink::Clear() {
   const TIWTreeViewItems& items = FTree.Items();
   FCurrent.clear();
+  FSlotChildren.clear();
   FLastParent = nullptr;
   FLastParentMatch = -1;
   FCurrent.reserve(static_cast<size_t>(items.MadeCount()));
   items.Walk(
       [&](TIWTreeViewItem& item) {
-        FCurrent.push_back({&item, item.Id(), 0, {}});
+        FCurrent.push_back({&item, item.Id(), 0, 0, 0});
         return true;
       },
       [](TIWTreeViewItem&, std::uint32_t, const std::vector<std::uint32_t>&) { return true; },
       [&](std::uint32_t id, std::uint32_t key, const std::uint32_t* children, size_t count) {
-        FCurrent.push_back({nullptr, id, key, {children, children + count}});
+        FCurrent.push_back({nullptr, id, key, static_cast<std::uint32_t>(FSlotChildren.size()),
+                            static_cast<std::uint32_t>(count)});
+        FSlotChildren.insert(FSlotChildren.end(), children, children + count);
         return true;
       });
   if (items.Count() == 0) FMaker.Reset();
@@ -457,7 +460,13 @@ int TReconcilingSink::Add(int parent, std::string name, TSecItemLook look) {
     FParents.push_back(parent);
     FLooks.push_back(look);
     FWanted.push_back(nullptr);
-    FKeys.push_back(FMaker.Key(name, look));
+    // Nearly always the key the child had: taken from there, the name is not looked up.
+    const size_t k = FKeptChildren.size();
+    const bool same = k < FKeptHaveCount && FMaker.Name(FKeptHave[k]) == name && [&] {
+      const TSecItemLook had = FMaker.Look(FKeptHave[k]);
+      return had.Branch == look.Branch && had.ImageUrl == look.ImageUrl;
+    }();
+    FKeys.push_back(same ? FKeptHave[k] : FMaker.Key(name, look));
     FIds.push_back(0);
     FKeptChildren.push_back(index);
     return index;
@@ -484,6 +493,8 @@ void TReconcilingSink::Place(int index, int parent, const std::string& name, TSe
         FIds[at] = slot.Id;
         FKeptParent = index;
         FKeptSlot = FCursor++;
+        FKeptHave = FSlotChildren.data() + slot.ChildBegin;
+        FKeptHaveCount = slot.ChildCount;
         return;
       }
       TIWTreeViewItem* item = slot.Item;
@@ -494,6 +505,9 @@ void TReconcilingSink::Place(int index, int parent, const std::string& name, TSe
       if (item->HasDeferredChildren()) {
         FKeptParent = index;
         FKeptSlot = FCursor - 1;
+        const std::vector<std::uint32_t>& have = FTree.Items().DeferredKeys(*item);
+        FKeptHave = have.data();
+        FKeptHaveCount = have.size();
       }
       return;
     }
@@ -546,11 +560,11 @@ void TReconcilingSink::SettleKeptKeys() {
   FKeptParent = -1;
   TIWTreeViewItems& items = FTree.Items();
   TSlot& slot = FCurrent[FKeptSlot];
-  const std::vector<std::uint32_t>& have =
-      slot.Item ? items.DeferredKeys(*slot.Item) : slot.Children;
-  bool same = have.size() == children.size();
+  bool same = FKeptHaveCount == children.size();
   for (size_t k = 0; same && k < children.size(); ++k)
-    same = have[k] == FKeys[static_cast<size_t>(children[k])];
+    same = FKeptHave[k] == FKeys[static_cast<size_t>(children[k])];
+  FKeptHave = nullptr;
+  FKeptHaveCount = 0;
   if (same) return;
   // The key's item is made, its children standing as keys under it.
   TIWTreeViewItem* parent = WantedItem(parentIndex);
@@ -558,7 +572,7 @@ void TReconcilingSink::SettleKeptKeys() {
     // Made where the tree stands now: named for where the rebuild puts it.
     Reset(*parent, parentIndex, FMaker.Name(slot.Key));
     slot.Item = parent;
-    slot.Children.clear();
+    slot.ChildCount = 0;
   }
   if (children.empty()) {
     items.DropDeferred(parent);
@@ -571,7 +585,7 @@ void TReconcilingSink::SettleKeptKeys() {
     const size_t at = CurrentSlot(child->Id());
     if (at < FCurrent.size() && FCurrent[at].Item == child) continue;
     FCurrent.insert(FCurrent.begin() + static_cast<std::ptrdiff_t>(at),
-                    TSlot{child, child->Id(), 0, {}});
+                    TSlot{child, child->Id(), 0, 0, 0});
     FMatch.insert(FMatch.begin() + static_cast<std::ptrdiff_t>(at), -1);
     if (at < FCursor) ++FCursor;
   }
@@ -610,6 +624,7 @@ void TReconcilingSink::Commit() {
   }
   FTree.SetSelected(nullptr);
   FCurrent.clear();
+  FSlotChildren.clear();
   FMatch.clear();
   FWanted.clear();
   FKeys.clear();

@@ -156,7 +156,7 @@ class TReconcilingSink : public TSecTreeSink {
     TIWTreeViewItem* Item;
     std::uint32_t Id;
     std::uint32_t Key;
-    std::vector<std::uint32_t> Children;
+    std::uint32_t ChildBegin, ChildCount;  // in FSlotChildren
   };
   bool Matches(const TSlot& slot, int parent, const std::string& name, TSecItemLook look) const;
   void Reset(TIWTreeViewItem& item, int index, const std::string& name);
@@ -174,7 +174,8 @@ class TReconcilingSink : public TSecTreeSink {
   TSecItemMaker& FMaker;
   const std::string FPrefix;
   std::vector<TSlot> FCurrent;  // the made items and top-level keys when the rebuild started, by id
-  std::vector<int> FMatch;      // per current slot: its new position, or -1
+  std::vector<std::uint32_t> FSlotChildren;  // the keys of top-level keys' children
+  std::vector<int> FMatch;                   // per current slot: its new position, or -1
   size_t FCursor = 0;
   bool FAppending = false;
   // Per wanted item: the item, or nullptr for one standing as a key (then in FKeys, and a
@@ -187,7 +188,10 @@ class TReconcilingSink : public TSecTreeSink {
   int FKeptParent = -1;              // a kept item or key with children not made, wanted position
   size_t FKeptSlot = 0;              // its slot
   std::vector<int> FKeptChildren;    // the wanted children given for it so far
-  int FNewTopKey = -1;               // a top-level key just added, wanted position
+  // The keys of its children when the rebuild started (the slot's, or its item's).
+  const std::uint32_t* FKeptHave = nullptr;
+  size_t FKeptHaveCount = 0;
+  int FNewTopKey = -1;  // a top-level key just added, wanted position
   // The last parent Matches looked up, and its new position.
   mutable const TIWTreeViewItem* FLastParent = nullptr;
   mutable int FLastParentMatch = -1;
