@@ -187,6 +187,47 @@ BENCHMARK(BM_FirstRender)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// Opens and closes of the form in one session (the argument: how many), with every aid the
+// demo turns on: the heap in use after the last close, against the first, per cycle.
+void BM_OpenCloseCycles(benchmark::State& state) {
+  const int kCycles = static_cast<int>(state.range(0));
+  TFullDatabase& db = Full();
+  double growth = 0;
+  // Every aid the demo turns on.
+  db.Dlg->SetShowFindBoxes(true);
+  db.Dlg->SetShowEffectivePermissions(true);
+  db.Dlg->SetShowCommandFeedback(true);
+  db.Dlg->SetNamedConfirmations(true);
+  db.Dlg->SetShowHistory(true);
+  db.Dlg->SetLiveUpdates(true);
+  db.Dlg->SetShowAccountStatus(true);
+  for (auto _ : state) {
+    TIWTestSession session([] { return CreateIWForm<TIWAppForm>(); });
+    size_t afterFirst = 0, afterLast = 0;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      db.Dlg->Execute();
+      session.Load();
+      auto* form = dynamic_cast<TIWSecDlgForm*>(session.ActiveForm());
+      session.Click(form->btClose->HTMLName());
+      session.Load();
+      malloc_trim(0);
+      (cycle == 0 ? afterFirst : afterLast) = mallinfo2().uordblks;
+    }
+    growth = (static_cast<double>(afterLast) - static_cast<double>(afterFirst)) / (kCycles - 1);
+  }
+  for (TzamIWSecurityDlg* dlg : {db.Dlg}) {
+    dlg->SetShowFindBoxes(false);
+    dlg->SetShowEffectivePermissions(false);
+    dlg->SetShowCommandFeedback(false);
+    dlg->SetNamedConfirmations(false);
+    dlg->SetShowHistory(false);
+    dlg->SetLiveUpdates(false);
+    dlg->SetShowAccountStatus(false);
+  }
+  state.counters["heap_growth_per_cycle_bytes"] = growth;
+}
+BENCHMARK(BM_OpenCloseCycles)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The first render's tree building alone (no page): the part this package controls.
 void BM_FirstRenderTreesOnly(benchmark::State& state) {
   TFullDatabase& db = Full();
