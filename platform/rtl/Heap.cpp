@@ -11,3 +11,9 @@ void ReleaseFreeMemory() {
   malloc_trim(0);
 #endif
 }
+
+void KeepLargeBlocksMapped() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}

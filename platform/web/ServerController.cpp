@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/rtl/Heap.h"
 #include "platform/web/WebAssets.h"
 #include "platform/web/http/Csrf.h"
 #include "platform/web/http/EventStream.h"
@@ -56,6 +57,7 @@ TIWServer::~TIWServer() {
 }
 
 void TIWServer::Start() {
+  KeepLargeBlocksMapped();
   if (FHttp.Config().HealthChecks) FHealth.Start();
   FHttp.Start();
 }
