@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "package/security/TreeRecording.h"
 #include "package/security/detail/ScanRefresh.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/RowSet.h"
 #include "platform/rtl/SysUtils.h"
+
+int TSecTreeSink::AddRecorded(int parent, const TSecTreeRecording& recording, std::uint32_t name,
+                              TSecItemLook look) {
+  return Add(parent, recording.Names[name], look);
+}
 
 int TSecTreeModel::Add(int parent, std::string name, TSecItemLook look) {
   TSecTreeItem item;
@@ -95,9 +102,54 @@ bool BuildOwnerTrees(TDataSet& owners, const std::string& ownerNameField, TDataS
   return true;
 }
 
+struct TOwnerTreesRecording {
+  TSecTreeRecording Tree, Members;
+};
+
+// BuildOwnerTrees from what an earlier build gave for the same versions of both tables (made
+// now when there is none), for datasets over shared rows; false (nothing done) otherwise.
+// Leaves both datasets where the build leaves them.
+bool ReplayOwnerTrees(const char* kind, TDataSet& owners, const std::string& ownerNameField,
+                      TDataSet& grants, const std::string& grantOwnerField,
+                      const std::string& grantPermissionField, TSecTreeSink& tree,
+                      TSecTreeSink& memberTree, TSecItemLook ownerLook, TSecItemLook memberLook) {
+  owners.First();  // takes the current version, as the build does
+  if (owners.Eof() || !owners.FindField(ownerNameField)) return false;
+  grants.First();
+  const std::shared_ptr<const TRowSet> ownerRows = owners.SharedRows();
+  const std::shared_ptr<const TRowSet> grantRows = grants.SharedRows();
+  if (!ownerRows || !grantRows) return false;
+  std::string name(kind);
+  for (const std::string* field : {&ownerNameField, &grantOwnerField, &grantPermissionField})
+    name.append(1, '\n').append(*field);
+  const auto made = std::static_pointer_cast<const TOwnerTreesRecording>(
+      ownerRows->Derived(name, {grantRows}, {owners.FindField(ownerNameField)->Index()},
+                         [&]() -> std::shared_ptr<const void> {
+                           auto recorded = std::make_shared<TOwnerTreesRecording>();
+                           TRecordingSink t(recorded->Tree), m(recorded->Members);
+                           if (!BuildOwnerTrees(owners, ownerNameField, grants, grantOwnerField,
+                                                grantPermissionField, t, m, ownerLook, memberLook))
+                             return nullptr;
+                           return recorded;
+                         }));
+  if (!made) return false;
+  made->Tree.ReplayInto(tree);
+  made->Members.ReplayInto(memberTree);
+  for (TDataSet* set : {&owners, &grants})
+    if (!set->Eof()) {
+      set->Last();
+      set->Next();
+    }
+  return true;
+}
+
 }  // namespace
 
 void RefreshUserTrees(const TSecTreeSource& src, TSecTreeSink& users, TSecTreeSink& userMembers) {
+  if (ReplayOwnerTrees("users", *src.Users, src.UserNameField, *src.UserGrants,
+                       src.UserGrantUserField, src.UserGrantPermissionField, users, userMembers,
+                       kUserBranch, kUserLeaf))
+    return;
   if (!BuildOwnerTrees(*src.Users, src.UserNameField, *src.UserGrants, src.UserGrantUserField,
                        src.UserGrantPermissionField, users, userMembers, kUserBranch, kUserLeaf))
     detail::ScanUserTrees(src, users, userMembers);
@@ -105,6 +157,10 @@ void RefreshUserTrees(const TSecTreeSource& src, TSecTreeSink& users, TSecTreeSi
 
 void RefreshGroupTrees(const TSecTreeSource& src, TSecTreeSink& groups,
                        TSecTreeSink& groupMembers) {
+  if (ReplayOwnerTrees("groups", *src.Groups, src.GroupNameField, *src.GroupGrants,
+                       src.GroupGrantGroupField, src.GroupGrantPermissionField, groups,
+                       groupMembers, kGroupBranch, kGroupBranch))
+    return;
   if (!BuildOwnerTrees(*src.Groups, src.GroupNameField, *src.GroupGrants, src.GroupGrantGroupField,
                        src.GroupGrantPermissionField, groups, groupMembers, kGroupBranch,
                        kGroupBranch))

@@ -14,12 +14,15 @@
 // themselves, so errors surface at the same point with the trees built as far as they got.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TDataSet;
+struct TSecTreeRecording;
 
 // How an item looks: its icon and whether it is a branch (users in the users tree, groups in
 // the groups and membership trees), which carries the icon in all three image references; a
@@ -52,6 +55,9 @@ class TSecTreeSink {
   virtual int Add(int parent, std::string name, TSecItemLook look) = 0;
   // A hint that about `count` more items follow.
   virtual void Reserve(int count) {}
+  // Add, of name `name` of `recording` (a sink may remember what it made of each name).
+  virtual int AddRecorded(int parent, const TSecTreeRecording& recording, std::uint32_t name,
+                          TSecItemLook look);
 };
 
 // One item of a TSecTreeModel: what the web tree item is set up with.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "package/security/TreeRecording.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -248,36 +249,66 @@ TIWTreeViewItem* FindSecItem(const TIWTreeView& tree, const TSecItemKey& key) {
 void TTreeViewSink::Clear() {
   FParents = {};
   FTopKey = -1;
+  FRecording = nullptr;
   FTree.Items().Clear();
-  TSecItemMaker::Of(FTree).Reset();
+  FMaker.Reset();
 }
 
 const std::string& TTreeViewSink::PlainCaption(int index) const {
   std::uint32_t key = 0;
-  if (const TSecItemMaker* maker = TSecItemMaker::Find(FTree);
-      maker && FTree.Items().KeyAt(index, key))
-    return maker->Name(key);
+  if (FTree.Items().KeyAt(index, key)) return FMaker.Name(key);
   return SecItemName(*FTree.Items().Items(index));
 }
 
 int TTreeViewSink::Add(int parent, std::string name, TSecItemLook look) {
+  TSecItemMaker& maker = FMaker;
+  return AddKey(parent, maker.Keyable(look) ? maker.Key(name, look) : 0, name, look);
+}
+
+int TTreeViewSink::AddRecorded(int parent, const TSecTreeRecording& recording, std::uint32_t name,
+                               TSecItemLook look) {
+  TSecItemMaker& maker = FMaker;
+  if (!maker.Keyable(look)) return Add(parent, recording.Names[name], look);
+  if (FRecording != &recording) {
+    FRecording = &recording;
+    FRecordedIds.assign(recording.Names.size(), 0);
+  }
+  std::uint32_t& id = FRecordedIds[name];
+  if (id == 0) id = maker.NameId(recording.Names[name]) + 1;
+  return AddKey(parent, maker.KeyOf(id - 1, look), recording.Names[name], look);
+}
+
+int TTreeViewSink::AddKey(int parent, std::uint32_t key, const std::string& name,
+                          TSecItemLook look) {
   TIWTreeViewItems& items = FTree.Items();
-  TSecItemMaker& maker = TSecItemMaker::Of(FTree);
+  TSecItemMaker& maker = FMaker;
   if (maker.Keyable(look)) {
     const int index = items.Count();
     if (parent < 0) {
-      items.AddDeferred(nullptr, maker.Key(name, look));
+      items.AddDeferred(nullptr, key);
       // Made at once when the tree's filter cannot be asked of keys.
       FTopKey = items.LastIsTopKey() ? index : -1;
       return index;
     }
     if (parent == FTopKey && items.LastIsTopKey()) {
-      items.AddDeferredChild(maker.Key(name, look));
+      items.AddDeferredChild(key);
       return index;
     }
   }
-  if (parent < 0) FTopKey = -1;
-  return AppendSecItem(FTree, FParents.At(FTree, parent), name, look);
+  if (parent < 0) {
+    FTopKey = -1;
+  } else if (std::uint32_t k = 0; parent != FTopKey && items.KeyAt(parent, k)) {
+    // Children of a row added before others (a group's members, after every group): the
+    // top-level rows are made in one go rather than one split of their run each.
+    items.MakeTopItems();
+  }
+  TIWTreeViewItem* under = FParents.At(FTree, parent);
+  if (under && maker.Keyable(look)) {
+    const int index = items.Count();
+    items.AddDeferred(under, key);
+    return index;
+  }
+  return AppendSecItem(FTree, under, name, look);
 }
 
 namespace {

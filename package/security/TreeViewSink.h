@@ -58,6 +58,11 @@ class TSecItemMaker final : public TIWTreeViewItemMaker {
   // False when the look is none a key can name.
   bool Keyable(TSecItemLook look) const { return LookId(look) >= 0; }
   std::uint32_t Key(const std::string& name, TSecItemLook look);
+  // The key of a name already in the pool (its NameId).
+  std::uint32_t NameId(const std::string& name) { return FPool->Id(name); }
+  std::uint32_t KeyOf(std::uint32_t nameId, TSecItemLook look) const {
+    return nameId << 2 | static_cast<std::uint32_t>(LookId(look));
+  }
   const std::string& Name(std::uint32_t key) const { return FPool->Name(key >> 2); }
   TSecItemLook Look(std::uint32_t key) const;
   void MakeItem(TIWTreeViewItem& item, std::uint32_t key) override;
@@ -199,16 +204,25 @@ class TReconcilingSink : public TSecTreeSink {
 
 class TTreeViewSink : public TSecTreeSink {
  public:
-  explicit TTreeViewSink(TIWTreeView& tree) : FTree(tree) {}
+  explicit TTreeViewSink(TIWTreeView& tree) : FTree(tree), FMaker(TSecItemMaker::Of(tree)) {}
 
   void Clear() override;
   int Count() const override { return FTree.Items().Count(); }
   // Read from the key for an item not made yet, which stays so.
   const std::string& PlainCaption(int index) const override;
   int Add(int parent, std::string name, TSecItemLook look) override;
+  // Looks each name of the recording up once.
+  int AddRecorded(int parent, const TSecTreeRecording& recording, std::uint32_t name,
+                  TSecItemLook look) override;
 
  private:
+  int AddKey(int parent, std::uint32_t key, const std::string& name, TSecItemLook look);
+
   TIWTreeView& FTree;
+  TSecItemMaker& FMaker;
   TSecParentCache FParents;
   int FTopKey = -1;  // position of the top-level key added last, while its children follow
+  // The maker's name ids (+1; 0: not looked up yet) of the names of the recording replayed.
+  const TSecTreeRecording* FRecording = nullptr;
+  std::vector<std::uint32_t> FRecordedIds;
 };

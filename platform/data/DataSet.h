@@ -97,6 +97,8 @@ class TDataSet : public TComponent {
   TDataSetState State() const { return FState; }
 
   // --- Cursor ----------------------------------------------------------------------------
+  // The version of shared rows the dataset shows (TRowSet), or null when its rows are its own.
+  std::shared_ptr<const TRowSet> SharedRows() const { return FShared; }
   void First();  // re-reads the table when the database changed since the last read
   void Next();   // on the last record: Eof becomes true, the cursor stays
   void Prior();  // on the first record: Bof becomes true, the cursor stays

@@ -174,11 +174,28 @@ std::shared_ptr<const TRowSet> TRowSet::Replaced(int index, TDbRow row) const {
   const TPlace p = Find(index);
   auto group = std::make_shared<Group>(*FGroups[p.Group]);
   auto chunk = std::make_shared<Chunk>(*group->Chunks[p.Chunk]);
-  chunk->Rows[static_cast<size_t>(p.Offset)] = std::make_shared<const TDbRow>(std::move(row));
-  group->Chunks[p.Chunk] = std::move(chunk);
-  auto next = std::make_shared<TRowSet>(*this);
-  next->FGroups[p.Group] = std::move(group);
-  return next;
+  const TDbRow& was = *chunk->Rows[static_cast<size_t>(p.Offset)];
+  {
+    // What was worked out from columns the write left alone holds for the new version too
+    // (a sign-in stamps its user's row: the trees of names stay as they were).
+    std::lock_guard<std::mutex> lock(FDerived.Lock);
+    std::vector<TDerivedSlot::TEntry> kept;
+    for (const auto& e : FDerived.Entries) {
+      bool same = true;
+      for (int c : e.Columns) {
+        const auto at = static_cast<size_t>(c);
+        same = same && at < was.Values.size() && at < row.Values.size() &&
+               was.Values[at] == row.Values[at];
+      }
+      if (same) kept.push_back(e);
+    }
+    chunk->Rows[static_cast<size_t>(p.Offset)] = std::make_shared<const TDbRow>(std::move(row));
+    group->Chunks[p.Chunk] = std::move(chunk);
+    auto next = std::make_shared<TRowSet>(*this);
+    next->FGroups[p.Group] = std::move(group);
+    next->FDerived.Entries = std::move(kept);
+    return next;
+  }
 }
 
 std::shared_ptr<const TRowSet> TRowSet::Erased(int index) const {
@@ -195,4 +212,27 @@ std::shared_ptr<const TRowSet> TRowSet::Erased(int index) const {
   if (group->Chunks.empty()) return WithGroups(p.Group, {});
   group->Rebuild();
   return WithGroups(p.Group, {std::move(group)});
+}
+
+std::shared_ptr<const void> TRowSet::Derived(
+    std::string_view name, const std::vector<std::shared_ptr<const TRowSet>>& with,
+    const std::vector<int>& columns, const TDerivedMake& make) const {
+  std::lock_guard<std::mutex> lock(FDerived.Lock);
+  auto same = [&](const TDerivedSlot::TEntry& e) {
+    if (e.Name != name || e.With.size() != with.size()) return false;
+    for (size_t k = 0; k < with.size(); ++k)
+      if (e.With[k].lock() != with[k]) return false;
+    return true;
+  };
+  auto& entries = FDerived.Entries;
+  for (const auto& e : entries)
+    if (same(e)) return e.Value;
+  std::shared_ptr<const void> value = make();
+  if (!value) return value;
+  // One entry per name: the one for older versions of the others is of no more use.
+  std::erase_if(entries, [&](const TDerivedSlot::TEntry& e) { return e.Name == name; });
+  TDerivedSlot::TEntry entry{std::string(name), {}, columns, value};
+  for (const auto& w : with) entry.With.push_back(w);
+  entries.push_back(std::move(entry));
+  return value;
 }

@@ -14,7 +14,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/data/TableDriver.h"
@@ -46,6 +50,18 @@ class TRowSet {
   std::shared_ptr<const TRowSet> Replaced(int index, TDbRow row) const;
   std::shared_ptr<const TRowSet> Erased(int index) const;
 
+  // Something worked out from this version and the given versions of other tables (an
+  // index, a tree), made once and shared by every reader: what make() gave for the same
+  // name and the same other versions, else what it gives now (nothing is kept when it gives
+  // null). It goes with this version, and on to a version that replaced a row without
+  // changing any of `columns` (what it was worked out from); inserts and removals start
+  // without. One make() runs at a time per version. Readers must not change what they get.
+  using TDerivedMake = std::function<std::shared_ptr<const void>()>;
+  std::shared_ptr<const void> Derived(std::string_view name,
+                                      const std::vector<std::shared_ptr<const TRowSet>>& with,
+                                      const std::vector<int>& columns,
+                                      const TDerivedMake& make) const;
+
  private:
   using Row = std::shared_ptr<const TDbRow>;
   struct Chunk {
@@ -69,6 +85,22 @@ class TRowSet {
   void Rebuild();  // FStart, FCount and FUniform from the groups
   // This version with group g replaced by `groups` (none, one, or two after a split).
   std::shared_ptr<TRowSet> WithGroups(size_t g, std::vector<GroupPtr> groups) const;
+
+  // What Derived keeps; a new version made from this one starts empty.
+  struct TDerivedSlot {
+    struct TEntry {
+      std::string Name;
+      std::vector<std::weak_ptr<const TRowSet>> With;
+      std::vector<int> Columns;
+      std::shared_ptr<const void> Value;
+    };
+    std::mutex Lock;
+    std::vector<TEntry> Entries;
+    TDerivedSlot() = default;
+    TDerivedSlot(const TDerivedSlot&) {}
+    TDerivedSlot& operator=(const TDerivedSlot&) { return *this; }
+  };
+  mutable TDerivedSlot FDerived;
 
   std::vector<GroupPtr> FGroups;
   std::vector<int> FStart;  // position of each group's first row

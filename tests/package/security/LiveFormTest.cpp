@@ -107,6 +107,59 @@ TEST_F(LiveForm, AnotherSessionsGrantArrivesWithOnlyTheRowsThatChangedAndTheHigh
   EXPECT_EQ(Session.Post(fetch).Body, "");
 }
 
+// The trees a form shows, one line per item: the name, indented under its parent.
+std::string Dump(const TIWTreeView& tree) {
+  std::string out;
+  for (int i = 0; i < tree.Items().Count(); ++i) {
+    const TIWTreeViewItem& item = *tree.Items()[i];
+    out.append(item.Parent() ? "  " : "").append(SecItemName(item)).append("\n");
+  }
+  return out;
+}
+
+TEST_F(LiveForm, FormsOpenedOnTheSameRowsShowTheSameTreesAndAWriteShowsInTheNextOpen) {
+  // Others' forms are built from what the first one read: they must not tell the difference,
+  // nor miss a write made in between, nor a sign-in's stamp change any of it.
+  auto open = [&] {
+    auto session = std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
+    auto dlg = std::make_unique<TzamIWSecurityDlg>(nullptr);
+    dlg->SetSecurityManager(&Theirs->Manager());
+    dlg->Execute();
+    session->Load();
+    auto* form = dynamic_cast<TIWSecDlgForm*>(session->ActiveForm());
+    std::string trees;
+    for (const TIWTreeView* t : {form->tvUsers, form->tvUserMembers, form->tvGroups,
+                                 form->tvGroupMembers, form->tvPermissions, form->tvPermGroups})
+      trees.append(Dump(*t)).append("--\n");
+    dlg.reset();
+    return trees;
+  };
+  std::string mine;
+  for (const TIWTreeView* t : {Form->tvUsers, Form->tvUserMembers, Form->tvGroups,
+                               Form->tvGroupMembers, Form->tvPermissions, Form->tvPermGroups})
+    mine.append(Dump(*t)).append("--\n");
+  EXPECT_EQ(open(), mine);
+  Elsewhere([&] { TheirGrants().AddAccess("bob", "write"); });
+  const std::string after = open();
+  EXPECT_NE(after.find("bob\n  write\n"), std::string::npos) << after;
+  Elsewhere([&] {
+    TzamUserBindary& users = *Theirs->Manager().UserBindary();
+    ASSERT_TRUE(users.LocateKey(TVariant("ann")));
+    users.RequireDataSet().Edit();
+    users.RequireDataSet().FieldByName("FullName")->SetAsString("Ann Smith");
+    users.RequireDataSet().Post();
+  });
+  EXPECT_EQ(open(), after);
+  Elsewhere([&] {
+    TzamUserBindary& users = *Theirs->Manager().UserBindary();
+    ASSERT_TRUE(users.LocateKey(TVariant("bob")));
+    users.RequireDataSet().Edit();
+    users.RequireDataSet().FieldByName("UserName")->SetAsString("bea");
+    users.RequireDataSet().Post();
+  });
+  EXPECT_NE(open().find("bea\n"), std::string::npos);
+}
+
 TEST_F(LiveForm, TheFormsOwnCommandWakesNobody) {
   Session.ClickItem(Form->tvUsers->HTMLName(), *Item(Form->tvUsers, "bob"));
   Session.ClickItem(Form->tvPermissions->HTMLName(), *Item(Form->tvPermissions, "write"));

@@ -97,3 +97,52 @@ TEST(RowSet, AnEmptyTableGrowsAndShrinksToNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TDbRow Row2(int64_t name, int64_t stamp) {
+  TDbRow row;
+  row.Values.emplace_back(name);
+  row.Values.emplace_back(stamp);
+  return row;
+}
+
+}  // namespace
+
+TEST(RowSet, DerivedDataIsMadeOncePerVersionAndFollowsWritesThatLeaveItsColumnsAlone) {
+  auto users = std::make_shared<const TRowSet>(std::vector<TDbRow>{Row2(1, 0), Row2(2, 0)}, 1);
+  auto grants = std::make_shared<const TRowSet>(std::vector<TDbRow>{Row(7)}, 1);
+  int made = 0;
+  auto derive = [&](const std::shared_ptr<const TRowSet>& from,
+                    const std::shared_ptr<const TRowSet>& with) {
+    return from->Derived("tree", {with}, {0}, [&] {
+      ++made;
+      return std::make_shared<const int>(made);
+    });
+  };
+  const auto first = derive(users, grants);
+  EXPECT_EQ(derive(users, grants), first);
+  EXPECT_EQ(made, 1);
+  // Another version of the other table, or nothing made: made again, and the null not kept.
+  const auto moreGrants = grants->Inserted(5, Row(8));
+  EXPECT_NE(derive(users, moreGrants), first);
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(users->Derived("none", {}, {}, [] { return std::shared_ptr<const void>(); }), nullptr);
+  int asked = 0;
+  users->Derived("none", {}, {}, [&] {
+    ++asked;
+    return std::shared_ptr<const void>();
+  });
+  EXPECT_EQ(asked, 1);
+  // A write to another column keeps it; to its column, or an insert or a removal, does not.
+  const auto current = derive(users, moreGrants);
+  const auto stamped = users->Replaced(0, Row2(1, 99));
+  EXPECT_EQ(derive(stamped, moreGrants), current);
+  EXPECT_EQ(made, 2);
+  for (const auto& next :
+       {stamped->Replaced(1, Row2(3, 0)), stamped->Inserted(9, Row2(4, 0)), stamped->Erased(0)}) {
+    const int before = made;
+    derive(next, moreGrants);
+    EXPECT_EQ(made, before + 1);
+  }
+}
