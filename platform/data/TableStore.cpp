@@ -45,8 +45,11 @@ int PositionOfKey(const TRowSet& rows, const TVariant& key) {
 }  // namespace
 
 TTableStore::TTableStore(std::unique_ptr<TDbConnection> connection)
-    : FConnection(std::move(connection)), FDialect(FConnection->Dialect()) {
+    : FConnection(std::move(connection)),
+      FDialect(FConnection->Dialect()),
+      FWatch([this] { WatchRound(); }) {
   if (!FConnection->Connected()) FConnection->Open();
+  FWatch.SetInterval(std::chrono::milliseconds(250));
 }
 
 std::unique_lock<std::timed_mutex> TTableStore::LockIo() {
@@ -58,7 +61,8 @@ std::unique_lock<std::timed_mutex> TTableStore::LockIo() {
 }
 
 TTableStore::~TTableStore() {
-  // Its thread Syncs: it stops before anything goes.
+  // Their threads Sync: they stop before anything goes.
+  FWatch.Stop();
   FPgListener.reset();
   // The drivers use the connection: they go first.
   FTables.clear();
@@ -280,12 +284,29 @@ uint64_t TTableStore::Subscribe(std::function<void()> onChange) {
   std::lock_guard lock(FListenerMutex);
   const uint64_t id = ++FLastListener;
   FListeners.emplace(id, std::move(onChange));
+  // The watch never takes the listeners' lock while it holds its own.
+  FWatch.SetWanted(true);
   return id;
 }
 
 void TTableStore::Unsubscribe(uint64_t id) {
   std::lock_guard lock(FListenerMutex);
   FListeners.erase(id);
+  if (FListeners.empty()) FWatch.SetWanted(false);
+}
+
+void TTableStore::SetWatchInterval(std::chrono::milliseconds interval) {
+  FWatch.SetInterval(interval);
+}
+
+void TTableStore::WatchRound() {
+  std::unique_lock io(FIoMutex, std::defer_lock);
+  if (!io.try_lock_for(std::chrono::milliseconds(50))) return;
+  try {
+    SyncLocked();
+  } catch (const std::exception&) {
+    // The database cannot be asked now (PostgreSQL gone): the next round asks again.
+  }
 }
 
 const std::vector<TColumnDef>& TTableStore::Columns(const std::string& table) {
@@ -304,6 +325,10 @@ bool TTableStore::Sync() {
   // A check that began after this call was made has seen every commit made before it: the
   // callers that queued behind one check share it.
   if (FLastSync.load(std::memory_order_relaxed) >= asked) return false;
+  return SyncLocked();
+}
+
+bool TTableStore::SyncLocked() {
   FLastSync.store(SteadyNanos(), std::memory_order_relaxed);
   bool changed = false;
   FConnection->BeginChangeChecks();
