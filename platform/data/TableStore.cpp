@@ -34,6 +34,23 @@ int64_t SteadyNanos() {
       .count();
 }
 
+// Exactly the same values, types included (TVariant's == takes 1 and 1.0 for equal).
+bool SameValue(const TVariant& a, const TVariant& b) {
+  return a.VarType() == b.VarType() && a == b;
+}
+
+bool SameRows(const TRowSet& now, const std::vector<TDbRow>& read) {
+  if (static_cast<size_t>(now.Count()) != read.size()) return false;
+  for (int i = 0; i < now.Count(); ++i) {
+    const TDbRow& a = now[i];
+    const TDbRow& b = read[static_cast<size_t>(i)];
+    if (!SameValue(a.Key, b.Key) || a.Values.size() != b.Values.size()) return false;
+    for (size_t c = 0; c < a.Values.size(); ++c)
+      if (!SameValue(a.Values[c], b.Values[c])) return false;
+  }
+  return true;
+}
+
 // The position of the row with this key in rows, by a scan: for the rare write that finds its
 // row renumbered by a re-read of the table.
 int PositionOfKey(const TRowSet& rows, const TVariant& key) {
@@ -169,6 +186,13 @@ void TTableStore::ReloadLocked(Table& t) {
   if (t.AppendOnly) return;
   std::vector<TDbRow> rows;
   t.Driver->ReadAll(rows);
+  {
+    // SQLite says only that the database changed, not which table: the tables another
+    // process did not write read the same again, and keep their version, so that nobody
+    // showing them does anything.
+    std::shared_lock state(FStateMutex);
+    if (SameRows(*t.Rows, rows)) return;
+  }
   const uint64_t n = rows.size();
   auto next = std::make_shared<const TRowSet>(std::move(rows), t.NextSeq);
   t.NextSeq += n;

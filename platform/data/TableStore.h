@@ -10,7 +10,8 @@
 // processes (or other connections) commit is picked up by Sync(), once for the whole process
 // instead of once per session: each loaded table whose driver says it changed (SQLite:
 // data_version; PostgreSQL: the change counter) takes in the rows that changed, where the
-// driver can list them (PostgreSQL's change log), else is read again whole. A row changed
+// driver can list them (PostgreSQL's change log), else is read again whole (a table that
+// reads the same keeps its version: SQLite cannot say which table changed). A row changed
 // elsewhere keeps its place; one added elsewhere goes at the end, as this process's own.
 // While anyone is subscribed, the store also Syncs by itself, on a thread of its own, every
 // watch interval (SetWatchInterval), so that subscribers hear of writes nothing announced.

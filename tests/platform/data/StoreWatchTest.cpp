@@ -1,6 +1,7 @@
 // A store with subscribers notices by itself what another connection or another process
 // commits to its SQLite file, and tells them, with no Sync of its own; without subscribers its
-// watch makes no rounds; a store still watching stops cleanly when it goes.
+// watch makes no rounds; a table another process did not write keeps its version; a store
+// still watching stops cleanly when it goes.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -138,6 +139,24 @@ TEST_F(StoreWatch, WithoutSubscribersTheWatchMakesNoRoundsAndTakesNothingIn) {
   ASSERT_TRUE(Told(2));
   EXPECT_EQ(Keys(), "abc");
   Store->Unsubscribe(again);
+}
+
+TEST_F(StoreWatch, ATableNobodyWroteKeepsItsVersionAndTellsNobody) {
+  Store->WithConnection([](TDbConnection& c) {
+    c.ExecSQL("CREATE TABLE u (k TEXT PRIMARY KEY); INSERT INTO u VALUES ('x')");
+  });
+  ASSERT_EQ(Keys(), "a");
+  const std::shared_ptr<const TRowSet> before = Store->Rows("u");
+  const uint64_t id = Listen();
+  // SQLite tells only that the file changed: both tables are read again.
+  WriteThroughAnotherConnection(Path, "INSERT INTO t VALUES ('b', 2)");
+  ASSERT_TRUE(Told(1));
+  Store->Sync();  // waits for the watch's round to end
+  Store->Unsubscribe(id);
+  EXPECT_EQ(Keys(), "ab");
+  EXPECT_EQ(Store->Rows("u"), before);
+  std::lock_guard lock(M);
+  EXPECT_EQ(Times, 1);
 }
 
 TEST_F(StoreWatch, AStoreGoesCleanlyWhileItsWatchIsBusy) {
