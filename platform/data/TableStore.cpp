@@ -324,12 +324,16 @@ void TTableStore::SetWatchInterval(std::chrono::milliseconds interval) {
 }
 
 void TTableStore::WatchRound() {
+  if (SteadyNanos() < FWatchQuietUntil) return;
   std::unique_lock io(FIoMutex, std::defer_lock);
   if (!io.try_lock_for(std::chrono::milliseconds(50))) return;
   try {
     SyncLocked();
   } catch (const std::exception&) {
-    // The database cannot be asked now (PostgreSQL gone): the next round asks again.
+    // The database cannot be asked now (PostgreSQL gone): asking again every round would
+    // hold the connection for a connect attempt each time, which the requests need for
+    // theirs. They notice the database's return themselves; the watch looks again later.
+    FWatchQuietUntil = SteadyNanos() + std::chrono::nanoseconds(std::chrono::seconds(2)).count();
   }
 }
 

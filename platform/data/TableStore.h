@@ -128,7 +128,8 @@ class TTableStore {
   // sqlite3 shell, a psql session, a server that does not announce its writes) is noticed by
   // the store itself while it has subscribers: a thread of its own Syncs every interval
   // (default 250 ms; 0: never), which tells the subscribers of what it took in. A round waits
-  // at most 50 ms for a busy connection and is skipped then: the next round looks again. Without
+  // at most 50 ms for a busy connection and is skipped then: the next round looks again; one
+  // that cannot reach the database leaves it alone for 2 s. Without
   // subscribers the thread sleeps (it is made at the first Subscribe); the store's destructor stops
   // it.
   void SetWatchInterval(std::chrono::milliseconds interval);
@@ -188,5 +189,6 @@ class TTableStore {
   uint64_t FLastListener = 0;                            // FListenerMutex
   // Last: their threads call Sync, so they stop before anything Sync uses goes.
   std::unique_ptr<TPgChangeListener> FPgListener;
+  int64_t FWatchQuietUntil = 0;  // steady nanoseconds; the watch's thread only
   TStoreWatch FWatch;
 };

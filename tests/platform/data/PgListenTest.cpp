@@ -140,4 +140,30 @@ TEST_F(PgListen, AWriteNobodyAnnouncedReachesTheSubscribersThroughTheStoresWatch
   EXPECT_EQ(Keys(*quiet), "ad");
 }
 
+TEST_F(PgListen, AfterItsConnectionWasCutTheWatchStillBringsAWriteNobodyAnnounced) {
+  std::unique_ptr<TTableStore> quiet = Store(false);
+  ASSERT_EQ(Keys(*quiet), "a");
+  int64_t backend = 0;
+  quiet->WithConnectionOnly([&](TDbConnection& c) {
+    backend = c.Query("SELECT pg_backend_pid()").at(0).at(0).AsInteger();
+  });
+  std::mutex m;
+  std::condition_variable told;
+  bool changed = false;
+  const uint64_t id = quiet->Subscribe([&] {
+    std::lock_guard lock(m);
+    changed = true;
+    told.notify_all();
+  });
+  // The server ends the store's connection (a restart, an administrator), then a write comes.
+  Admin->ExecSQL("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+  Admin->ExecSQL("INSERT INTO " + Schema + ".t VALUES ('e', 5)");
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(told.wait_for(lock, 30s, [&] { return changed; }));
+  }
+  quiet->Unsubscribe(id);
+  EXPECT_EQ(Keys(*quiet), "ae");
+}
+
 }  // namespace
