@@ -9,7 +9,8 @@
 //   ZAM_DEMO=build/release/apps/demo node bench/push/fanout.mjs [FORMS] [CHANGES]
 //   env PERF=FILE: records the demo into FILE with `perf record --call-graph dwarf` during the
 //   run with the forms open and prints the top entries by self time, then with callees, to
-//   stdout; NO_BASELINE=1 leaves out the run without forms.
+//   stdout (PERF_FREQ samples a second, default 199); NO_BASELINE=1 leaves out the run without
+//   forms.
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
@@ -156,7 +157,7 @@ async function run(forms, perf) {
   const pid = demo.child.pid;
   let recorder;
   if (perf) {
-    recorder = spawn("perf", ["record", "--call-graph", "dwarf,16384", "-F", "199", "-o", perf, "-p", String(pid)], {
+    recorder = spawn("perf", ["record", "--call-graph", "dwarf,16384", "-F", process.env.PERF_FREQ || "199", "-o", perf, "-p", String(pid)], {
       stdio: "ignore",
     });
     await sleep(500);
