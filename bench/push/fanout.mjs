@@ -10,7 +10,8 @@
 //   env PERF=FILE: records the demo into FILE with `perf record --call-graph dwarf` during the
 //   run with the forms open and prints the top entries by self time, then with callees, to
 //   stdout (PERF_FREQ samples a second, default 199); NO_BASELINE=1 leaves out the run without
-//   forms.
+//   forms; IDLE=1 makes no change (the "per change" figures are then per idle second: what the
+//   open forms and the store's watch cost while nothing happens).
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
@@ -165,11 +166,12 @@ async function run(forms, perf) {
   const cpu0 = cpuSeconds(pid);
   const t0 = performance.now();
   for (let i = 0; i < CHANGES; i++) {
-    sqlite(
-      i % 2 === 0
-        ? `INSERT INTO zam_user_permissions ("UserName", "Permission") VALUES ('auditor', '${quoted}')`
-        : `DELETE FROM zam_user_permissions WHERE "UserName" = 'auditor' AND "Permission" = '${quoted}'`,
-    );
+    if (!process.env.IDLE)
+      sqlite(
+        i % 2 === 0
+          ? `INSERT INTO zam_user_permissions ("UserName", "Permission") VALUES ('auditor', '${quoted}')`
+          : `DELETE FROM zam_user_permissions WHERE "UserName" = 'auditor' AND "Permission" = '${quoted}'`,
+      );
     await sleep(1000);
   }
   const cpu = cpuSeconds(pid) - cpu0;
