@@ -162,6 +162,8 @@ describe("a live form whose push stream drops, in chromium", () => {
     await clickItem(other, "TVUSERS", "admin");
     await expand(other, "TVUSERS", "admin");
     await until(() => relay.open === 1);
+    // From here on: the pages before this one (sign-in, home) have gone with their streams.
+    relay.most = relay.open;
     const granted = await under(other, "TVUSERS", "admin");
     const permission = (
       await other.locator("#TVPERMISSIONS [role=treeitem] .zam-cap").allTextContents()
