@@ -4,7 +4,8 @@
 // permission or takes it back, beside the demo, so that the store's watch notices it and every
 // session's form gets a push turn and fetches its answer. Prints the demo's CPU time (user and
 // system, from /proc) per change over the run, and over the same run with no form open (the
-// watch and the table read alone), as one JSON line each.
+// watch and the table read alone), as one JSON line each, with how long after the commit the
+// pages had their answers (median, 90%, worst over every page and change).
 //
 //   ZAM_DEMO=build/release/apps/demo node bench/push/fanout.mjs [FORMS] [CHANGES]
 //   env PERF=FILE: records the demo into FILE with `perf record --call-graph dwarf` during the
@@ -139,6 +140,8 @@ async function run(forms, perf) {
   const sessions = [];
   let fetched = 0;
   let bytes = 0;
+  let written = 0; // when the last change was committed
+  const delays = []; // from the commit to each page's answer
   for (let i = 0; i < forms; i++) {
     const s = new Session(demo.url.replace(/\/$/, ""));
     await s.load();
@@ -149,6 +152,7 @@ async function run(forms, perf) {
     await s.listen((n) => {
       fetched++;
       bytes += n;
+      if (written) delays.push(performance.now() - written);
     });
     sessions.push(s);
   }
@@ -172,6 +176,7 @@ async function run(forms, perf) {
           ? `INSERT INTO zam_user_permissions ("UserName", "Permission") VALUES ('auditor', '${quoted}')`
           : `DELETE FROM zam_user_permissions WHERE "UserName" = 'auditor' AND "Permission" = '${quoted}'`,
       );
+    written = performance.now();
     await sleep(1000);
   }
   const cpu = cpuSeconds(pid) - cpu0;
@@ -190,6 +195,9 @@ async function run(forms, perf) {
     fetchesPerChange: Number((fetched / CHANGES).toFixed(1)),
     answerBytes: fetched ? Math.round(bytes / fetched) : 0,
   };
+  delays.sort((a, b) => a - b);
+  const at = (q) => Number((delays[Math.min(delays.length - 1, Math.floor(q * delays.length))] || 0).toFixed(1));
+  Object.assign(result, { answerMsMedian: at(0.5), answerMs90: at(0.9), answerMsWorst: at(1) });
   for (const s of sessions) s.close();
   if (perf) {
     for (const mode of ["--no-children", "--children"]) {
