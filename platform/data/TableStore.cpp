@@ -34,6 +34,23 @@ int64_t SteadyNanos() {
       .count();
 }
 
+// Exactly the same values, types included (TVariant's == takes 1 and 1.0 for equal).
+bool SameValue(const TVariant& a, const TVariant& b) {
+  return a.VarType() == b.VarType() && a == b;
+}
+
+bool SameRows(const TRowSet& now, const std::vector<TDbRow>& read) {
+  if (static_cast<size_t>(now.Count()) != read.size()) return false;
+  for (int i = 0; i < now.Count(); ++i) {
+    const TDbRow& a = now[i];
+    const TDbRow& b = read[static_cast<size_t>(i)];
+    if (!SameValue(a.Key, b.Key) || a.Values.size() != b.Values.size()) return false;
+    for (size_t c = 0; c < a.Values.size(); ++c)
+      if (!SameValue(a.Values[c], b.Values[c])) return false;
+  }
+  return true;
+}
+
 // The position of the row with this key in rows, by a scan: for the rare write that finds its
 // row renumbered by a re-read of the table.
 int PositionOfKey(const TRowSet& rows, const TVariant& key) {
@@ -45,8 +62,11 @@ int PositionOfKey(const TRowSet& rows, const TVariant& key) {
 }  // namespace
 
 TTableStore::TTableStore(std::unique_ptr<TDbConnection> connection)
-    : FConnection(std::move(connection)), FDialect(FConnection->Dialect()) {
+    : FConnection(std::move(connection)),
+      FDialect(FConnection->Dialect()),
+      FWatch([this] { WatchRound(); }) {
   if (!FConnection->Connected()) FConnection->Open();
+  FWatch.SetInterval(std::chrono::milliseconds(250));
 }
 
 std::unique_lock<std::timed_mutex> TTableStore::LockIo() {
@@ -58,7 +78,8 @@ std::unique_lock<std::timed_mutex> TTableStore::LockIo() {
 }
 
 TTableStore::~TTableStore() {
-  // Its thread Syncs: it stops before anything goes.
+  // Their threads Sync: they stop before anything goes.
+  FWatch.Stop();
   FPgListener.reset();
   // The drivers use the connection: they go first.
   FTables.clear();
@@ -165,6 +186,13 @@ void TTableStore::ReloadLocked(Table& t) {
   if (t.AppendOnly) return;
   std::vector<TDbRow> rows;
   t.Driver->ReadAll(rows);
+  {
+    // SQLite says only that the database changed, not which table: the tables another
+    // process did not write read the same again, and keep their version, so that nobody
+    // showing them does anything.
+    std::shared_lock state(FStateMutex);
+    if (SameRows(*t.Rows, rows)) return;
+  }
   const uint64_t n = rows.size();
   auto next = std::make_shared<const TRowSet>(std::move(rows), t.NextSeq);
   t.NextSeq += n;
@@ -280,12 +308,33 @@ uint64_t TTableStore::Subscribe(std::function<void()> onChange) {
   std::lock_guard lock(FListenerMutex);
   const uint64_t id = ++FLastListener;
   FListeners.emplace(id, std::move(onChange));
+  // The watch never takes the listeners' lock while it holds its own.
+  FWatch.SetWanted(true);
   return id;
 }
 
 void TTableStore::Unsubscribe(uint64_t id) {
   std::lock_guard lock(FListenerMutex);
   FListeners.erase(id);
+  if (FListeners.empty()) FWatch.SetWanted(false);
+}
+
+void TTableStore::SetWatchInterval(std::chrono::milliseconds interval) {
+  FWatch.SetInterval(interval);
+}
+
+void TTableStore::WatchRound() {
+  if (SteadyNanos() < FWatchQuietUntil) return;
+  std::unique_lock io(FIoMutex, std::defer_lock);
+  if (!io.try_lock_for(std::chrono::milliseconds(50))) return;
+  try {
+    SyncLocked();
+  } catch (const std::exception&) {
+    // The database cannot be asked now (PostgreSQL gone): asking again every round would
+    // hold the connection for a connect attempt each time, which the requests need for
+    // theirs. They notice the database's return themselves; the watch looks again later.
+    FWatchQuietUntil = SteadyNanos() + std::chrono::nanoseconds(std::chrono::seconds(2)).count();
+  }
 }
 
 const std::vector<TColumnDef>& TTableStore::Columns(const std::string& table) {
@@ -304,6 +353,10 @@ bool TTableStore::Sync() {
   // A check that began after this call was made has seen every commit made before it: the
   // callers that queued behind one check share it.
   if (FLastSync.load(std::memory_order_relaxed) >= asked) return false;
+  return SyncLocked();
+}
+
+bool TTableStore::SyncLocked() {
   FLastSync.store(SteadyNanos(), std::memory_order_relaxed);
   bool changed = false;
   FConnection->BeginChangeChecks();

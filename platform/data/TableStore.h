@@ -10,8 +10,11 @@
 // processes (or other connections) commit is picked up by Sync(), once for the whole process
 // instead of once per session: each loaded table whose driver says it changed (SQLite:
 // data_version; PostgreSQL: the change counter) takes in the rows that changed, where the
-// driver can list them (PostgreSQL's change log), else is read again whole. A row changed
+// driver can list them (PostgreSQL's change log), else is read again whole (a table that
+// reads the same keeps its version: SQLite cannot say which table changed). A row changed
 // elsewhere keeps its place; one added elsewhere goes at the end, as this process's own.
+// While anyone is subscribed, the store also Syncs by itself, on a thread of its own, every
+// watch interval (SetWatchInterval), so that subscribers hear of writes nothing announced.
 //
 // Thread safety: every call may come from any thread. Database work (loading, writing,
 // Sync) runs one call at a time on the connection; readers of the current versions and the
@@ -35,6 +38,7 @@
 
 #include "platform/data/DbConnection.h"
 #include "platform/data/RowSet.h"
+#include "platform/data/StoreWatch.h"
 #include "platform/data/TableDriver.h"
 
 class TPgChangeListener;
@@ -116,8 +120,21 @@ class TTableStore {
   // onChange runs on the thread that made it, with the store's locks held, so it must not
   // call into the store, block or throw; it hands the work off (a page asks for a push).
   // Returns an id for Unsubscribe, after which onChange is neither running nor called.
+  // While there is a subscriber, the store watches for what others commit (below).
   uint64_t Subscribe(std::function<void()> onChange);
   void Unsubscribe(uint64_t id);
+
+  // What another process or connection commits (a second server on the same SQLite file, the
+  // sqlite3 shell, a psql session, a server that does not announce its writes) is noticed by
+  // the store itself while it has subscribers: a thread of its own Syncs every interval
+  // (default 250 ms; 0: never), which tells the subscribers of what it took in. A round waits
+  // at most 50 ms for a busy connection and is skipped then: the next round looks again; one
+  // that cannot reach the database leaves it alone for 2 s. Without
+  // subscribers the thread sleeps (it is made at the first Subscribe); the store's destructor stops
+  // it.
+  void SetWatchInterval(std::chrono::milliseconds interval);
+  // The watch's rounds so far (a round is one Sync, or one skipped), for tests and benches.
+  unsigned long WatchRounds() const { return FWatch.Rounds(); }
 
  private:
   struct Index;
@@ -136,6 +153,10 @@ class TTableStore {
   // by reading it again. REQUIRES: FIoMutex held.
   void CatchUpLocked(Table& t);
   bool ApplyChangesLocked(Table& t);
+  // Sync's work. REQUIRES: FIoMutex held.
+  bool SyncLocked();
+  // One round of the watch: a Sync, unless the connection stays busy.
+  void WatchRound();
   // A new version of t's rows (REQUIRES: FStateMutex held exclusively).
   void Publish(Table& t, std::shared_ptr<const TRowSet> rows);
   Index& IndexFor(Table& t, const std::vector<int>& columns, bool caseInsensitive);
@@ -166,6 +187,8 @@ class TTableStore {
   std::mutex FListenerMutex;  // taken inside FStateMutex, never around it
   std::map<uint64_t, std::function<void()>> FListeners;  // FListenerMutex
   uint64_t FLastListener = 0;                            // FListenerMutex
-  // Last: its thread calls Sync, so it stops before anything Sync uses goes.
+  // Last: their threads call Sync, so they stop before anything Sync uses goes.
   std::unique_ptr<TPgChangeListener> FPgListener;
+  int64_t FWatchQuietUntil = 0;  // steady nanoseconds; the watch's thread only
+  TStoreWatch FWatch;
 };

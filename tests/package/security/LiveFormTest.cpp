@@ -1,12 +1,19 @@
 // A live security form over a shared store, without a browser: what another session writes
 // wakes the form's session, whose push turn brings the trees up to date with the rows that
 // changed; the form's own writes wake nobody; a highlighted item another session removed is no
-// highlight; nothing is read while an editor is on top, and what it missed shows after.
+// highlight; nothing is read while an editor is on top, and what it missed shows after; what
+// another process writes to the database file wakes the form too, through the store's watch.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/SecurityDatabase.h"
@@ -14,6 +21,8 @@
 #include "package/security/uIWSecDlg.h"
 #include "package/security/uIWSecDlgForm.h"
 #include "platform/web/TestSession.h"
+
+extern char** environ;
 
 namespace {
 
@@ -32,7 +41,12 @@ class LiveForm : public ::testing::Test {
     });
     Mine = Store->NewDatabase();
     Theirs = Store->NewDatabase();
-    Session.App().SetWaker([this] { ++Wakes; });
+    // Also called on the store's watch thread.
+    Session.App().SetWaker([this] {
+      std::lock_guard lock(WakeMutex);
+      ++Wakes;
+      Woken.notify_all();
+    });
     Dlg = std::make_unique<TzamIWSecurityDlg>(nullptr);
     Dlg->SetSecurityManager(&Mine->Manager());
     Dlg->SetLiveUpdates(true);
@@ -81,7 +95,9 @@ class LiveForm : public ::testing::Test {
   std::string Dir;
   std::unique_ptr<TzamSecurityStore> Store;
   std::unique_ptr<TzamSecurityDatabase> Mine, Theirs;
-  int Wakes = 0;
+  std::atomic<int> Wakes{0};
+  std::mutex WakeMutex;
+  std::condition_variable Woken;
   // Made after the store and gone before it: its form listens to the store.
   std::unique_ptr<TIWTestSession> Owned =
       std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
@@ -93,7 +109,7 @@ class LiveForm : public ::testing::Test {
 TEST_F(LiveForm, AnotherSessionsGrantArrivesWithOnlyTheRowsThatChangedAndTheHighlightStays) {
   Session.ClickItem(Form->tvUsers->HTMLName(), *Item(Form->tvUsers, "bob"));
   Elsewhere([&] { TheirGrants().AddAccess("bob", "write"); });
-  EXPECT_EQ(Wakes, 1);
+  EXPECT_EQ(Wakes.load(), 1);
   const std::string answer = Push();
   ASSERT_NE(Item(Form->tvUsers, "write", "bob"), nullptr);
   EXPECT_EQ(SecItemName(*Form->tvUsers->Items()[Form->tvUsersIndex]), "bob");
@@ -165,7 +181,7 @@ TEST_F(LiveForm, TheFormsOwnCommandWakesNobody) {
   Session.ClickItem(Form->tvPermissions->HTMLName(), *Item(Form->tvPermissions, "write"));
   Session.Click(Form->btAddPermisson->HTMLName());
   EXPECT_NE(Item(Form->tvUsers, "write", "bob"), nullptr);
-  EXPECT_EQ(Wakes, 0);
+  EXPECT_EQ(Wakes.load(), 0);
 }
 
 TEST_F(LiveForm, AHighlightedUserAnotherSessionRemovedIsNoHighlight) {
@@ -189,6 +205,35 @@ TEST_F(LiveForm, NothingIsReadUnderAnEditorAndWhatItMissedShowsWhenTheFormComesB
   Session.ActiveForm()->Release();
   Session.Load();
   EXPECT_NE(Item(Form->tvUsers, "write", "bob"), nullptr);
+}
+
+TEST_F(LiveForm, WhatAnotherProcessWritesToTheFileWakesTheFormAndArrivesWithTheHighlight) {
+  const char* shell = "/usr/bin/sqlite3";
+  if (access(shell, X_OK) != 0) GTEST_SKIP() << "the sqlite3 shell is not installed";
+  Session.ClickItem(Form->tvUsers->HTMLName(), *Item(Form->tvUsers, "bob"));
+  // An operator at the sqlite3 shell beside the server: no request of this process runs.
+  const std::string file = Dir + "/t.db";
+  std::vector<char*> argv = {
+      const_cast<char*>(shell),
+      const_cast<char*>("-cmd"),
+      const_cast<char*>(".timeout 5000"),
+      const_cast<char*>(file.c_str()),
+      const_cast<char*>("INSERT INTO zam_user_permissions VALUES ('bob', 'write')"),
+      nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, shell, nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  {
+    std::unique_lock lock(WakeMutex);
+    // Generous: only there so that a broken watch fails the test instead of hanging it.
+    ASSERT_TRUE(Woken.wait_for(lock, std::chrono::seconds(30), [&] { return Wakes > 0; }));
+  }
+  const std::string answer = Push();
+  ASSERT_NE(Item(Form->tvUsers, "write", "bob"), nullptr) << answer;
+  EXPECT_EQ(SecItemName(*Form->tvUsers->Items()[Form->tvUsersIndex]), "bob");
+  EXPECT_EQ(answer.find("TVPERMISSIONS"), std::string::npos) << answer;
 }
 
 }  // namespace

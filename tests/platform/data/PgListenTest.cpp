@@ -1,6 +1,8 @@
 // Two servers' table stores on one PostgreSQL database: what one commits reaches the other as
 // soon as it has committed, through the announcement (NOTIFY) and the other's listening
 // connection, without a Sync of its own: its subscribers are told and its rows have the write.
+// A write nobody announced (psql, a server that does not announce) reaches them through the
+// store's own watch of the change counter.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -43,12 +45,12 @@ class PgListen : public ::testing::Test {
     Admin->ExecSQL("SET lock_timeout = '2s'; DROP SCHEMA IF EXISTS " + Schema + " CASCADE");
     Root.DestroyComponents();
   }
-  std::unique_ptr<TTableStore> Store() {
+  std::unique_ptr<TTableStore> Store(bool listen = true) {
     auto c = std::make_unique<TPgConnection>(nullptr);
     c->SetConnectionString(Cluster->Uri + "?options=-csearch_path%3D" + Schema);
     c->SetPasswordFile(Cluster->PasswordFile);
     auto store = std::make_unique<TTableStore>(std::move(c));
-    store->ListenToOtherServers();
+    if (listen) store->ListenToOtherServers();
     return store;
   }
   std::string Keys(TTableStore& store) {
@@ -114,6 +116,54 @@ TEST_F(PgListen, ATransactionReachesTheOtherOnceCommittedAndOneTakenBackNever) {
   }
   Here->Unsubscribe(id);
   EXPECT_EQ(seen, "ac");
+}
+
+TEST_F(PgListen, AWriteNobodyAnnouncedReachesTheSubscribersThroughTheStoresWatch) {
+  // Neither listens nor announces: only the watch can tell it of the write below.
+  std::unique_ptr<TTableStore> quiet = Store(false);
+  ASSERT_EQ(Keys(*quiet), "a");
+  std::mutex m;
+  std::condition_variable told;
+  bool changed = false;
+  const uint64_t id = quiet->Subscribe([&] {
+    std::lock_guard lock(m);
+    changed = true;
+    told.notify_all();
+  });
+  // As from psql: a plain statement on another connection, no NOTIFY.
+  Admin->ExecSQL("INSERT INTO " + Schema + ".t VALUES ('d', 4)");
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(told.wait_for(lock, 30s, [&] { return changed; }));
+  }
+  quiet->Unsubscribe(id);
+  EXPECT_EQ(Keys(*quiet), "ad");
+}
+
+TEST_F(PgListen, AfterItsConnectionWasCutTheWatchStillBringsAWriteNobodyAnnounced) {
+  std::unique_ptr<TTableStore> quiet = Store(false);
+  ASSERT_EQ(Keys(*quiet), "a");
+  int64_t backend = 0;
+  quiet->WithConnectionOnly([&](TDbConnection& c) {
+    backend = c.Query("SELECT pg_backend_pid()").at(0).at(0).AsInteger();
+  });
+  std::mutex m;
+  std::condition_variable told;
+  bool changed = false;
+  const uint64_t id = quiet->Subscribe([&] {
+    std::lock_guard lock(m);
+    changed = true;
+    told.notify_all();
+  });
+  // The server ends the store's connection (a restart, an administrator), then a write comes.
+  Admin->ExecSQL("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+  Admin->ExecSQL("INSERT INTO " + Schema + ".t VALUES ('e', 5)");
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(told.wait_for(lock, 30s, [&] { return changed; }));
+  }
+  quiet->Unsubscribe(id);
+  EXPECT_EQ(Keys(*quiet), "ae");
 }
 
 }  // namespace

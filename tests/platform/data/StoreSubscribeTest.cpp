@@ -21,6 +21,8 @@ TEST(StoreSubscribe, SubscribersHearOfWritesAndOfWhatSyncTookInUntilTheyUnsubscr
     auto c = std::make_unique<TSqliteConnection>(nullptr);
     c->SetDatabaseName(path);
     TTableStore store(std::move(c));
+    // Every Sync here is the test's own: the store's watch would take the other's row first.
+    store.SetWatchInterval(std::chrono::milliseconds(0));
     store.WithConnection(
         [](TDbConnection& c) { c.ExecSQL("CREATE TABLE t (k TEXT PRIMARY KEY, v INTEGER)"); });
     ASSERT_EQ(store.Rows("t")->Count(), 0);

@@ -1,0 +1,129 @@
+// Writes that no request of the demo made, in chromium: an administrator has the security
+// form open on one demo; the sqlite3 shell, and a second demo on the same database file,
+// grant admin a permission. Each grant shows in the open form without a click (the store
+// notices what others commit to its file by itself), the highlight where it was.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { launchBrowser, settled, startDemo } from "./harness.mjs";
+
+const PASSWORD = "Outside-Pa55word-K4";
+
+describe("writes from outside the demo reach an open form, in chromium", () => {
+  let dir;
+  let demo;
+  let second;
+  let browser;
+  let page;
+
+  async function toForm(p, action) {
+    await Promise.all([p.waitForEvent("load"), action()]);
+    await p.waitForSelector("body[data-zam-ready]");
+  }
+  const button = (p, name) => p.getByRole("button", { name, exact: true }).locator("visible=true");
+  const row = (p, tree, name) =>
+    p
+      .locator(`#${tree} [role=treeitem]`)
+      .filter({ has: p.locator(".zam-cap", { hasText: new RegExp(`^${name}$`) }) })
+      .first();
+  async function clickItem(p, tree, name) {
+    await row(p, tree, name).locator(".zam-cap").click();
+    await settled(p);
+  }
+  const underAdmin = (p) =>
+    p.evaluate(() =>
+      [...document.querySelectorAll("#TVUSERS [role=treeitem]")]
+        .filter((r) => {
+          const li = r.closest("ul[role=group]")?.closest("li");
+          return li?.querySelector(":scope > .zam-item .zam-cap")?.textContent === "admin";
+        })
+        .map((r) => r.querySelector(".zam-cap").textContent),
+    );
+  async function securityForm(url) {
+    const p = await (await browser.newContext()).newPage();
+    p.on("pageerror", (e) => assert.fail(`page error: ${e.message}`));
+    await p.goto(url);
+    await p.waitForSelector("body[data-zam-ready]");
+    await p.locator("#EDUSER input").fill("admin");
+    await p.locator("#EDPASSWORD input").fill(PASSWORD);
+    await toForm(p, () => button(p, "Sign in").click());
+    await toForm(p, () => button(p, "Security Settings").click());
+    return p;
+  }
+
+  before(async () => {
+    dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-outside-"));
+    const file = path.join(dir, "admin-password");
+    writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+    demo = await startDemo(["--admin-password-file", file], { dir });
+    browser = await launchBrowser();
+    page = await securityForm(demo.url);
+    await clickItem(page, "TVUSERS", "admin");
+    const r = row(page, "TVUSERS", "admin");
+    if ((await r.getAttribute("aria-expanded")) !== "true") {
+      await r.locator(".zam-exp").click();
+      await settled(page);
+    }
+  });
+
+  after(async () => {
+    await browser?.close();
+    for (const d of [second, demo])
+      if (d) assert.equal(await d.stop(), 0, `a demo did not stop cleanly:\n${d.output()}`);
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  const writers = [
+    {
+      who: "the sqlite3 shell",
+      async grant(permission) {
+        const sql = `INSERT INTO zam_user_permissions ("UserName", "Permission")
+                     VALUES ('admin', '${permission.replaceAll("'", "''")}')`;
+        const run = spawnSync("sqlite3", ["-bail", "-cmd", ".timeout 5000", path.join(dir, "demo.db"), sql], {
+          encoding: "utf8",
+        });
+        assert.equal(run.status, 0, run.stderr);
+      },
+    },
+    {
+      who: "a second demo on the same file",
+      async grant(permission) {
+        second ??= await startDemo(["--admin-password-file", path.join(dir, "admin-password")], { dir });
+        const p = await securityForm(second.url);
+        await clickItem(p, "TVUSERS", "admin");
+        await clickItem(p, "TVPERMISSIONS", permission);
+        await button(p, "Add Permisson").click();
+        await settled(p);
+        await p.context().close();
+      },
+    },
+  ];
+
+  for (const w of writers) {
+    test(`a grant written by ${w.who} shows without a click`, async () => {
+      const granted = await underAdmin(page);
+      const permission = (
+        await page.locator("#TVPERMISSIONS [role=treeitem] .zam-cap").allTextContents()
+      ).find((p) => !granted.includes(p));
+      assert.ok(permission, "a permission admin does not have");
+      await w.grant(permission);
+      await page.waitForFunction(
+        ([have, want]) => {
+          const now = [...document.querySelectorAll("#TVUSERS [role=treeitem]")].filter((r) => {
+            const li = r.closest("ul[role=group]")?.closest("li");
+            return li?.querySelector(":scope > .zam-item .zam-cap")?.textContent === "admin";
+          });
+          return now.length > have && now.some((r) => r.querySelector(".zam-cap").textContent === want);
+        },
+        [granted.length, permission],
+      );
+      assert.deepEqual(
+        await page.locator("#TVUSERS [role=treeitem][aria-selected=true] .zam-cap").allTextContents(),
+        ["admin"],
+      );
+    });
+  }
+});
