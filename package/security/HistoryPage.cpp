@@ -70,6 +70,13 @@ THistoryPage::THistoryPage(TIWAppForm& form, TIWTabControl& tabs) {
 void THistoryPage::SetShown(bool shown) {
   FShown = shown;
   Page->SetVisible(shown);
+  // Read only while in view: every open form would read the trail again at each change.
+  Page->SetTellsShown(shown);
+}
+
+bool THistoryPage::InView() const {
+  const auto* tabs = dynamic_cast<const TIWTabControl*>(Page->Parent());
+  return tabs && tabs->ShownPage() == Page;
 }
 
 void THistoryPage::Apply() {

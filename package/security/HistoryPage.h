@@ -42,6 +42,8 @@ class THistoryPage {
   // What matches, as last counted.
   int64_t Total() const { return FTotal; }
   void Update(TzamSecurityManager& manager);
+  // Whether the page is the one its tab control shows.
+  bool InView() const;
   const std::vector<THistoryEntry>& Entries() const { return FEntries; }
 
   // A chosen entry.

@@ -546,7 +546,7 @@ void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
     }
   }
   if (FConfirm->Attached()) UpdateConfirmations();
-  if (FHistory->Shown()) FHistory->Update(Manager());
+  if (FHistory->Shown() && FHistory->InView()) FHistory->Update(Manager());
   if (FEffective->Shown()) {
     TIWTreeViewItem* u = Highlighted(*tvUsers, tvUsersIndex);
     TIWTreeViewItem* p = Highlighted(*tvPermissions, tvPermissionsIndex);

@@ -82,6 +82,7 @@ void TIWTabControl::RenderHtml(TIWRenderContext& ctx) const {
         .Attr("data-on-style", activeStyle)
         .Attr("data-off-style", inactiveStyle)
         .Attr("style", i == active ? activeStyle : inactiveStyle)
+        .Flag("data-zam-tell", p->TellsShown())
         .End()
         .Text(p->Title())
         .Close("button");
@@ -90,6 +91,16 @@ void TIWTabControl::RenderHtml(TIWRenderContext& ctx) const {
   for (int i = 0; i < static_cast<int>(pages.size()); ++i) pages[i]->FActive = (i == active);
   ctx.Children(*this);
   ctx.Html().Close("div");
+}
+
+TIWTabPage* TIWTabControl::ShownPage() const {
+  const std::vector<TIWTabPage*> pages = Pages();
+  const int active = EffectiveActive(pages);
+  return active >= 0 && active < static_cast<int>(pages.size()) ? pages[active] : nullptr;
+}
+
+bool TIWTabControl::HandleEvent(std::string_view kind, std::string_view) {
+  return kind == "tab";
 }
 
 void TIWTabControl::ApplyValue(const std::vector<std::string>& values) {

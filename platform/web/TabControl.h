@@ -14,6 +14,11 @@ class TIWTabPage : public TIWControl {
   // The text of the page's tab.
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& title) { FTitle = title; }
+  // The browser tells the server when it shows this page (an event of kind "tab" on the tab
+  // control, whose answer brings what changed): for a page brought up to date only while it
+  // is in view.
+  bool TellsShown() const { return FTellsShown; }
+  void SetTellsShown(bool on) { FTellsShown = on; }
   bool IsContainer() const override { return true; }
 
  protected:
@@ -22,6 +27,7 @@ class TIWTabPage : public TIWControl {
  private:
   friend class TIWTabControl;
   std::string FTitle;
+  bool FTellsShown = false;
   mutable bool FActive = false;  // set by the tab control while it renders
 };
 
@@ -35,6 +41,8 @@ class TIWTabControl : public TIWControl {
   int ActivePage() const { return FActivePage; }
   void SetActivePage(int index) { FActivePage = index; }
   std::vector<TIWTabPage*> Pages() const;
+  // The page shown, as far as the server knows (the browser's choice comes with its events).
+  TIWTabPage* ShownPage() const;
   int PageCount() const { return static_cast<int>(Pages().size()); }
   // Tab colours: the chosen tab and the others (clNone keeps the style sheet's).
   TIWFont& ActiveTabFont() { return FActiveFont; }
@@ -49,6 +57,8 @@ class TIWTabControl : public TIWControl {
   void RenderHtml(TIWRenderContext& ctx) const override;
   bool PostsValue() const override { return true; }
   void ApplyValue(const std::vector<std::string>& values) override;
+  // "tab": the browser shows a page that tells it (the page came with the event's values).
+  bool HandleEvent(std::string_view kind, std::string_view arg) override;
 
  private:
   int EffectiveActive(const std::vector<TIWTabPage*>& pages) const;

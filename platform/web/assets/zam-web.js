@@ -547,6 +547,8 @@
     var input = tabs.querySelector(":scope > input[type=hidden]");
     if (input) input.value = tab.getAttribute("data-zam-page");
     tab.focus();
+    // A page brought up to date only while in view asks for what changed meanwhile.
+    if (tab.hasAttribute("data-zam-tell")) post(tabs.id, "tab", tab.getAttribute("data-zam-page"), true);
   }
 
   // ---- wiring

@@ -191,6 +191,9 @@ TEST_F(AdminAidsTest, HistoryListsTheChangesNewestFirstFilteredAndLeadsToTheirIt
   ClickItem(Form->tvUsers, "ann");
   ClickItem(Form->tvPermissions, "Approve orders");
   Click(Form->btAddPermisson);
+  // Read when its page is shown.
+  EXPECT_TRUE(h.Entries().empty());
+  ShowPage(h.Page);
   ASSERT_FALSE(h.Entries().empty());
   EXPECT_EQ(h.Entries().front().Text, "granted Approve orders to ann");
   EXPECT_EQ(h.Entries().front().Who, "ann");
@@ -261,6 +264,7 @@ TEST_F(AdminAidsTest, HistoryWindowsOverTheWholeTrailWithExactTotals) {
   Dlg->SetShowHistory(true);
   Open();
   THistoryPage& h = Form->History();
+  ShowPage(h.Page);
   struct TCase {
     THistorySubject Subject;
     std::string Name;
@@ -346,6 +350,8 @@ TEST_F(AdminAidsTest, HistoryNeverShowsAPassword) {
   Db->AddUser("pat", "Secret-Pa55word-Z9");
   Dlg->SetShowHistory(true);
   Open();
+  ShowPage(Form->History().Page);
+  ASSERT_FALSE(Form->History().Entries().empty());
   for (const THistoryEntry& e : Form->History().Entries())
     EXPECT_EQ(e.Text.find("Secret"), std::string::npos) << e.Text;
   EXPECT_EQ(Form->History().Entries().front().Text, "added user pat");

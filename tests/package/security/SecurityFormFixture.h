@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -84,6 +85,18 @@ class SecurityFormTest : public ::testing::Test {
     Session.ClickItem(tree->HTMLName(), *item);
   }
   const TIWAnswer& Click(TIWButton* button) { return Session.Click(button->HTMLName()); }
+  // The person chooses a page of the form's tabs, as the browser posts it.
+  const TIWAnswer& ShowPage(TIWTabPage* page) {
+    TIWTabControl& tabs = *Form->tabPermissions;
+    const std::vector<TIWTabPage*> pages = tabs.Pages();
+    const auto at = std::find(pages.begin(), pages.end(), page) - pages.begin();
+    TIWEvent e;
+    e.Control = tabs.HTMLName();
+    e.Kind = "tab";
+    e.Arg = std::to_string(at);
+    e.Values = {{tabs.HTMLName(), std::to_string(at)}};
+    return Session.Post(std::move(e));
+  }
 
   // "name" for top-level items, "  name" for children: a tree as text, in collection order.
   static std::vector<std::string> Shape(const TIWTreeView* tree) {
