@@ -119,6 +119,7 @@ void TIWControl::SetParent(TIWControl* parent) {
       if (p == this) throw EComponentError("TIWControl.SetParent: a control cannot hold itself");
   }
   FParent = parent;
+  if (TIWAppForm* form = Form()) form->ShapeChanged();
 }
 
 void TIWControl::Notification(TComponent* component, TOperation operation) {

@@ -2,6 +2,8 @@
 // the server refuses to act on.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/platform/web/WebTestForms.h"
 
 namespace {
@@ -85,6 +87,49 @@ TEST_F(EventCycle, RefusedEventsRunNoHandler) {
     EXPECT_NE(form->edText->Text(), "sneaky");
     EXPECT_EQ(s.ActiveForm(), form);
   }
+}
+
+// The form keeps its index of controls between answers; what changes the index between two
+// answers must still reach the browser.
+TEST_F(EventCycle, ControlsAddedMovedOrNamedBetweenAnswersAreSent) {
+  s.Click("btGo");  // an answer made with the index as it was
+  struct TCase {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> sent;
+  };
+  TIWRegion* second = nullptr;
+  const std::vector<TCase> cases = {
+      {"a new region in the box",
+       [&] {
+         second = form->Add<TIWRegion>("rgSecond", form->rgBox);
+         form->Add<TIWLabel>("lbInside", second)->SetCaption("inside");
+       },
+       {"id=\"RGBOX\"", "id=\"RGSECOND\"", ">inside<"}},
+      {"a label moved into it",
+       [&] { form->lbOut->SetParent(second); },
+       {"id=\"RGBOX\"", "id=\"RGSECOND\"", "id=\"LBOUT\""}},
+      {"the label naming the tree",
+       [&] { form->lbOut->SetFocusControl(form->tvTree); },
+       {"aria-labelledby=\"LBOUT\""}},
+      {"the label freed",
+       [&] {
+         delete form->lbOut;
+         form->lbOut = nullptr;
+       },
+       {"id=\"RGSECOND\"", "id=\"TVTREE\""}},
+  };
+  for (const TCase& c : cases) {
+    form->btGo->SetOnClick([&](TObject*) { c.change(); });
+    const std::string body = s.Click("btGo").Body;
+    for (const std::string& part : c.sent)
+      EXPECT_TRUE(Contains(body, part)) << c.what << ": " << body;
+    if (!form->lbOut) {
+      EXPECT_FALSE(Contains(body, "LBOUT")) << body;
+    }
+  }
+  form->btGo->SetOnClick([](TObject*) {});
+  EXPECT_EQ(s.Click("btGo").Body, "");
 }
 
 TEST_F(EventCycle, DisabledControlIsSentAgainAsItReallyIs) {
