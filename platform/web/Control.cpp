@@ -45,6 +45,11 @@ void TIWRenderContext::Children(const TIWControl& container) {
   FRenderer.RenderChildren(&container, Out());
 }
 
+const std::vector<TIWControl*>* TIWRenderContext::ChildrenOf(const TIWControl& container) const {
+  if (container.Owner() != &FRenderer.FForm) return nullptr;
+  return &FRenderer.ChildrenOf(&container);
+}
+
 bool TIWRenderContext::SelfOnly() const {
   return FRenderer.FSelfOnly;
 }

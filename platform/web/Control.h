@@ -61,6 +61,9 @@ class TIWRenderContext {
   std::string& Out() { return FHtml.Out(); }
   // Renders the children of a container at this point.
   void Children(const TIWControl& container);
+  // The controls standing directly in `container`, in component order, when the form
+  // being rendered owns it (from the renderer's index); nullptr otherwise.
+  const std::vector<TIWControl*>* ChildrenOf(const TIWControl& container) const;
   // True while only the control's own element is wanted (children left out).
   bool SelfOnly() const;
   // Writes `<tag id=.. class=".." style=".." title=".."` for the control (no ">").
