@@ -1,5 +1,6 @@
 #include "platform/rtl/SysUtils.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -94,9 +95,16 @@ bool IsValidIdent(std::string_view s) {
 
 void AppendHtmlEscaped(std::string& out, std::string_view s) {
   // The text between two characters to escape goes in as one piece: most text has none, and
-  // a page escapes every caption of its trees (a character at a time was 6% of a click).
+  // a page escapes every caption of its trees (a character at a time was 6% of a click). A
+  // table finds them: every id, class and style of an answer's elements passes through here.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("&<>\"'")) t[c] = true;
+    return t;
+  }();
   std::size_t from = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!kSpecial[static_cast<unsigned char>(s[i])]) continue;
     const char* entity;
     switch (s[i]) {
       case '&':
@@ -111,11 +119,9 @@ void AppendHtmlEscaped(std::string& out, std::string_view s) {
       case '"':
         entity = "&quot;";
         break;
-      case '\'':
+      default:
         entity = "&#39;";
         break;
-      default:
-        continue;
     }
     out.append(s.data() + from, i - from);
     out += entity;

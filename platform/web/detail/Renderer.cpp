@@ -84,8 +84,12 @@ void TRenderer::AppendOob(std::string& out, std::string element, std::string_vie
   std::size_t pos = 1;
   while (pos < element.size() && element[pos] != ' ' && element[pos] != '>' && element[pos] != '/')
     ++pos;
-  element.insert(pos, std::string(" hx-swap-oob=\"") + std::string(how) + "\"");
-  out += element;
+  // Straight into the answer: a tree's changed rows come through here one by one.
+  out.append(element, 0, pos);
+  out += " hx-swap-oob=\"";
+  out += how;
+  out += '"';
+  out.append(element, pos, std::string::npos);
 }
 
 void TRenderer::ControlChanges(TIWControl& control, std::string& out) {
