@@ -77,11 +77,13 @@ void TEffectivePermissionsPanel::Fill(TIWTreeView& tree, TShown& shown,
   for (std::size_t i = had; i > routes.size(); --i) items.Delete(static_cast<int>(i - 1));
   const TSecItemLook look = permissions ? kPermissionLeaf : kUserLeaf;
   std::string caption;
+  std::size_t rewritten = 0;
   for (std::size_t i = 0; i < routes.size(); ++i) {
     const TAccessRoute& r = routes[i];
     TIWTreeViewItem* item;
     if (i < had) {
       if (r == shown.Routes[i]) continue;
+      ++rewritten;
       item = items[static_cast<int>(i)];
       SetUpSecTreeItem(tree.HTMLName(), *item, static_cast<int>(i), r.Name, look);
     } else {
@@ -94,6 +96,9 @@ void TEffectivePermissionsPanel::Fill(TIWTreeView& tree, TShown& shown,
     caption += ")</span>";
     item->SetCaption(caption);
   }
+  // Another user's list changes nearly every row: the list whole costs half what its rows
+  // one by one do, in the answer's making and about the same in its bytes.
+  if (rewritten * 2 > routes.size()) tree.Invalidate();
   shown.Routes = std::move(routes);
 }
 

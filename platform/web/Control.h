@@ -121,6 +121,10 @@ class TIWControl : public TComponent {
   // True when the control and every container above it are visible (enabled).
   bool EffectiveVisible() const;
   bool EffectiveEnabled() const;
+  // Makes the next answer carry the control's element whole, with its children, whatever
+  // the browser has: cheaper than the changes of a control that tracks its parts (a tree)
+  // when nearly all of them changed.
+  void Invalidate() { FSentHash = 0; }
   // Containers render the controls whose Parent they are.
   virtual bool IsContainer() const { return false; }
   // The id of the element a <label for=...> names, or "" when the control has none (its
