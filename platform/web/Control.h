@@ -115,7 +115,8 @@ class TIWControl : public TComponent {
 
   // The id (and input name) of the control's element: the upper-cased Name, or a generated
   // id for a control without a name.
-  std::string HTMLName() const;
+  const std::string& HTMLName() const;
+  void SetName(const std::string& name) override;
   // The form that owns the control, or nullptr.
   TIWAppForm* Form() const;
   // True when the control and every container above it are visible (enabled).
@@ -173,5 +174,8 @@ class TIWControl : public TComponent {
   bool FVisible = true;
   bool FEnabled = true;
   unsigned FUnnamedId = 0;
+  // HTMLName, made on the first question after each rename: every answer asks for the id of
+  // every control it compares, several times over.
+  mutable std::string FHtmlName;
   std::size_t FSentHash = 0;  // hash of the element as last sent, children left out
 };
