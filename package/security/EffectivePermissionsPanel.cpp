@@ -84,8 +84,9 @@ void TEffectivePermissionsPanel::Fill(TIWTreeView& tree, TShown& shown,
     if (i < had) {
       if (r == shown.Routes[i]) continue;
       ++rewritten;
+      // Made by AddSecTreeItem at this position: only the name it stands for changes.
       item = items[static_cast<int>(i)];
-      SetUpSecTreeItem(tree.HTMLName(), *item, static_cast<int>(i), r.Name, look);
+      item->SetData(std::make_unique<TSecItemName>(r.Name));
     } else {
       item = AddSecTreeItem(tree, nullptr, r.Name, look);
     }
