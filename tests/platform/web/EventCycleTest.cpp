@@ -132,6 +132,56 @@ TEST_F(EventCycle, ControlsAddedMovedOrNamedBetweenAnswersAreSent) {
   EXPECT_EQ(s.Click("btGo").Body, "");
 }
 
+// Whatever a handler changes of a control reaches the browser in the next answer, for every
+// kind of control and the properties every control has, and nothing is sent once it is there.
+TEST_F(EventCycle, EveryKindOfPropertyChangeReachesTheBrowser) {
+  auto* inner = form->Add<TIWRegion>("rgInner", form->rgBox);
+  auto* check = form->Add<TIWCheckBox>("cbFlag", form->rgBox);
+  auto* radio = form->Add<TIWRadioGroup>("rgPick", form->rgBox);
+  radio->Items().Add("one");
+  radio->Items().Add("two");
+  auto* image = form->Add<TIWImageFile>("imPic", form->rgBox);
+  auto* tabs = form->Add<TIWTabControl>("tcTabs", form->rgBox);
+  auto* first = form->Add<TIWTabPage>("tpFirst", tabs);
+  auto* second = form->Add<TIWTabPage>("tpSecond", tabs);
+  first->SetTitle("First");
+  second->SetTitle("Second");
+  form->tvTree->Items().Add()->SetCaption("row one");
+  s.Click("btGo");  // the new controls reach the browser
+  ASSERT_EQ(s.Click("btGo").Body, "");
+  struct TCase {
+    const char* what;
+    std::function<void()> change;
+    std::string sent;
+  };
+  const std::vector<TCase> cases = {
+      {"label caption", [&] { form->lbOut->SetCaption("new text"); }, ">new text<"},
+      {"label font", [&] { form->lbOut->Font().SetBold(true); }, "font-weight:bold"},
+      {"button caption", [&] { form->btFail->SetCaption("Press"); }, ">Press<"},
+      {"button enabled", [&] { form->btFail->SetEnabled(false); }, " disabled"},
+      {"edit text", [&] { form->edText->SetText("from server"); }, "value=\"from server\""},
+      {"edit length", [&] { form->edText->SetMaxLength(5); }, "maxlength=\"5\""},
+      {"check box", [&] { check->SetChecked(true); }, "checked"},
+      {"radio group", [&] { radio->SetItemIndex(1); }, "checked"},
+      {"image", [&] { image->SetAltText("a picture"); }, "alt=\"a picture\""},
+      {"tab title", [&] { second->SetTitle("Later"); }, ">Later<"},
+      {"active tab", [&] { tabs->SetActivePage(1); }, "id=\"TCTABS\""},
+      {"tree row", [&] { form->tvTree->Items()[0]->SetCaption("row changed"); }, "row changed"},
+      {"hidden region", [&] { inner->SetVisible(false); }, "id=\"RGINNER\" hidden"},
+      {"hint", [&] { check->SetHint("a tip"); }, "title=\"a tip\""},
+      {"colour", [&] { image->SetColor(0x0000FF); }, "background-color:"},
+      {"width", [&] { radio->SetWidth(120); }, "width:120px"},
+      {"script", [&] { check->ScriptEvents().SetOnClick("return true;"); }, "data-zam-script"},
+  };
+  for (const TCase& c : cases) {
+    form->btGo->SetOnClick([&](TObject*) { c.change(); });
+    const std::string body = s.Click("btGo").Body;
+    EXPECT_TRUE(Contains(body, c.sent)) << c.what << ": " << body;
+    form->btGo->SetOnClick([](TObject*) {});
+    EXPECT_EQ(s.Click("btGo").Body, "") << c.what;
+  }
+}
+
 TEST_F(EventCycle, DisabledControlIsSentAgainAsItReallyIs) {
   form->btGo->SetEnabled(false);
   s.Load();
