@@ -64,24 +64,42 @@ void TEffectivePermissionsPanel::SetShown(bool shown) {
 void TEffectivePermissionsPanel::Fill(TIWTreeView& tree, TShown& shown,
                                       std::vector<TAccessRoute> routes, bool permissions) {
   if (shown.Valid && routes == shown.Routes) return;
-  // The rows before the first that differs stay: a grant or a revocation changes one of a
-  // permission's ~1,260 holders, and building them all again was most of its answer. The
-  // rest go and come again, the tree adding only at the end.
-  std::size_t keep = 0;
-  if (shown.Valid && static_cast<std::size_t>(tree.Items().Count()) == shown.Routes.size())
-    while (keep < routes.size() && keep < shown.Routes.size() && routes[keep] == shown.Routes[keep])
-      ++keep;
-  if (keep == 0)
-    tree.Items().Clear();
-  else
-    for (int i = tree.Items().Count() - 1; i >= static_cast<int>(keep); --i) tree.Items().Delete(i);
-  const TSecItemLook look = permissions ? kPermissionLeaf : kUserLeaf;
-  for (std::size_t i = keep; i < routes.size(); ++i) {
-    const TAccessRoute& r = routes[i];
-    TIWTreeViewItem* item = AddSecTreeItem(tree, nullptr, r.Name, look);
-    item->SetCaption(HtmlEscape(r.Name) + " <span class=\"zam-route\">(" +
-                     HtmlEscape(DescribeRoute(r)) + ")</span>");
+  // A row that shows what it showed before stays as it is, and one that shows another
+  // permission (or holder) is set up again in place: another user highlighted, or a grant
+  // moving a permission's ~1,260 holders down by one, made and freed every row before.
+  // Rows only go from the end and come at the end, the only places the tree adds.
+  TIWTreeViewItems& items = tree.Items();
+  std::size_t had = shown.Valid ? shown.Routes.size() : 0;
+  if (static_cast<std::size_t>(items.Count()) != had) {
+    items.Clear();
+    had = 0;
   }
+  for (std::size_t i = had; i > routes.size(); --i) items.Delete(static_cast<int>(i - 1));
+  const TSecItemLook look = permissions ? kPermissionLeaf : kUserLeaf;
+  std::string caption;
+  std::size_t rewritten = 0;
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    const TAccessRoute& r = routes[i];
+    TIWTreeViewItem* item;
+    if (i < had) {
+      if (r == shown.Routes[i]) continue;
+      ++rewritten;
+      // Made by AddSecTreeItem at this position: only the name it stands for changes.
+      item = items[static_cast<int>(i)];
+      item->SetData(std::make_unique<TSecItemName>(r.Name));
+    } else {
+      item = AddSecTreeItem(tree, nullptr, r.Name, look);
+    }
+    caption.clear();
+    AppendHtmlEscaped(caption, r.Name);
+    caption += " <span class=\"zam-route\">(";
+    AppendHtmlEscaped(caption, DescribeRoute(r));
+    caption += ")</span>";
+    item->SetCaption(caption);
+  }
+  // Another user's list changes nearly every row: the list whole costs half what its rows
+  // one by one do, in the answer's making and about the same in its bytes.
+  if (rewritten * 2 > routes.size()) tree.Invalidate();
   shown.Routes = std::move(routes);
 }
 

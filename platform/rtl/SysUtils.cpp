@@ -1,8 +1,13 @@
 #include "platform/rtl/SysUtils.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 char AsciiUpper(char c) {
   return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
@@ -92,11 +97,42 @@ bool IsValidIdent(std::string_view s) {
   return true;
 }
 
+namespace {
+
+// The position of the first character HTML escapes at or after `i`, or s.size().
+std::size_t NextSpecial(std::string_view s, std::size_t i) {
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("&<>\"'")) t[c] = true;
+    return t;
+  }();
+#ifdef __SSE2__
+  // Sixteen characters a step: the ids, classes, styles and hints of every element an answer
+  // compares pass through here, mostly without one character to escape.
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
+                quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot)),
+                                  _mm_cmpeq_epi8(v, apos)));
+    if (const int mask = _mm_movemask_epi8(hit))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < s.size(); ++i)
+    if (kSpecial[static_cast<unsigned char>(s[i])]) return i;
+  return s.size();
+}
+
+}  // namespace
+
 void AppendHtmlEscaped(std::string& out, std::string_view s) {
   // The text between two characters to escape goes in as one piece: most text has none, and
   // a page escapes every caption of its trees (a character at a time was 6% of a click).
   std::size_t from = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (std::size_t i = NextSpecial(s, 0); i < s.size(); i = NextSpecial(s, from)) {
     const char* entity;
     switch (s[i]) {
       case '&':
@@ -111,11 +147,9 @@ void AppendHtmlEscaped(std::string& out, std::string_view s) {
       case '"':
         entity = "&quot;";
         break;
-      case '\'':
+      default:
         entity = "&#39;";
         break;
-      default:
-        continue;
     }
     out.append(s.data() + from, i - from);
     out += entity;

@@ -76,6 +76,7 @@ void TIWAppForm::SetLayoutMgr(TIWContainerLayout* layout) {
 
 void TIWAppForm::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
+  if (operation == opInsert || operation == opRemove) ShapeChanged();
   if (operation == opRemove && component == FLayoutMgr) FLayoutMgr = nullptr;
 }
 

@@ -20,7 +20,9 @@
 // Thread safety: none; a form belongs to its session's request thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/rtl/Classes.h"
@@ -35,7 +37,9 @@ using TIWCheckRightsEvent = std::function<void(TObject* Sender, bool& Allow, std
 
 namespace detail {
 class TFormCycle;
-}
+class TRenderer;
+struct TControlIndex;
+}  // namespace detail
 
 // A layout manager a form may name (templates are not rendered by this framework; the
 // reference is kept, with free notification, for applications that hand one on).
@@ -146,7 +150,13 @@ class TIWAppForm : public TComponent {
  private:
   friend class TIWApplication;
   friend class detail::TFormCycle;
+  friend class detail::TRenderer;
+  friend class TIWControl;
+  friend class TIWLabel;
   void DoDestroy();
+  // Something an index of the controls reads changed: a component came or went, a control
+  // moved to another container, a label names another control.
+  void ShapeChanged() { ++FShape; }
 
   TIWApplication* FApplication = nullptr;
   TIWContainerLayout* FLayoutMgr = nullptr;
@@ -160,6 +170,11 @@ class TIWAppForm : public TComponent {
   std::string FErrorMessage;
   std::string FErrorSent;         // the banner text the browser shows
   std::size_t FTopLevelHash = 0;  // the top-level controls the browser has
+  // The controls by container and the labels by what they name, kept between answers: made
+  // again only when FShape moved on from FIndexShape.
+  std::shared_ptr<detail::TControlIndex> FIndex;
+  std::uint64_t FShape = 0;
+  std::uint64_t FIndexShape = 0;
   TColor FColor = clNone;
   TIWConnectionMode FConnectionMode = cmAny;
   bool FLockUntilLoaded = true;

@@ -45,6 +45,11 @@ void TIWRenderContext::Children(const TIWControl& container) {
   FRenderer.RenderChildren(&container, Out());
 }
 
+const std::vector<TIWControl*>* TIWRenderContext::ChildrenOf(const TIWControl& container) const {
+  if (container.Owner() != &FRenderer.FForm) return nullptr;
+  return &FRenderer.ChildrenOf(&container);
+}
+
 bool TIWRenderContext::SelfOnly() const {
   return FRenderer.FSelfOnly;
 }
@@ -119,6 +124,7 @@ void TIWControl::SetParent(TIWControl* parent) {
       if (p == this) throw EComponentError("TIWControl.SetParent: a control cannot hold itself");
   }
   FParent = parent;
+  if (TIWAppForm* form = Form()) form->ShapeChanged();
 }
 
 void TIWControl::Notification(TComponent* component, TOperation operation) {
@@ -126,12 +132,22 @@ void TIWControl::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == FParent) FParent = nullptr;
 }
 
-std::string TIWControl::HTMLName() const {
-  if (!Name().empty()) return UpperCase(Name());
-  // A control without a name gets an id of its own the first time it is asked for one.
-  auto& self = const_cast<TIWControl&>(*this);
-  if (self.FUnnamedId == 0) self.FUnnamedId = ++gUnnamedCounter;
-  return "ZC" + std::to_string(self.FUnnamedId);
+const std::string& TIWControl::HTMLName() const {
+  if (!FHtmlName.empty()) return FHtmlName;
+  if (!Name().empty()) {
+    FHtmlName = UpperCase(Name());
+  } else {
+    // A control without a name gets an id of its own the first time it is asked for one.
+    auto& self = const_cast<TIWControl&>(*this);
+    if (self.FUnnamedId == 0) self.FUnnamedId = ++gUnnamedCounter;
+    FHtmlName = "ZC" + std::to_string(self.FUnnamedId);
+  }
+  return FHtmlName;
+}
+
+void TIWControl::SetName(const std::string& name) {
+  TComponent::SetName(name);
+  FHtmlName.clear();
 }
 
 TIWAppForm* TIWControl::Form() const {

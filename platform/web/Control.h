@@ -61,6 +61,9 @@ class TIWRenderContext {
   std::string& Out() { return FHtml.Out(); }
   // Renders the children of a container at this point.
   void Children(const TIWControl& container);
+  // The controls standing directly in `container`, in component order, when the form
+  // being rendered owns it (from the renderer's index); nullptr otherwise.
+  const std::vector<TIWControl*>* ChildrenOf(const TIWControl& container) const;
   // True while only the control's own element is wanted (children left out).
   bool SelfOnly() const;
   // Writes `<tag id=.. class=".." style=".." title=".."` for the control (no ">").
@@ -112,12 +115,17 @@ class TIWControl : public TComponent {
 
   // The id (and input name) of the control's element: the upper-cased Name, or a generated
   // id for a control without a name.
-  std::string HTMLName() const;
+  const std::string& HTMLName() const;
+  void SetName(const std::string& name) override;
   // The form that owns the control, or nullptr.
   TIWAppForm* Form() const;
   // True when the control and every container above it are visible (enabled).
   bool EffectiveVisible() const;
   bool EffectiveEnabled() const;
+  // Makes the next answer carry the control's element whole, with its children, whatever
+  // the browser has: cheaper than the changes of a control that tracks its parts (a tree)
+  // when nearly all of them changed.
+  void Invalidate() { FSentHash = 0; }
   // Containers render the controls whose Parent they are.
   virtual bool IsContainer() const { return false; }
   // The id of the element a <label for=...> names, or "" when the control has none (its
@@ -166,5 +174,8 @@ class TIWControl : public TComponent {
   bool FVisible = true;
   bool FEnabled = true;
   unsigned FUnnamedId = 0;
+  // HTMLName, made on the first question after each rename: every answer asks for the id of
+  // every control it compares, several times over.
+  mutable std::string FHtmlName;
   std::size_t FSentHash = 0;  // hash of the element as last sent, children left out
 };

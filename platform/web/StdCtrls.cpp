@@ -1,6 +1,7 @@
 #include "platform/web/StdCtrls.h"
 
 #include "platform/rtl/TypeInfo.h"
+#include "platform/web/AppForm.h"
 
 namespace {
 
@@ -84,6 +85,12 @@ const TClassInfo& TIWLabel::StaticClassInfo() {
 void TIWLabel::Notification(TComponent* component, TOperation operation) {
   TIWControl::Notification(component, operation);
   if (operation == opRemove && component == FFocusControl) FFocusControl = nullptr;
+}
+
+void TIWLabel::SetFocusControl(TIWControl* control) {
+  if (control == FFocusControl) return;
+  FFocusControl = control;
+  if (TIWAppForm* form = Form()) form->ShapeChanged();
 }
 
 void TIWLabel::RenderHtml(TIWRenderContext& ctx) const {

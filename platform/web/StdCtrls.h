@@ -58,7 +58,7 @@ class TIWLabel : public TIWControl {
   // The control this label names: an input gets <label for=...>, any other control (a
   // tree, a radio group) takes the label's text as its accessible name. nullptr: plain text.
   TIWControl* FocusControl() const { return FFocusControl; }
-  void SetFocusControl(TIWControl* control) { FFocusControl = control; }
+  void SetFocusControl(TIWControl* control);
   // 1..6: the label is a heading of that level (the form's title is level 1); 0: text.
   int HeadingLevel() const { return FHeadingLevel; }
   void SetHeadingLevel(int level) { FHeadingLevel = level >= 0 && level <= 6 ? level : 0; }

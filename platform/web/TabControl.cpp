@@ -54,7 +54,15 @@ int TIWTabControl::EffectiveActive(const std::vector<TIWTabPage*>& pages) const 
 }
 
 void TIWTabControl::RenderHtml(TIWRenderContext& ctx) const {
-  const std::vector<TIWTabPage*> pages = Pages();
+  // Every answer compares the tab control's element: its pages from the renderer's index
+  // spare a cast of each of the form's components.
+  std::vector<TIWTabPage*> pages;
+  if (const std::vector<TIWControl*>* children = ctx.ChildrenOf(*this)) {
+    for (TIWControl* c : *children)
+      if (auto* p = dynamic_cast<TIWTabPage*>(c)) pages.push_back(p);
+  } else {
+    pages = Pages();
+  }
   const int active = EffectiveActive(pages);
   ctx.OpenRoot(*this, "div", "zam-tabs");
   ctx.Html().Attr("data-zam-tabs", "1").End();

@@ -25,7 +25,7 @@ class TFormCycle {
     return control.IsLightEvent(event.Kind);
   }
   // Makes the control's next answer carry it again (the browser showed something stale).
-  static void Resend(TIWControl& control) { control.FSentHash = 0; }
+  static void Resend(TIWControl& control) { control.Invalidate(); }
 };
 
 }  // namespace detail

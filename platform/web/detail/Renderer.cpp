@@ -7,34 +7,41 @@
 
 namespace detail {
 
-void TRenderer::Index() const {
-  if (FIndexed) return;
-  for (int i = 0; i < FForm.ComponentCount(); ++i)
-    if (auto* c = dynamic_cast<TIWControl*>(FForm.Components(i)))
-      FChildren[c->Parent()].push_back(c);
-  FIndexed = true;
+TControlIndex& TRenderer::Index() const {
+  if (FIndex) return *FIndex;
+  auto& form = const_cast<TIWAppForm&>(FForm);
+  if (!form.FIndex || form.FIndexShape != form.FShape) {
+    auto index = std::make_shared<TControlIndex>();
+    for (int i = 0; i < form.ComponentCount(); ++i)
+      if (auto* c = dynamic_cast<TIWControl*>(form.Components(i)))
+        index->Children[c->Parent()].push_back(c);
+    form.FIndex = std::move(index);
+    form.FIndexShape = form.FShape;
+  }
+  FIndex = form.FIndex;
+  return *FIndex;
 }
 
 const TIWLabel* TRenderer::LabelOf(const TIWControl& control) const {
-  // Built on the first question only: most renderers (a posted value's) never ask.
-  if (!FLabelsIndexed) {
+  TControlIndex& index = Index();
+  if (!index.LabelsIndexed) {
     for (int i = 0; i < FForm.ComponentCount(); ++i)
       if (const auto* label = dynamic_cast<const TIWLabel*>(FForm.Components(i)))
-        if (label->FocusControl()) FLabels[label->FocusControl()].push_back(label);
-    FLabelsIndexed = true;
+        if (label->FocusControl()) index.Labels[label->FocusControl()].push_back(label);
+    index.LabelsIndexed = true;
   }
-  auto it = FLabels.find(&control);
-  if (it == FLabels.end()) return nullptr;
+  auto it = index.Labels.find(&control);
+  if (it == index.Labels.end()) return nullptr;
   for (const TIWLabel* label : it->second)
     if (label->Visible()) return label;
   return nullptr;
 }
 
 const std::vector<TIWControl*>& TRenderer::ChildrenOf(const TIWControl* container) const {
-  Index();
   static const std::vector<TIWControl*> kNone;
-  auto it = FChildren.find(container);
-  return it == FChildren.end() ? kNone : it->second;
+  const TControlIndex& index = Index();
+  auto it = index.Children.find(container);
+  return it == index.Children.end() ? kNone : it->second;
 }
 
 void TRenderer::Render(const TIWControl& control, std::string& out) {
@@ -77,8 +84,12 @@ void TRenderer::AppendOob(std::string& out, std::string element, std::string_vie
   std::size_t pos = 1;
   while (pos < element.size() && element[pos] != ' ' && element[pos] != '>' && element[pos] != '/')
     ++pos;
-  element.insert(pos, std::string(" hx-swap-oob=\"") + std::string(how) + "\"");
-  out += element;
+  // Straight into the answer: a tree's changed rows come through here one by one.
+  out.append(element, 0, pos);
+  out += " hx-swap-oob=\"";
+  out += how;
+  out += '"';
+  out.append(element, pos, std::string::npos);
 }
 
 void TRenderer::ControlChanges(TIWControl& control, std::string& out) {

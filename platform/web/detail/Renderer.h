@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,17 +15,28 @@ class TIWLabel;
 
 namespace detail {
 
+// Children by container, for ChildrenOf, and labels by the control they name, for LabelOf.
+// Asking the form's component list for every control of an answer (a cast per component
+// each time) cost more than the rest of a tree click, and making the index again for every
+// renderer (an answer, each posted value) still cost a tenth of a click: the form keeps it
+// until a component comes or goes, a control changes container or a label what it names.
+struct TControlIndex {
+  std::unordered_map<const TIWControl*, std::vector<TIWControl*>> Children;
+  std::unordered_map<const TIWControl*, std::vector<const TIWLabel*>> Labels;
+  bool LabelsIndexed = false;  // made on the first question: most renderers never ask
+};
+
 class TRenderer {
  public:
   explicit TRenderer(const TIWAppForm& form) : FForm(form) {}
 
   // The controls standing directly in `container` (nullptr: the form), in component order.
-  // Taken from an index of the whole form made on the first call: a renderer serves one
-  // page, one answer or one posted value, during which no control is added, removed or
-  // moved to another parent.
+  // Taken from the form's index (TControlIndex), looked up on the first call: a renderer
+  // serves one page, one answer or one posted value, during which no control is added,
+  // removed or moved to another parent.
   const std::vector<TIWControl*>& ChildrenOf(const TIWControl* container) const;
   // The first visible label of the form, in component order, whose FocusControl is
-  // `control`; nullptr for none. From an index made on the first call, likewise.
+  // `control`; nullptr for none. From the form's index likewise.
   const TIWLabel* LabelOf(const TIWControl& control) const;
   // The control's element with its children; a placeholder for an invisible control.
   void Render(const TIWControl& control, std::string& out);
@@ -48,18 +60,12 @@ class TRenderer {
  private:
   friend class ::TIWRenderContext;
   void ControlChanges(TIWControl& control, std::string& out);
-  void Index() const;
+  TControlIndex& Index() const;
 
   const TIWAppForm& FForm;
   bool FSelfOnly = false;
-  // Children by parent, for ChildrenOf. Asking the form's component list for every control
-  // of an answer (a cast per component each time) cost more than the rest of a tree click.
-  mutable std::unordered_map<const TIWControl*, std::vector<TIWControl*>> FChildren;
-  // Labels by the control they name: every tree and edit of an answer asks (a scan of the
-  // form's components each, as many times as the answer compares elements).
-  mutable std::unordered_map<const TIWControl*, std::vector<const TIWLabel*>> FLabels;
-  mutable bool FLabelsIndexed = false;
-  mutable bool FIndexed = false;
+  // Held for the renderer's life: a newer index the form makes meanwhile leaves this one be.
+  mutable std::shared_ptr<TControlIndex> FIndex;
   std::string FHashBuffer;  // SelfHash's
 };
 

@@ -76,7 +76,10 @@ std::string GzipCompress(std::string_view bytes, int level) {
   // small answer would otherwise set up (256 KiB at the largest window); 9 is zlib's least.
   int windowBits = 9;
   while (windowBits < 15 && (std::size_t{1} << windowBits) < bytes.size()) ++windowBits;
-  const int memLevel = std::min(8, windowBits - 6);
+  // The hash table (memLevel) likewise: below the largest window one of half the window's
+  // entries compresses a click's answer to the same bytes, with a seventh fewer instructions
+  // (most of them clearing it); pages keep zlib's default.
+  const int memLevel = windowBits >= 15 ? 8 : std::max(1, windowBits - 8);
   // windowBits + 16: the gzip wrapper rather than zlib's own.
   if (deflateInit2(&z, level, Z_DEFLATED, windowBits + 16, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
     throw Exception("The compressor could not start");

@@ -181,6 +181,42 @@ TEST_F(AdminAidsTest, AGrantAddsItsHolderInPlaceAndTheRowsBeforeItAreNotSentAgai
   EXPECT_EQ(TTreeFind::CaptionText(p.tvPermissionHolders->Items()[0]->Caption()), "cat (direct)");
 }
 
+TEST_F(AdminAidsTest, AnotherUsersListReusesTheRowsAndTheyLeadToWhatTheyShowNow) {
+  Seed({"amy", "bob"}, {}, {"Pack", "Ship", "Sort", "Weigh"},
+       {{"amy", "Pack"}, {"amy", "Ship"}, {"bob", "Ship"}, {"bob", "Sort"}, {"bob", "Weigh"}});
+  OpenWithAids();
+  TEffectivePermissionsPanel& p = Form->EffectivePermissions();
+  TIWTreeView& list = *p.tvUserAccess;
+  auto rows = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Items().Count(); ++i)
+      out.push_back(SecItemName(*list.Items()[i]) + "|" +
+                    TTreeFind::CaptionText(list.Items()[i]->Caption()));
+    return out;
+  };
+  ClickItem(Form->tvUsers, "amy");
+  ASSERT_EQ(list.Items().Count(), 2);
+  const std::uint32_t first = list.Items()[0]->Id();
+  // Every row changes: set up again in place, one more at the end, and the list sent whole.
+  std::string answer =
+      Session.ClickItem(Form->tvUsers->HTMLName(), *Item(Form->tvUsers, "bob")).Body;
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Ship|Ship (direct)", "Sort|Sort (direct)",
+                                              "Weigh|Weigh (direct)"}));
+  EXPECT_EQ(list.Items()[0]->Id(), first);
+  EXPECT_NE(answer.find("id=\"" + list.HTMLName() + "\""), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Weigh <span class=\"zam-route\">"), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("Pack"), std::string::npos) << answer;
+  // A reused row leads to the permission it shows now.
+  Session.ClickItem(list.HTMLName(), *list.Items()[0]);
+  ASSERT_NE(Form->tvPermissions->Selected(), nullptr);
+  EXPECT_EQ(SecItemName(*Form->tvPermissions->Selected()), "Ship");
+  // Back to fewer rows: the last goes, the others show amy's again.
+  answer = Session.ClickItem(Form->tvUsers->HTMLName(), *Item(Form->tvUsers, "amy")).Body;
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Pack|Pack (direct)", "Ship|Ship (direct)"}));
+  EXPECT_EQ(answer.find("Weigh"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Pack <span class=\"zam-route\">"), std::string::npos) << answer;
+}
+
 TEST_F(AdminAidsTest, HistoryListsTheChangesNewestFirstFilteredAndLeadsToTheirItems) {
   SeedShop();
   Db->Manager().SetCurrentUser("ann");

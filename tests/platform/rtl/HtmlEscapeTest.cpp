@@ -24,6 +24,19 @@ TEST(HtmlEscape, EscapesTheFiveMarkupCharactersAnywhereAndKeepsTheRest) {
       {"&head", "&amp;head"},
       {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8 passes untouched
       {std::string("nul\0inside", 10), std::string("nul\0inside", 10)},
+      // Long text is looked through sixteen characters at a time: a character to escape
+      // first, last and on either side of each step's edge, and none in a long run.
+      {"0123456789abcde&", "0123456789abcde&amp;"},
+      {"0123456789abcdef<", "0123456789abcdef&lt;"},
+      {"0123456789abcdef0123456789abcde'x", "0123456789abcdef0123456789abcde&#39;x"},
+      {">123456789abcdef0123456789abcdef\"", "&gt;123456789abcdef0123456789abcdef&quot;"},
+      {std::string(40, 'x'), std::string(40, 'x')},
+      {std::string(17, '&'),
+       [] {
+         std::string e;
+         for (int i = 0; i < 17; ++i) e += "&amp;";
+         return e;
+       }()},
   };
   for (const auto& [in, want] : cases) {
     EXPECT_EQ(HtmlEscape(in), want) << in;

@@ -7,6 +7,19 @@
 
 namespace {
 
+TEST(Controls, ElementIdFollowsTheNameThroughRenames) {
+  TProbeForm form(nullptr);
+  auto* unnamed = new TIWLabel(&form);
+  const std::string generated = unnamed->HTMLName();
+  EXPECT_EQ(generated.rfind("ZC", 0), 0u) << generated;
+  EXPECT_EQ(unnamed->HTMLName(), generated);  // the same id each time
+  unnamed->SetName("lbLate");
+  EXPECT_EQ(unnamed->HTMLName(), "LBLATE");
+  form.lbOut->SetName("lbResult");
+  EXPECT_EQ(form.lbOut->HTMLName(), "LBRESULT");
+  EXPECT_EQ(form.FindComponent("lbResult"), form.lbOut);
+}
+
 TEST(Controls, RadioGroupTakesOnlyItsOwnItemsAndOnlyWhileEditable) {
   TIWTestSession s([] { return CreateIWForm<TProbeForm>(); });
   s.Load();

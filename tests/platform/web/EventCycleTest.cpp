@@ -2,6 +2,8 @@
 // the server refuses to act on.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/platform/web/WebTestForms.h"
 
 namespace {
@@ -84,6 +86,99 @@ TEST_F(EventCycle, RefusedEventsRunNoHandler) {
               0);
     EXPECT_NE(form->edText->Text(), "sneaky");
     EXPECT_EQ(s.ActiveForm(), form);
+  }
+}
+
+// The form keeps its index of controls between answers; what changes the index between two
+// answers must still reach the browser.
+TEST_F(EventCycle, ControlsAddedMovedOrNamedBetweenAnswersAreSent) {
+  s.Click("btGo");  // an answer made with the index as it was
+  struct TCase {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> sent;
+  };
+  TIWRegion* second = nullptr;
+  const std::vector<TCase> cases = {
+      {"a new region in the box",
+       [&] {
+         second = form->Add<TIWRegion>("rgSecond", form->rgBox);
+         form->Add<TIWLabel>("lbInside", second)->SetCaption("inside");
+       },
+       {"id=\"RGBOX\"", "id=\"RGSECOND\"", ">inside<"}},
+      {"a label moved into it",
+       [&] { form->lbOut->SetParent(second); },
+       {"id=\"RGBOX\"", "id=\"RGSECOND\"", "id=\"LBOUT\""}},
+      {"the label naming the tree",
+       [&] { form->lbOut->SetFocusControl(form->tvTree); },
+       {"aria-labelledby=\"LBOUT\""}},
+      {"the label freed",
+       [&] {
+         delete form->lbOut;
+         form->lbOut = nullptr;
+       },
+       {"id=\"RGSECOND\"", "id=\"TVTREE\""}},
+  };
+  for (const TCase& c : cases) {
+    form->btGo->SetOnClick([&](TObject*) { c.change(); });
+    const std::string body = s.Click("btGo").Body;
+    for (const std::string& part : c.sent)
+      EXPECT_TRUE(Contains(body, part)) << c.what << ": " << body;
+    if (!form->lbOut) {
+      EXPECT_FALSE(Contains(body, "LBOUT")) << body;
+    }
+  }
+  form->btGo->SetOnClick([](TObject*) {});
+  EXPECT_EQ(s.Click("btGo").Body, "");
+}
+
+// Whatever a handler changes of a control reaches the browser in the next answer, for every
+// kind of control and the properties every control has, and nothing is sent once it is there.
+TEST_F(EventCycle, EveryKindOfPropertyChangeReachesTheBrowser) {
+  auto* inner = form->Add<TIWRegion>("rgInner", form->rgBox);
+  auto* check = form->Add<TIWCheckBox>("cbFlag", form->rgBox);
+  auto* radio = form->Add<TIWRadioGroup>("rgPick", form->rgBox);
+  radio->Items().Add("one");
+  radio->Items().Add("two");
+  auto* image = form->Add<TIWImageFile>("imPic", form->rgBox);
+  auto* tabs = form->Add<TIWTabControl>("tcTabs", form->rgBox);
+  auto* first = form->Add<TIWTabPage>("tpFirst", tabs);
+  auto* second = form->Add<TIWTabPage>("tpSecond", tabs);
+  first->SetTitle("First");
+  second->SetTitle("Second");
+  form->tvTree->Items().Add()->SetCaption("row one");
+  s.Click("btGo");  // the new controls reach the browser
+  ASSERT_EQ(s.Click("btGo").Body, "");
+  struct TCase {
+    const char* what;
+    std::function<void()> change;
+    std::string sent;
+  };
+  const std::vector<TCase> cases = {
+      {"label caption", [&] { form->lbOut->SetCaption("new text"); }, ">new text<"},
+      {"label font", [&] { form->lbOut->Font().SetBold(true); }, "font-weight:bold"},
+      {"button caption", [&] { form->btFail->SetCaption("Press"); }, ">Press<"},
+      {"button enabled", [&] { form->btFail->SetEnabled(false); }, " disabled"},
+      {"edit text", [&] { form->edText->SetText("from server"); }, "value=\"from server\""},
+      {"edit length", [&] { form->edText->SetMaxLength(5); }, "maxlength=\"5\""},
+      {"check box", [&] { check->SetChecked(true); }, "checked"},
+      {"radio group", [&] { radio->SetItemIndex(1); }, "checked"},
+      {"image", [&] { image->SetAltText("a picture"); }, "alt=\"a picture\""},
+      {"tab title", [&] { second->SetTitle("Later"); }, ">Later<"},
+      {"active tab", [&] { tabs->SetActivePage(1); }, "id=\"TCTABS\""},
+      {"tree row", [&] { form->tvTree->Items()[0]->SetCaption("row changed"); }, "row changed"},
+      {"hidden region", [&] { inner->SetVisible(false); }, "id=\"RGINNER\" hidden"},
+      {"hint", [&] { check->SetHint("a tip"); }, "title=\"a tip\""},
+      {"colour", [&] { image->SetColor(0x0000FF); }, "background-color:"},
+      {"width", [&] { radio->SetWidth(120); }, "width:120px"},
+      {"script", [&] { check->ScriptEvents().SetOnClick("return true;"); }, "data-zam-script"},
+  };
+  for (const TCase& c : cases) {
+    form->btGo->SetOnClick([&](TObject*) { c.change(); });
+    const std::string body = s.Click("btGo").Body;
+    EXPECT_TRUE(Contains(body, c.sent)) << c.what << ": " << body;
+    form->btGo->SetOnClick([](TObject*) {});
+    EXPECT_EQ(s.Click("btGo").Body, "") << c.what;
   }
 }
 
