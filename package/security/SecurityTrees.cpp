@@ -186,6 +186,77 @@ void RefreshPermissionTrees(const TSecTreeSource& src, TSecTreeSink& permissions
   }
 }
 
+namespace {
+
+// A membership as AddMembers gave it, for the same versions of the tables it came from.
+struct TMembersRecording {
+  int GroupCount = 0, UserCount = 0;  // of the trees it was added to
+  int LastFound = 0;
+  TSecTreeRecording Adds;
+};
+
+// Reads as the member tree it stands for and records what is added to it.
+class TMemberRecorder : public TSecTreeSink {
+ public:
+  TMemberRecorder(const TSecTreeSink& tree, TSecTreeRecording& adds)
+      : FTree(tree), FBase(tree.Count()), FSink(adds) {}
+  void Clear() override {}
+  int Count() const override { return FBase + FSink.Count(); }
+  const std::string& PlainCaption(int index) const override {
+    return index < FBase ? FTree.PlainCaption(index) : FSink.PlainCaption(index - FBase);
+  }
+  int Add(int parent, std::string name, TSecItemLook look) override {
+    return FBase + FSink.Add(parent, std::move(name), look);
+  }
+
+ private:
+  const TSecTreeSink& FTree;
+  const int FBase;
+  TRecordingSink FSink;
+};
+
+// The fast membership scan's adds: every member under its group, in user order; returns the
+// record of the last successful look-up, in the scan's order (0: none).
+int AddMembers(TDataSet& members, TField& userField, TField& groupField, TSecTreeSink& groupMembers,
+               const TSecTreeSink& userMembers) {
+  const int groupCount = groupMembers.Count();
+  const int userCount = userMembers.Count();
+  // group -> user -> the first record holding the pair (where a look-up would stop).
+  std::unordered_map<std::string, std::unordered_map<std::string, int>> pairs;
+  members.SetRecNo(1);
+  for (int recNo = 1; !members.Eof(); ++recNo) {
+    if (!userField.IsNull() && !groupField.IsNull())
+      pairs[groupField.AsString()].try_emplace(userField.AsString(), recNo);
+    members.Next();
+  }
+
+  // Where each name stands among the user items.
+  std::unordered_map<std::string_view, std::vector<int>> userPositions;
+  userPositions.reserve(userCount);
+  for (int u = 0; u < userCount; ++u) userPositions[userMembers.PlainCaption(u)].push_back(u);
+
+  int lastFound = 0;
+  std::vector<int> children;
+  for (int g = 0; g < groupCount; ++g) {
+    auto group = pairs.find(groupMembers.PlainCaption(g));
+    if (group == pairs.end()) continue;
+    children.clear();
+    for (const auto& [user, recNo] : group->second) {
+      auto at = userPositions.find(user);
+      if (at != userPositions.end())
+        children.insert(children.end(), at->second.begin(), at->second.end());
+    }
+    if (children.empty()) continue;
+    std::sort(children.begin(), children.end());
+    for (int u : children) groupMembers.Add(g, userMembers.PlainCaption(u), kUserLeaf);
+    lastFound = group->second.find(userMembers.PlainCaption(children.back()))->second;
+  }
+
+  return lastFound;
+}
+
+}  // namespace
+
 void RefreshMembershipTree(const TSecTreeSource& src, TSecTreeSink& groupMembers,
                            const TSecTreeSink& userMembers) {
   const int groupCount = groupMembers.Count();
@@ -205,38 +276,32 @@ void RefreshMembershipTree(const TSecTreeSource& src, TSecTreeSink& groupMembers
   }
   if (members->RecordCount() == 0) return;  // every look-up fails and moves nothing
 
-  // group -> user -> the first record holding the pair (where a look-up would stop).
   const int savedRecNo = members->RecNo();
   const bool savedEof = members->Eof();
   const bool savedBof = members->Bof();
-  std::unordered_map<std::string, std::unordered_map<std::string, int>> pairs;
-  members->SetRecNo(1);
-  for (int recNo = 1; !members->Eof(); ++recNo) {
-    if (!userField->IsNull() && !groupField->IsNull())
-      pairs[groupField->AsString()].try_emplace(userField->AsString(), recNo);
-    members->Next();
+  int lastFound = 0;
+  const std::shared_ptr<const TRowSet> rows = members->SharedRows();
+  std::shared_ptr<const TMembersRecording> recorded;
+  if (rows && src.MemberUsersRows && src.MemberGroupsRows) {
+    // The member trees were built from these versions of the users and groups: what is
+    // added to them follows from those and the memberships alone.
+    const std::string name = "members\n" + src.MemberUserField + '\n' + src.MemberGroupField;
+    recorded = std::static_pointer_cast<const TMembersRecording>(rows->Derived(
+        name, {src.MemberUsersRows, src.MemberGroupsRows},
+        {userField->Index(), groupField->Index()}, [&]() -> std::shared_ptr<const void> {
+          auto made = std::make_shared<TMembersRecording>();
+          made->GroupCount = groupCount;
+          made->UserCount = userCount;
+          TMemberRecorder recorder(groupMembers, made->Adds);
+          made->LastFound = AddMembers(*members, *userField, *groupField, recorder, userMembers);
+          return made;
+        }));
   }
-
-  // Where each name stands among the user items.
-  std::unordered_map<std::string_view, std::vector<int>> userPositions;
-  userPositions.reserve(userCount);
-  for (int u = 0; u < userCount; ++u) userPositions[userMembers.PlainCaption(u)].push_back(u);
-
-  int lastFound = 0;  // record of the last successful look-up, in the scan's order
-  std::vector<int> children;
-  for (int g = 0; g < groupCount; ++g) {
-    auto group = pairs.find(groupMembers.PlainCaption(g));
-    if (group == pairs.end()) continue;
-    children.clear();
-    for (const auto& [user, recNo] : group->second) {
-      auto at = userPositions.find(user);
-      if (at != userPositions.end())
-        children.insert(children.end(), at->second.begin(), at->second.end());
-    }
-    if (children.empty()) continue;
-    std::sort(children.begin(), children.end());
-    for (int u : children) groupMembers.Add(g, userMembers.PlainCaption(u), kUserLeaf);
-    lastFound = group->second.find(userMembers.PlainCaption(children.back()))->second;
+  if (recorded && recorded->GroupCount == groupCount && recorded->UserCount == userCount) {
+    recorded->Adds.AppendInto(groupMembers);
+    lastFound = recorded->LastFound;
+  } else {
+    lastFound = AddMembers(*members, *userField, *groupField, groupMembers, userMembers);
   }
 
   if (lastFound > 0) {

@@ -17,11 +17,13 @@
 #include <cstdint>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TDataSet;
+class TRowSet;
 struct TSecTreeRecording;
 
 // How an item looks: its icon and whether it is a branch (users in the users tree, groups in
@@ -113,6 +115,10 @@ struct TSecTreeSource {
   // gives the same answers from one pass over Members, which it may do because a look-up
   // is a Locate on (MemberUserField;MemberGroupField) of Members.
   std::function<bool(const std::string& user, const std::string& group)> LocateMember;
+  // The versions of the users and groups the member trees were last built from, when they
+  // were built from shared rows: the membership added to them is then kept for these
+  // versions and the memberships', and replayed.
+  std::shared_ptr<const TRowSet> MemberUsersRows, MemberGroupsRows;
 };
 
 // The builders. Each one's contract is that of its scan in detail/ScanRefresh.h.

@@ -6,6 +6,10 @@ void TSecTreeRecording::ReplayInto(TSecTreeSink& sink) const {
   for (const TAdd& add : Adds) sink.AddRecorded(add.Parent, *this, add.Name, Looks[add.Look]);
 }
 
+void TSecTreeRecording::AppendInto(TSecTreeSink& sink) const {
+  for (const TAdd& add : Adds) sink.AddRecorded(add.Parent, *this, add.Name, Looks[add.Look]);
+}
+
 void TRecordingSink::Clear() {
   FInto = {};
   FIds.clear();

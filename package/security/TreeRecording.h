@@ -23,6 +23,8 @@ struct TSecTreeRecording {
 
   // Clears `sink` and adds to it what was recorded.
   void ReplayInto(TSecTreeSink& sink) const;
+  // Adds what was recorded after what `sink` holds.
+  void AppendInto(TSecTreeSink& sink) const;
 };
 
 // Records what a builder adds; reads back as the tree it built.

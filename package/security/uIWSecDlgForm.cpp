@@ -677,10 +677,12 @@ void TIWSecDlgForm::RefreshUsers() {
   TKeptHighlight members(*tvUserMembers, tvUserMembersIndex,
                          Highlighted(*tvUserMembers, tvUserMembersIndex));
   FStatusDirty = true;
+  FUserTreeRows.reset();
   KeepingHighlights(users, members, [&] {
     RebuildTrees(*tvUsers, *tvUserMembers,
                  [&](TSecTreeSink& u, TSecTreeSink& m) { RefreshUserTrees(src, u, m); });
   });
+  FUserTreeRows = src.Users->SharedRows();
 }
 
 void TIWSecDlgForm::RefreshGroups() {
@@ -689,10 +691,12 @@ void TIWSecDlgForm::RefreshGroups() {
   TKeptHighlight members(*tvGroupMembers, tvGroupMembersIndex,
                          Highlighted(*tvGroupMembers, tvGroupMembersIndex));
   FMemberHighlight.reset();
+  FGroupTreeRows.reset();
   KeepingHighlights(groups, members, [&] {
     RebuildTrees(*tvGroups, *tvGroupMembers,
                  [&](TSecTreeSink& g, TSecTreeSink& m) { RefreshGroupTrees(src, g, m); });
   });
+  FGroupTreeRows = src.Groups->SharedRows();
   // The rebuild makes the groups only; their members come with RefreshMembership.
   if (members.Lost()) FMemberHighlight = members.Key();
 }
@@ -716,7 +720,10 @@ void TIWSecDlgForm::RefreshMembership() {
   std::optional<TSecItemKey> member = std::move(FMemberHighlight);
   FMemberHighlight.reset();
   TTreeViewSink groups(*tvGroupMembers), users(*tvUserMembers);
-  RefreshMembershipTree(MembershipSource(), groups, users);
+  TSecTreeSource src = MembershipSource();
+  src.MemberUsersRows = FUserTreeRows.lock();
+  src.MemberGroupsRows = FGroupTreeRows.lock();
+  RefreshMembershipTree(src, groups, users);
   // Only adds members: a highlight on a group stays where it is.
   if (member && tvGroupMembersIndex < 0) {
     TKeptHighlight kept(*tvGroupMembers, tvGroupMembersIndex, std::move(member));

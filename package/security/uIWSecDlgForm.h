@@ -41,6 +41,7 @@
 #include "platform/web/TreeView.h"
 
 class TzamSecurityManager;
+class TRowSet;
 class TzamAccessBindary;
 class TEffectivePermissionsPanel;
 class TStatusLine;
@@ -289,4 +290,6 @@ class TIWSecDlgForm : public TIWAppForm {
   // A member highlighted in tvGroupMembers before RefreshGroups dropped the members, for
   // RefreshMembership to put back once it has made them again.
   std::optional<TSecItemKey> FMemberHighlight;
+  // The versions of the users and groups the member trees were last built from in full.
+  std::weak_ptr<const TRowSet> FUserTreeRows, FGroupTreeRows;
 };

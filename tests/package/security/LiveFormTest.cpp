@@ -135,11 +135,20 @@ std::string Dump(const TIWTreeView& tree) {
 
 TEST_F(LiveForm, FormsOpenedOnTheSameRowsShowTheSameTreesAndAWriteShowsInTheNextOpen) {
   // Others' forms are built from what the first one read: they must not tell the difference,
-  // nor miss a write made in between, nor a sign-in's stamp change any of it.
-  auto open = [&] {
+  // nor miss a write made in between, nor a sign-in's stamp change any of it; and they show
+  // what a form reading the file by a connection of its own shows.
+  Elsewhere([&] {
+    for (const char* g : {"Ops", "Audit"}) Theirs->AddGroup(g);
+    TzamGroupMembershipBindary& members =
+        *Theirs->Manager().GroupBindary()->GroupMembershipBindary();
+    members.AddMember("bob", "Ops");
+    members.AddMember("ann", "Ops");
+    members.AddMember("ann", "Audit");
+  });
+  auto open = [&](TzamSecurityDatabase* db = nullptr) {
     auto session = std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
     auto dlg = std::make_unique<TzamIWSecurityDlg>(nullptr);
-    dlg->SetSecurityManager(&Theirs->Manager());
+    dlg->SetSecurityManager(&(db ? db : Theirs.get())->Manager());
     dlg->Execute();
     session->Load();
     auto* form = dynamic_cast<TIWSecDlgForm*>(session->ActiveForm());
@@ -150,14 +159,25 @@ TEST_F(LiveForm, FormsOpenedOnTheSameRowsShowTheSameTreesAndAWriteShowsInTheNext
     dlg.reset();
     return trees;
   };
-  std::string mine;
-  for (const TIWTreeView* t : {Form->tvUsers, Form->tvUserMembers, Form->tvGroups,
-                               Form->tvGroupMembers, Form->tvPermissions, Form->tvPermGroups})
-    mine.append(Dump(*t)).append("--\n");
-  EXPECT_EQ(open(), mine);
+  auto direct = [&] {
+    TSqliteConnection connection(nullptr);
+    connection.SetDatabaseName(Dir + "/t.db");
+    TzamSecurityDatabase own(nullptr, connection);
+    return open(&own);
+  };
+  const std::string first = open();
+  // Collection order: the groups, then Ops's members, then Audit's.
+  EXPECT_NE(first.find("Ops\nAudit\n  ann\n  bob\n  ann\n"), std::string::npos) << first;
+  EXPECT_EQ(open(), first);
+  EXPECT_EQ(direct(), first);
   Elsewhere([&] { TheirGrants().AddAccess("bob", "write"); });
+  Elsewhere([&] {
+    Theirs->Manager().GroupBindary()->GroupMembershipBindary()->AddMember("bob", "Audit");
+  });
   const std::string after = open();
   EXPECT_NE(after.find("bob\n  write\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("  ann\n  bob\n  ann\n  bob\n"), std::string::npos) << after;
+  EXPECT_EQ(direct(), after);
   Elsewhere([&] {
     TzamUserBindary& users = *Theirs->Manager().UserBindary();
     ASSERT_TRUE(users.LocateKey(TVariant("ann")));
@@ -173,7 +193,9 @@ TEST_F(LiveForm, FormsOpenedOnTheSameRowsShowTheSameTreesAndAWriteShowsInTheNext
     users.RequireDataSet().FieldByName("UserName")->SetAsString("bea");
     users.RequireDataSet().Post();
   });
-  EXPECT_NE(open().find("bea\n"), std::string::npos);
+  const std::string renamed = open();
+  EXPECT_NE(renamed.find("bea\n"), std::string::npos);
+  EXPECT_EQ(direct(), renamed);
 }
 
 TEST_F(LiveForm, TheFormsOwnCommandWakesNobody) {
