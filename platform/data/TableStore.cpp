@@ -117,8 +117,9 @@ void TTableStore::Touched(Table& t) {
 void TTableStore::WithConnection(const std::function<void(TDbConnection&)>& body) {
   const auto io = LockIo();
   body(*FConnection);
-  for (auto& [name, t] : FTables)
-    if (t->Driver->ChangedSinceRead()) ReloadLocked(*t);
+  // Row by row where the driver lists the changes: another server's writes (which a report
+  // run here sees too) must not cost a whole table read again on every report.
+  CatchUpAllLocked();
 }
 
 void TTableStore::WithConnectionOnly(const std::function<void(TDbConnection&)>& body) {
@@ -305,6 +306,10 @@ bool TTableStore::Sync() {
   // callers that queued behind one check share it.
   if (FLastSync.load(std::memory_order_relaxed) >= asked) return false;
   FLastSync.store(SteadyNanos(), std::memory_order_relaxed);
+  return CatchUpAllLocked();
+}
+
+bool TTableStore::CatchUpAllLocked() {
   bool changed = false;
   FConnection->BeginChangeChecks();
   try {

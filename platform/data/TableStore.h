@@ -50,7 +50,8 @@ class TTableStore {
   TDbDialect Dialect() const { return FDialect; }
 
   // Runs body with the connection, alone (schema set-up, seeding, reports), then picks up
-  // whatever it changed (Sync). Raises what body raises.
+  // whatever it or others changed, as Sync does (row by row where the driver can list the
+  // rows). Raises what body raises.
   void WithConnection(const std::function<void(TDbConnection&)>& body);
   // Runs body with the connection, alone, and takes in nothing afterwards: for statements on
   // tables no view shows (the sign-in throttle's), which must not cost a change check.
@@ -135,6 +136,9 @@ class TTableStore {
   // Takes in what others changed in t, row by row where the driver lists the changes, else
   // by reading it again. REQUIRES: FIoMutex held.
   void CatchUpLocked(Table& t);
+  // CatchUpLocked for every loaded table that others changed; true when any was.
+  // REQUIRES: FIoMutex held.
+  bool CatchUpAllLocked();
   bool ApplyChangesLocked(Table& t);
   // A new version of t's rows (REQUIRES: FStateMutex held exclusively).
   void Publish(Table& t, std::shared_ptr<const TRowSet> rows);

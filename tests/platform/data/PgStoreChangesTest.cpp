@@ -118,6 +118,23 @@ TEST_F(PgStoreChanges, OwnWritesAmongOthersStayAsTheyAre) {
   EXPECT_EQ(Picture("t"), "a=1@1 b=2@2 c=30@3 x=9@4 e=5@5");
 }
 
+// A report run on the store's connection (the audit trail's history) also takes in what
+// others committed, and row by row as Sync does: a busy server beside this one must not make
+// every report read the whole tables again.
+TEST_F(PgStoreChanges, AReportTakesOthersRowsInRowByRow) {
+  ASSERT_EQ(Picture("t"), "a=1@1 b=2@2 c=3@3");
+  Other->ExecSQL("INSERT INTO t VALUES ('d', 4); UPDATE t SET v = 20 WHERE k = 'b'");
+  int64_t counted = 0;
+  Store->WithConnection([&](TDbConnection& c) {
+    counted = c.Query("SELECT COUNT(*) FROM t").at(0).at(0).AsInteger();
+  });
+  EXPECT_EQ(counted, 4);
+  EXPECT_EQ(Picture("t"), "a=1@1 b=20@2 c=3@3 d=4@4");
+  // The report's own writes come in the same way.
+  Store->WithConnection([](TDbConnection& c) { c.ExecSQL("DELETE FROM t WHERE k = 'a'"); });
+  EXPECT_EQ(Picture("t"), "b=20@2 c=3@3 d=4@4");
+}
+
 TEST_F(PgStoreChanges, WhatTheLogCannotListIsReadAgainWhole) {
   ASSERT_EQ(Picture("t"), "a=1@1 b=2@2 c=3@3");
   Other->ExecSQL("TRUNCATE t; INSERT INTO t VALUES ('z', 26)");
