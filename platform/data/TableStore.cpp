@@ -203,8 +203,10 @@ TTableStore::Table& TTableStore::LoadLocked(const std::string& table) {
   auto t = std::make_unique<Table>();
   t->Name = table;
   t->Driver = FConnection->CreateTableDriver(table);
-  t->Columns = t->Driver->Describe();
   t->AppendOnly = FAppendOnly.count(key) > 0;
+  // Nobody here asks what changed in it.
+  if (t->AppendOnly) t->Driver->SetUntracked();
+  t->Columns = t->Driver->Describe();
   std::vector<TDbRow> rows;
   if (!t->AppendOnly) t->Driver->ReadAll(rows);
   const uint64_t n = rows.size();
