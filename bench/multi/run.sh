@@ -18,7 +18,8 @@
 #   ZAM_DEMO   the demo binary (default build/release/apps/demo; a release build for figures)
 #   INSTANCE_CPUS  one CPU list per instance, for taskset (default "2-3 4-5": each instance
 #              its own two CPUs; instance 1 keeps the first list when it runs alone, as does
-#              the SQLite part); PG_CPUS (6-9), NGINX_CPUS (10), LOAD_CPUS (11-14)
+#              the SQLite part); PG_CPUS (6-8), NGINX_CPUS (9), LOAD_CPUS (0-1,10-14)
+#   CLIENTS    the load client's threads (default 12: it must not be what sets the pace)
 #
 # Prints one JSON line per part (see bench/multi/load.mjs), prefixed by its name.
 set -euo pipefail
@@ -48,9 +49,10 @@ done
 [[ "$failed" =~ ^[0-9]+$ ]] || { echo "run.sh: --failed takes a number" >&2; exit 2; }
 export ZAM_DEMO=${ZAM_DEMO:-$root/build/release/apps/demo}
 export ZAM_INSTANCE_CPUS=${INSTANCE_CPUS:-2-3 4-5}
-export ZAM_PG_CPUS=${PG_CPUS:-6-9}
-export ZAM_NGINX_CPUS=${NGINX_CPUS:-10}
-load_cpus=${LOAD_CPUS:-11-14}
+export ZAM_PG_CPUS=${PG_CPUS:-6-8}
+export ZAM_NGINX_CPUS=${NGINX_CPUS:-9}
+load_cpus=${LOAD_CPUS:-0-1,10-14}
+clients=${CLIENTS:-12}
 read -r -a instance_cpus <<<"$ZAM_INSTANCE_CPUS"
 # Every session comes from 127.0.0.1 (through nginx): the per-address limit on new sessions
 # is lifted for the instances.
@@ -116,7 +118,8 @@ pg_part() {  # instances round
   sampler=$!
   label="postgresql-$n-instance"; ((n > 1)) && label+="s"
   line=$(taskset -c "$load_cpus" node "$here/load.mjs" --url "$url" \
-    --password-file "$work/admin-password" --sessions "$sessions" --seconds "$seconds")
+    --password-file "$work/admin-password" --sessions "$sessions" --seconds "$seconds" \
+    --clients "$clients")
   echo "$label $line"
   rates+=("$2 $label $(sed -n 's/.*"requestsPerSecond":\([0-9]*\).*/\1/p' <<<"$line")")
   kill "$sampler" 2>/dev/null || true
@@ -160,7 +163,7 @@ if [[ "$only" != pg ]]; then
   url=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/sqlite.out" | head -n 1)
   users_sql | sqlite3 "$work/sqlite/demo.db"
   echo "sqlite-1-instance $(taskset -c "$load_cpus" node "$here/load.mjs" --url "$url" --password-file "$work/admin-password" \
-    --sessions "$sessions" --seconds "$seconds")"
+    --sessions "$sessions" --seconds "$seconds" --clients "$clients")"
   kill -TERM "$child"
   wait "$child" || true
   child=""
