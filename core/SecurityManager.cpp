@@ -446,6 +446,56 @@ bool TzamSecurityManager::UserHasPermission(const std::string& userName,
   return false;
 }
 
+bool TzamSecurityManager::StoreGrantHolders(const std::string& permission,
+                                            const TzamAccessChange& without,
+                                            std::set<std::string>& groups,
+                                            std::set<std::string>& candidates) {
+  StoreSources s;
+  if (!FindStoreSources(s)) return false;
+  const auto* ug = FUserBindary->UserPermissions();
+  const auto* gg = FGroupBindary->GroupPermissions();
+  const auto* mb = FGroupBindary->GroupMembershipBindary();
+  // The store's key look-ups answer instead of scans: a revoke on a big data set would
+  // otherwise read every grant (100,000 rows) twice.
+  for (const TDataSet* ds :
+       {static_cast<TDataSet*>(s.UserGrants), static_cast<TDataSet*>(s.GroupGrants),
+        static_cast<TDataSet*>(s.Members)})
+    if (ds->State() == dsEdit || ds->State() == dsInsert)
+      throw EDatabaseError("Cannot read the current rows while a record is being edited");
+  const auto holds = [](const auto& list, const auto& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+  };
+  const auto column = [](const TDataSet& ds, const std::string& field) {
+    return static_cast<size_t>(ds.FieldByName(field)->Index());
+  };
+  const size_t grantGroup = column(*s.GroupGrants, gg->GroupNameField());
+  s.GroupGrants->ForEachCurrent(
+      gg->PermissionField(), TVariant(permission), [&](const std::vector<TVariant>& row) {
+        const std::string g = row[grantGroup].AsString();
+        if (!holds(without.Groups, g) && !holds(without.GroupGrants, std::make_pair(g, permission)))
+          groups.insert(g);
+        return true;
+      });
+  const size_t grantUser = column(*s.UserGrants, ug->UserNameField());
+  s.UserGrants->ForEachCurrent(ug->PermissionField(), TVariant(permission),
+                               [&](const std::vector<TVariant>& row) {
+                                 const std::string u = row[grantUser].AsString();
+                                 if (!holds(without.UserGrants, std::make_pair(u, permission)))
+                                   candidates.insert(u);
+                                 return true;
+                               });
+  const size_t memberUser = column(*s.Members, mb->UserNameField());
+  for (const std::string& g : groups)
+    s.Members->ForEachCurrent(mb->GroupNameField(), TVariant(g),
+                              [&](const std::vector<TVariant>& row) {
+                                const std::string u = row[memberUser].AsString();
+                                if (!holds(without.Memberships, std::make_pair(u, g)))
+                                  candidates.insert(u);
+                                return true;
+                              });
+  return true;
+}
+
 std::vector<std::string> TzamSecurityManager::EffectivePermissions(const std::string& userName) {
   StoreSources s;
   if (!FindStoreSources(s)) {

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,6 +237,13 @@ class TzamSecurityManager : public TComponent {
   struct StoreSources;
   bool FindStoreSources(StoreSources& s) const;
   std::vector<std::string> StoreGroupsOf(const StoreSources& s, const std::string& userName) const;
+  // HoldersOf's groups granted the permission and users granted it or members of those,
+  // less what `without` takes away: through the store's look-ups (false when the tables are
+  // not the store's views), or by scanning every grant and membership.
+  bool StoreGrantHolders(const std::string& permission, const TzamAccessChange& without,
+                         std::set<std::string>& groups, std::set<std::string>& candidates);
+  void ScanGrantHolders(const std::string& permission, const TzamAccessChange& without,
+                        std::set<std::string>& groups, std::set<std::string>& candidates);
   void EnsureIndex();
   std::vector<int64_t> SourceStamps() const;
   // A grant or membership table of a driver other than SQLite was written by another

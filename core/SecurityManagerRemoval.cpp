@@ -275,16 +275,14 @@ bool TzamSecurityManager::RemovePermission(const std::string& name, const std::s
   return true;
 }
 
-std::vector<std::string> TzamSecurityManager::HoldersOf(const std::string& permission,
-                                                        const TzamAccessChange& without) {
-  SyncWatches();
-  TzamUserBindary& ub = *FUserBindary;
-  TzamUserAccessBindary& ug = *ub.UserPermissions();
+// Without the table store: every grant and membership scanned.
+void TzamSecurityManager::ScanGrantHolders(const std::string& permission,
+                                           const TzamAccessChange& without,
+                                           std::set<std::string>& groups,
+                                           std::set<std::string>& candidates) {
+  TzamUserAccessBindary& ug = *FUserBindary->UserPermissions();
   TzamGroupAccessBindary& gg = *FGroupBindary->GroupPermissions();
   TzamGroupMembershipBindary& mb = *FGroupBindary->GroupMembershipBindary();
-
-  std::set<std::string> candidates;
-  std::set<std::string> groups;
   {
     TDataSet& ds = gg.RequireDataSet();
     ScanCurrent(ds, [&] {
@@ -311,6 +309,16 @@ std::vector<std::string> TzamSecurityManager::HoldersOf(const std::string& permi
       if (groups.count(g) && !Holds(without.Memberships, u, g)) candidates.insert(u);
     });
   }
+}
+
+std::vector<std::string> TzamSecurityManager::HoldersOf(const std::string& permission,
+                                                        const TzamAccessChange& without) {
+  SyncWatches();
+  TzamUserBindary& ub = *FUserBindary;
+  std::set<std::string> candidates;
+  std::set<std::string> groups;
+  if (!StoreGrantHolders(permission, without, groups, candidates))
+    ScanGrantHolders(permission, without, groups, candidates);
   std::vector<std::string> holders;
   if (candidates.empty()) return holders;
   // The user editor asks while its record is in an edit: the others are read through a cursor

@@ -160,6 +160,17 @@ int main(int argc, char** argv) {
       store->SetThrottlesShared(true);
       // What the other instances commit reaches the open forms at once (PostgreSQL only).
       store->Tables().ListenToOtherServers();
+      // The sign-in throttle's statements and the audit trail's pages run on two connections
+      // of their own beside the store's, so that they do not queue behind the sessions'
+      // checks and writes on it; the instance holds these three and no more, whatever the
+      // number of sessions.
+      if (IsPostgresUri(o.DatabasePath))
+        store->Tables().SetSideConnections(
+            [&o] {
+              return std::unique_ptr<TDbConnection>(
+                  CreateDbConnection(nullptr, o.DatabasePath, DemoDatabasePassword()));
+            },
+            2);
       SetDemoStore(store.get());
       TIWAppForm::SetAsMainForm<TDemoSignInForm>();
     }

@@ -6,6 +6,7 @@
 //   node bench/multi/load.mjs --url http://127.0.0.1:PORT --password-file FILE
 //        [--sessions 200] [--seconds 60] [--clients 8] [--user-prefix load]
 //        [--admin-prefix badmin]
+//   node bench/multi/load.mjs --url ... --password-file FILE --failed 1000 [--concurrency 16]
 //
 // Session i signs in as <admin-prefix>i (password: the file's first line) and grants to
 // <user-prefix>i; bench/multi/run.sh creates those users. (Sessions of one user signing in at
@@ -15,6 +16,9 @@
 // second, latency percentiles in ms, requests per instance (nginx's X-Zam-Instance), and the
 // client's CPU use in cores (near the thread count: the client, not the server, set the pace),
 // and how many sessions signed in at the start were shown the sign-in form at the end.
+// With --failed N: N fresh sessions instead, each failing one sign-in (half a wrong password
+// for an existing user u<i>, half an unknown name), CONCURRENCY at a time; prints how many
+// were refused as they should be and the errors.
 import { readFileSync } from "node:fs";
 import { isMainThread, parentPort, Worker, workerData } from "node:worker_threads";
 
@@ -231,7 +235,40 @@ async function runSessions(first, count, start) {
   };
 }
 
-if (!isMainThread) {
+// Fresh sessions failing a sign-in each; every name is another, so the throttle (one
+// failure per name and second) refuses none of them for being too quick.
+async function failedSignIns(count, concurrency) {
+  let refused = 0;
+  let next = 0;
+  const started = performance.now();
+  await Promise.all(
+    Array.from({ length: concurrency }, async () => {
+      while (next < count) {
+        const i = next++;
+        const s = new Session();
+        if (!(await s.load())) continue;
+        const name = i % 2 ? `nobody${i}` : `u${i + 1}`;
+        const r = await s.request("/zam/event", {
+          _form: s.form, _csrf: s.csrf, _ctl: "BTSIGNIN", _kind: "click", _arg: "",
+          EDUSER: name, EDPASSWORD: `${password}-wrong`,
+        });
+        // Refused: the page shown afterwards is still the sign-in form.
+        if (r && (await s.load()) && s.page.includes('id="BTSIGNIN"')) refused++;
+      }
+    }),
+  );
+  return {
+    failed: count,
+    refused,
+    errors,
+    errorKinds,
+    seconds: Number(((performance.now() - started) / 1000).toFixed(1)),
+  };
+}
+
+if (args.failed) {
+  console.log(JSON.stringify(await failedSignIns(Number(args.failed), Number(args.concurrency || 16))));
+} else if (!isMainThread) {
   const { first, count } = workerData;
   const go = new Promise((resolve) => parentPort.once("message", resolve));
   const result = await runSessions(first, count, async () => {

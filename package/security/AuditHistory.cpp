@@ -325,8 +325,9 @@ THistoryPageOfEntries ReadHistory(TzamSecurityManager& manager, THistorySubject 
     }
     if (ascending) std::reverse(page.Entries.begin(), page.Entries.end());
   };
+  // The trail is only added to and no view shows it: nothing to take in after reading it.
   if (store)
-    store->WithConnection(run);
+    store->WithConnectionOnly(run);
   else
     run(*connection);
   return page;

@@ -83,6 +83,12 @@ class TTableDriver {
     TDbRow Row;
   };
   virtual bool ReadChanges(std::vector<TRowChange>& changes) { return false; }
+
+  // Called before Describe by a holder that will never ask what changed (a table only ever
+  // added to, whose rows it does not keep): the driver may then leave the table's change
+  // tracking out, so that writers elsewhere do not queue for it. ChangedSinceRead answers
+  // true from then on.
+  virtual void SetUntracked() {}
 };
 
 // A driver over rows held once for many datasets (a table store): the dataset shows the

@@ -138,13 +138,69 @@ void TTableStore::Touched(Table& t) {
 void TTableStore::WithConnection(const std::function<void(TDbConnection&)>& body) {
   const auto io = LockIo();
   body(*FConnection);
-  for (auto& [name, t] : FTables)
-    if (t->Driver->ChangedSinceRead()) ReloadLocked(*t);
+  // Row by row where the driver lists the changes: another server's writes (which a report
+  // run here sees too) must not cost a whole table read again on every report.
+  CatchUpAllLocked();
 }
 
 void TTableStore::WithConnectionOnly(const std::function<void(TDbConnection&)>& body) {
-  const auto io = LockIo();
-  body(*FConnection);
+  std::unique_ptr<TDbConnection> side = InOwnTransaction() ? nullptr : TakeSide();
+  if (!side) {
+    const auto io = LockIo();
+    body(*FConnection);
+    return;
+  }
+  try {
+    body(*side);
+  } catch (...) {
+    GiveBackSide(std::move(side));
+    throw;
+  }
+  GiveBackSide(std::move(side));
+}
+
+void TTableStore::SetSideConnections(std::function<std::unique_ptr<TDbConnection>()> make,
+                                     int most) {
+  std::lock_guard lock(FSideMutex);
+  FMakeSide = std::move(make);
+  FSideMost = FMakeSide ? std::max(0, most) : 0;
+}
+
+std::unique_ptr<TDbConnection> TTableStore::TakeSide() {
+  std::unique_lock lock(FSideMutex);
+  if (FSideMost == 0) return nullptr;
+  if (!FSideFreed.wait_for(lock, FBusyWait,
+                           [this] { return !FSideIdle.empty() || FSideMade < FSideMost; }))
+    throw EDatabaseUnavailable(kDatabaseBusy);
+  if (!FSideIdle.empty()) {
+    std::unique_ptr<TDbConnection> c = std::move(FSideIdle.back());
+    FSideIdle.pop_back();
+    return c;
+  }
+  ++FSideMade;
+  lock.unlock();
+  try {
+    std::unique_ptr<TDbConnection> c = FMakeSide();
+    if (!c->Connected()) c->Open();
+    return c;
+  } catch (...) {
+    lock.lock();
+    --FSideMade;
+    FSideFreed.notify_one();
+    throw;
+  }
+}
+
+void TTableStore::GiveBackSide(std::unique_ptr<TDbConnection> c) {
+  // A statement that failed inside a transaction of body's own leaves nothing open behind.
+  try {
+    if (c->InTransaction()) c->Rollback();
+  } catch (const std::exception&) {
+    // A broken connection: made again by its next statement.
+  }
+  std::lock_guard lock(FSideMutex);
+  FSideIdle.push_back(std::move(c));
+  FSideFreed.notify_one();
 }
 
 TTableStore::Table& TTableStore::Get(const std::string& table) {
@@ -168,8 +224,10 @@ TTableStore::Table& TTableStore::LoadLocked(const std::string& table) {
   auto t = std::make_unique<Table>();
   t->Name = table;
   t->Driver = FConnection->CreateTableDriver(table);
-  t->Columns = t->Driver->Describe();
   t->AppendOnly = FAppendOnly.count(key) > 0;
+  // Nobody here asks what changed in it.
+  if (t->AppendOnly) t->Driver->SetUntracked();
+  t->Columns = t->Driver->Describe();
   std::vector<TDbRow> rows;
   if (!t->AppendOnly) t->Driver->ReadAll(rows);
   const uint64_t n = rows.size();
@@ -358,6 +416,10 @@ bool TTableStore::Sync() {
 
 bool TTableStore::SyncLocked() {
   FLastSync.store(SteadyNanos(), std::memory_order_relaxed);
+  return CatchUpAllLocked();
+}
+
+bool TTableStore::CatchUpAllLocked() {
   bool changed = false;
   FConnection->BeginChangeChecks();
   try {

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,12 +55,21 @@ class TTableStore {
   TDbDialect Dialect() const { return FDialect; }
 
   // Runs body with the connection, alone (schema set-up, seeding, reports), then picks up
-  // whatever it changed (Sync). Raises what body raises.
+  // whatever it or others changed, as Sync does (row by row where the driver can list the
+  // rows). Raises what body raises.
   void WithConnection(const std::function<void(TDbConnection&)>& body);
   // Runs body with the connection, alone, and takes in nothing afterwards: for statements on
-  // tables no view shows (the sign-in throttle's), which must not cost a change check.
-  // Raises what body raises, and EDatabaseUnavailable after the busy wait.
+  // tables no view shows (the sign-in throttle's, an append-only audit trail's), which must
+  // not cost a change check. With side connections (below) body gets one of those instead,
+  // so such statements neither wait for nor hold up the views' reads and writes; inside
+  // Transaction, on its thread, it joins the transaction on the store's connection. Raises
+  // what body raises, and EDatabaseUnavailable after the busy wait.
   void WithConnectionOnly(const std::function<void(TDbConnection&)>& body);
+  // Up to `most` more connections, made by `make` when first needed and kept, for
+  // WithConnectionOnly; 0 (the default) runs it on the store's connection. The store then
+  // holds at most 1 + most connections, whatever the number of callers: the others wait
+  // (up to the busy wait). Call it before the store is shared.
+  void SetSideConnections(std::function<std::unique_ptr<TDbConnection>()> make, int most);
 
   // The columns of a table (read on first use; raises what the driver raises, e.g.
   // "Table 'X' does not exist") and its current rows.
@@ -152,6 +162,9 @@ class TTableStore {
   // Takes in what others changed in t, row by row where the driver lists the changes, else
   // by reading it again. REQUIRES: FIoMutex held.
   void CatchUpLocked(Table& t);
+  // CatchUpLocked for every loaded table that others changed; true when any was.
+  // REQUIRES: FIoMutex held.
+  bool CatchUpAllLocked();
   bool ApplyChangesLocked(Table& t);
   // Sync's work. REQUIRES: FIoMutex held.
   bool SyncLocked();
@@ -168,6 +181,17 @@ class TTableStore {
 
   std::unique_ptr<TDbConnection> FConnection;
   TDbDialect FDialect;
+  // Side connections for WithConnectionOnly: made up to FSideMost, idle ones kept.
+  std::function<std::unique_ptr<TDbConnection>()> FMakeSide;
+  int FSideMost = 0;
+  std::mutex FSideMutex;
+  std::condition_variable FSideFreed;
+  std::vector<std::unique_ptr<TDbConnection>> FSideIdle;  // FSideMutex
+  int FSideMade = 0;                                      // FSideMutex
+  // A side connection, idle or new; null when there are none. Raises EDatabaseUnavailable
+  // after the busy wait.
+  std::unique_ptr<TDbConnection> TakeSide();
+  void GiveBackSide(std::unique_ptr<TDbConnection> c);
   std::timed_mutex FIoMutex;              // the connection and the drivers
   mutable std::shared_mutex FStateMutex;  // the tables' current versions and indexes
   std::map<std::string, std::unique_ptr<Table>> FTables;  // key: lower-case name

@@ -143,8 +143,10 @@ std::vector<TColumnDef> TPgTableDriver::Describe() {
   FOrderBy = FByCtid ? "ctid" : keyOrder;
   FSelectList = FByCtid ? "ctid::text" : "";
   for (const TColumn& col : FCols) FSelectList += (FSelectList.empty() ? "" : ", ") + col.Read;
-  FConnection.TrackChanges(FSchema, FRelName);
-  BuildChangesQuery(oid);
+  if (!FUntracked) {
+    FConnection.TrackChanges(FSchema, FRelName);
+    BuildChangesQuery(oid);
+  }
   return FColumns;
 }
 
@@ -177,8 +179,8 @@ void TPgTableDriver::BuildChangesQuery(const std::string& oid) {
     keys += ", " + part;
     match += std::string(match.empty() ? "" : " AND ") + FCols[c].Quoted + " = " + part;
   }
-  FChangesQuery = "SELECT zam_log.version, zam_log.key IS NULL" + keys +
-                  ", zam_row.* FROM " + PgQuoteIdent(FSchema) +
+  FChangesQuery = "SELECT zam_log.version, zam_log.key IS NULL" + keys + ", zam_row.* FROM " +
+                  PgQuoteIdent(FSchema) +
                   ".zam_change_log zam_log LEFT JOIN LATERAL (SELECT true AS zam_found, " +
                   FSelectList + " FROM " + FQuotedTable + " WHERE " + match +
                   ") zam_row ON true WHERE zam_log.table_name = $1 AND zam_log.version > "
@@ -210,7 +212,7 @@ void TPgTableDriver::ReadAll(std::vector<TDbRow>& rows) {
   TPgDb& db = FConnection.Db();
   // The stamp before the rows: a commit in between shows in the rows and moves the counter
   // past the stamp, which costs one needless re-read at most and never a missed one.
-  FReadStamp = FConnection.ChangeStamp(FSchema, FRelName);
+  if (!FUntracked) FReadStamp = FConnection.ChangeStamp(FSchema, FRelName);
   FLogReadAt = std::chrono::steady_clock::now();
   TPgResult r;
   try {
@@ -227,6 +229,14 @@ template <class Body>
 auto TPgTableDriver::Write(Body&& body) {
   TPgDb& db = FConnection.Db();
   const bool nested = db.InTransaction();
+  if (FUntracked && !nested) {
+    // One statement, committed on its own: no counter to hold.
+    try {
+      return body(db);
+    } catch (const EPgError& e) {
+      db.Raise(e);
+    }
+  }
   const std::string counter = PgQuoteIdent(FSchema) + ".zam_change_counter";
   TPgParams name;
   name.Add(TVariant(FRelName));
@@ -234,6 +244,11 @@ auto TPgTableDriver::Write(Body&& body) {
   try {
     // Holding the counter's row lock, no other writer of this table commits until this
     // transaction ends: the counter moves by this write alone.
+    if (FUntracked) {
+      auto result = body(db);
+      db.Exec("RELEASE SAVEPOINT zam_write");
+      return result;
+    }
     const int64_t before = Version(
         db.Exec("SELECT version FROM " + counter + " WHERE table_name = $1 FOR UPDATE", name)
             .get());
@@ -323,6 +338,7 @@ void TPgTableDriver::Delete(const TDbRow& original) {
 }
 
 bool TPgTableDriver::ChangedSinceRead() {
+  if (FUntracked) return true;
   return !(FConnection.ChangeStamp(FSchema, FRelName) == FReadStamp);
 }
 

@@ -28,6 +28,9 @@ class TPgTableDriver : public TTableDriver {
   void Delete(const TDbRow& original) override;
   bool ChangedSinceRead() override;
   bool ReadChanges(std::vector<TRowChange>& changes) override;
+  // No change counter nor log is installed nor read: every write of the table's writers
+  // across servers would otherwise take the one counter row's lock in turn.
+  void SetUntracked() override { FUntracked = true; }
 
  private:
   struct TColumn {
@@ -46,7 +49,9 @@ class TPgTableDriver : public TTableDriver {
   void AddMatch(TPgParams& p, const TDbRow& original) const;
   // The row whose first column is result column `first`.
   TDbRow RowOf(const pg_result* result, int row, int first) const;
-  TDbRow RowOf(const pg_result* result, int row) const { return RowOf(result, row, FByCtid ? 1 : 0); }
+  TDbRow RowOf(const pg_result* result, int row) const {
+    return RowOf(result, row, FByCtid ? 1 : 0);
+  }
 
   TPgConnection& FConnection;
   std::string FTableName;
@@ -55,6 +60,7 @@ class TPgTableDriver : public TTableDriver {
   std::string FSelectList;  // ctid (tables without a key) and every column's Read
   std::string FOrderBy;
   bool FByCtid = false;
+  bool FUntracked = false;
   std::vector<size_t> FKeyColumns;  // the primary key's columns, in table order
   std::vector<TColumnDef> FColumns;
   std::vector<TColumn> FCols;
