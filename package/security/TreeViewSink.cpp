@@ -85,6 +85,10 @@ constexpr TSecItemLook kKeyLooks[4] = {kUserLeaf, kUserBranch, kGroupBranch, kPe
 }  // namespace
 
 int TSecItemMaker::LookId(TSecItemLook look) {
+  // The builders' looks are these very constants: their URLs are found by address first.
+  for (int i = 0; i < 4; ++i)
+    if (kKeyLooks[i].Branch == look.Branch && kKeyLooks[i].ImageUrl.data() == look.ImageUrl.data())
+      return i;
   for (int i = 0; i < 4; ++i)
     if (kKeyLooks[i].Branch == look.Branch && kKeyLooks[i].ImageUrl == look.ImageUrl) return i;
   return -1;
@@ -249,6 +253,7 @@ TIWTreeViewItem* FindSecItem(const TIWTreeView& tree, const TSecItemKey& key) {
 void TTreeViewSink::Clear() {
   FParents = {};
   FTopKey = -1;
+  FTopsMade = false;
   FRecording = nullptr;
   FTree.Items().Clear();
   FMaker.Reset();
@@ -297,10 +302,11 @@ int TTreeViewSink::AddKey(int parent, std::uint32_t key, const std::string& name
   }
   if (parent < 0) {
     FTopKey = -1;
-  } else if (std::uint32_t k = 0; parent != FTopKey && items.KeyAt(parent, k)) {
+  } else if (std::uint32_t k = 0; !FTopsMade && parent != FTopKey && items.KeyAt(parent, k)) {
     // Children of a row added before others (a group's members, after every group): the
     // top-level rows are made in one go rather than one split of their run each.
     items.MakeTopItems();
+    FTopsMade = true;
   }
   TIWTreeViewItem* under = FParents.At(FTree, parent);
   if (under && maker.Keyable(look)) {

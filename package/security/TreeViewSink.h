@@ -221,7 +221,8 @@ class TTreeViewSink : public TSecTreeSink {
   TIWTreeView& FTree;
   TSecItemMaker& FMaker;
   TSecParentCache FParents;
-  int FTopKey = -1;  // position of the top-level key added last, while its children follow
+  int FTopKey = -1;        // position of the top-level key added last, while its children follow
+  bool FTopsMade = false;  // every top-level row was made for children coming out of order
   // The maker's name ids (+1; 0: not looked up yet) of the names of the recording replayed.
   const TSecTreeRecording* FRecording = nullptr;
   std::vector<std::uint32_t> FRecordedIds;
