@@ -108,6 +108,46 @@ export async function settled(page) {
   await page.waitForFunction(() => (document.body.getAttribute("data-zam-pending") || "0") === "0");
 }
 
+// Runs `action` (a click that shows another form) and waits for the page it loads.
+export async function toForm(page, action) {
+  await Promise.all([page.waitForEvent("load"), action()]);
+  await page.waitForSelector("body[data-zam-ready]");
+}
+
+// The visible button captioned `name`.
+export const visibleButton = (page, name) =>
+  page.getByRole("button", { name, exact: true }).locator("visible=true");
+
+// The first row of a tree captioned exactly `name`.
+export const treeRow = (page, tree, name) =>
+  page
+    .locator(`#${tree} [role=treeitem]`)
+    .filter({ has: page.locator(".zam-cap", { hasText: new RegExp(`^${name}$`) }) })
+    .first();
+
+// Highlights the row and waits for the answer.
+export async function clickRow(page, tree, name) {
+  await treeRow(page, tree, name).locator(".zam-cap").click();
+  await settled(page);
+}
+
+// Opens the row's branch unless it is open already.
+export async function expandRow(page, tree, name) {
+  const r = treeRow(page, tree, name);
+  if ((await r.getAttribute("aria-expanded")) !== "true") {
+    await r.locator(".zam-exp").click();
+    await settled(page);
+  }
+}
+
+// On the demo's sign-in page: signs admin in and opens Security Settings.
+export async function openSecurityAsAdmin(page, password) {
+  await page.locator("#EDUSER input").fill("admin");
+  await page.locator("#EDPASSWORD input").fill(password);
+  await toForm(page, () => visibleButton(page, "Sign in").click());
+  await toForm(page, () => visibleButton(page, "Security Settings").click());
+}
+
 // The root of the repository (for files the tests write, such as screenshots).
 export const repoRoot = root;
 

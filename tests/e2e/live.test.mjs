@@ -7,7 +7,17 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, settled, startDemo } from "./harness.mjs";
+import {
+  clickRow,
+  expandRow,
+  launchBrowser,
+  openSecurityAsAdmin,
+  settled,
+  startDemo,
+  toForm,
+  treeRow,
+  visibleButton,
+} from "./harness.mjs";
 
 const PASSWORD = "Root-Key-Pa55word";
 const NEW_USER = "live-newcomer";
@@ -19,28 +29,10 @@ describe("live security forms in chromium", () => {
   let one; // makes the changes
   let other; // watches them arrive
 
-  async function toForm(page, action) {
-    await Promise.all([page.waitForEvent("load"), action()]);
-    await page.waitForSelector("body[data-zam-ready]");
-  }
-  const button = (page, name) =>
-    page.getByRole("button", { name, exact: true }).locator("visible=true");
-  const row = (page, tree, name) =>
-    page
-      .locator(`#${tree} [role=treeitem]`)
-      .filter({ has: page.locator(".zam-cap", { hasText: new RegExp(`^${name}$`) }) })
-      .first();
-  async function clickItem(page, tree, name) {
-    await row(page, tree, name).locator(".zam-cap").click();
-    await settled(page);
-  }
-  async function expand(page, tree, name) {
-    const r = row(page, tree, name);
-    if ((await r.getAttribute("aria-expanded")) !== "true") {
-      await r.locator(".zam-exp").click();
-      await settled(page);
-    }
-  }
+  const button = visibleButton;
+  const row = treeRow;
+  const clickItem = clickRow;
+  const expand = expandRow;
   // Waits, without any click on the page, until the tree shows `name` (under `parent`).
   async function arrives(page, tree, name, parent) {
     await page.waitForFunction(
@@ -68,10 +60,7 @@ describe("live security forms in chromium", () => {
     page.on("pageerror", (e) => assert.fail(`page error: ${e.message}`));
     await page.goto(demo.url);
     await page.waitForSelector("body[data-zam-ready]");
-    await page.locator("#EDUSER input").fill("admin");
-    await page.locator("#EDPASSWORD input").fill(PASSWORD);
-    await toForm(page, () => button(page, "Sign in").click());
-    await toForm(page, () => button(page, "Security Settings").click());
+    await openSecurityAsAdmin(page, PASSWORD);
     return page;
   }
 

@@ -8,7 +8,16 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, settled, startDemo } from "./harness.mjs";
+import {
+  clickRow,
+  expandRow,
+  launchBrowser,
+  openSecurityAsAdmin,
+  settled,
+  startDemo,
+  treeRow,
+  visibleButton,
+} from "./harness.mjs";
 
 const PASSWORD = "Outside-Pa55word-K4";
 
@@ -19,20 +28,9 @@ describe("writes from outside the demo reach an open form, in chromium", () => {
   let browser;
   let page;
 
-  async function toForm(p, action) {
-    await Promise.all([p.waitForEvent("load"), action()]);
-    await p.waitForSelector("body[data-zam-ready]");
-  }
-  const button = (p, name) => p.getByRole("button", { name, exact: true }).locator("visible=true");
-  const row = (p, tree, name) =>
-    p
-      .locator(`#${tree} [role=treeitem]`)
-      .filter({ has: p.locator(".zam-cap", { hasText: new RegExp(`^${name}$`) }) })
-      .first();
-  async function clickItem(p, tree, name) {
-    await row(p, tree, name).locator(".zam-cap").click();
-    await settled(p);
-  }
+  const button = visibleButton;
+  const row = treeRow;
+  const clickItem = clickRow;
   const underAdmin = (p) =>
     p.evaluate(() =>
       [...document.querySelectorAll("#TVUSERS [role=treeitem]")]
@@ -47,10 +45,7 @@ describe("writes from outside the demo reach an open form, in chromium", () => {
     p.on("pageerror", (e) => assert.fail(`page error: ${e.message}`));
     await p.goto(url);
     await p.waitForSelector("body[data-zam-ready]");
-    await p.locator("#EDUSER input").fill("admin");
-    await p.locator("#EDPASSWORD input").fill(PASSWORD);
-    await toForm(p, () => button(p, "Sign in").click());
-    await toForm(p, () => button(p, "Security Settings").click());
+    await openSecurityAsAdmin(p, PASSWORD);
     return p;
   }
 
@@ -62,11 +57,7 @@ describe("writes from outside the demo reach an open form, in chromium", () => {
     browser = await launchBrowser();
     page = await securityForm(demo.url);
     await clickItem(page, "TVUSERS", "admin");
-    const r = row(page, "TVUSERS", "admin");
-    if ((await r.getAttribute("aria-expanded")) !== "true") {
-      await r.locator(".zam-exp").click();
-      await settled(page);
-    }
+    await expandRow(page, "TVUSERS", "admin");
   });
 
   after(async () => {
