@@ -19,52 +19,14 @@ import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { startDemo } from "../../tests/e2e/harness.mjs";
+import { DemoSession } from "../http/session.mjs";
 
 const FORMS = Number(process.argv[2] || 200);
 const CHANGES = Number(process.argv[3] || 30);
 const PASSWORD = "Bench-Fanout-Pa55word";
 const TICKS = 100; // /proc's clock ticks a second on Linux
 
-class Session {
-  constructor(base) {
-    Object.assign(this, { base, cookies: {}, form: "", csrf: "", page: "" });
-  }
-  cookie() {
-    return Object.entries(this.cookies).map(([k, v]) => `${k}=${v}`).join("; ");
-  }
-  async request(p, body) {
-    const res = await fetch(this.base + p, {
-      method: body ? "POST" : "GET",
-      headers: {
-        cookie: this.cookie(),
-        "accept-encoding": "gzip",
-        ...(body ? { "content-type": "application/x-www-form-urlencoded", "hx-request": "true" } : {}),
-      },
-      body: body ? new URLSearchParams(body).toString() : undefined,
-      redirect: "manual",
-    });
-    for (const c of res.headers.getSetCookie()) {
-      const [pair] = c.split(";");
-      const eq = pair.indexOf("=");
-      this.cookies[pair.slice(0, eq).trim()] = pair.slice(eq + 1).trim();
-    }
-    const text = await res.text();
-    if (res.status !== 200) throw new Error(`${p}: HTTP ${res.status}: ${text.slice(0, 200)}`);
-    return { res, text };
-  }
-  async load() {
-    const { text } = await this.request("/");
-    this.page = text;
-    this.form = /name="_form" value="([^"]*)"/.exec(text)?.[1] || "";
-    this.csrf = /name="_csrf" value="([^"]*)"/.exec(text)?.[1] || "";
-  }
-  async event(ctl, kind, arg = "", values = {}) {
-    const r = await this.request("/zam/event", {
-      _form: this.form, _csrf: this.csrf, _ctl: ctl, _kind: kind, _arg: arg, ...values,
-    });
-    if (r.res.headers.get("hx-refresh")) await this.load();
-    return r;
-  }
+class Session extends DemoSession {
   // Opens the push stream; every "push" it says is fetched as the page does, one at a time.
   listen(onFetched) {
     let fetching = false;
