@@ -107,18 +107,20 @@ struct TOwnerTreesRecording {
 };
 
 // BuildOwnerTrees from what an earlier build gave for the same versions of both tables (made
-// now when there is none), for datasets over shared rows; false (nothing done) otherwise.
-// Leaves both datasets where the build leaves them.
-bool ReplayOwnerTrees(const char* kind, TDataSet& owners, const std::string& ownerNameField,
-                      TDataSet& grants, const std::string& grantOwnerField,
-                      const std::string& grantPermissionField, TSecTreeSink& tree,
-                      TSecTreeSink& memberTree, TSecItemLook ownerLook, TSecItemLook memberLook) {
+// now when there is none), for datasets over shared rows; returns what it replayed, or null
+// (nothing done). Leaves both datasets where the build leaves them.
+std::shared_ptr<const void> ReplayOwnerTrees(const char* kind, TDataSet& owners,
+                                             const std::string& ownerNameField, TDataSet& grants,
+                                             const std::string& grantOwnerField,
+                                             const std::string& grantPermissionField,
+                                             TSecTreeSink& tree, TSecTreeSink& memberTree,
+                                             TSecItemLook ownerLook, TSecItemLook memberLook) {
   owners.First();  // takes the current version, as the build does
-  if (owners.Eof() || !owners.FindField(ownerNameField)) return false;
+  if (owners.Eof() || !owners.FindField(ownerNameField)) return nullptr;
   grants.First();
   const std::shared_ptr<const TRowSet> ownerRows = owners.SharedRows();
   const std::shared_ptr<const TRowSet> grantRows = grants.SharedRows();
-  if (!ownerRows || !grantRows) return false;
+  if (!ownerRows || !grantRows) return nullptr;
   std::string name(kind);
   for (const std::string* field : {&ownerNameField, &grantOwnerField, &grantPermissionField})
     name.append(1, '\n').append(*field);
@@ -132,7 +134,7 @@ bool ReplayOwnerTrees(const char* kind, TDataSet& owners, const std::string& own
                              return nullptr;
                            return recorded;
                          }));
-  if (!made) return false;
+  if (!made) return nullptr;
   made->Tree.ReplayInto(tree);
   made->Members.ReplayInto(memberTree);
   for (TDataSet* set : {&owners, &grants})
@@ -140,31 +142,34 @@ bool ReplayOwnerTrees(const char* kind, TDataSet& owners, const std::string& own
       set->Last();
       set->Next();
     }
-  return true;
+  return made;
 }
 
 }  // namespace
 
-void RefreshUserTrees(const TSecTreeSource& src, TSecTreeSink& users, TSecTreeSink& userMembers) {
-  if (ReplayOwnerTrees("users", *src.Users, src.UserNameField, *src.UserGrants,
-                       src.UserGrantUserField, src.UserGrantPermissionField, users, userMembers,
-                       kUserBranch, kUserLeaf))
-    return;
+std::shared_ptr<const void> RefreshUserTrees(const TSecTreeSource& src, TSecTreeSink& users,
+                                             TSecTreeSink& userMembers) {
+  if (auto replayed = ReplayOwnerTrees("users", *src.Users, src.UserNameField, *src.UserGrants,
+                                       src.UserGrantUserField, src.UserGrantPermissionField, users,
+                                       userMembers, kUserBranch, kUserLeaf))
+    return replayed;
   if (!BuildOwnerTrees(*src.Users, src.UserNameField, *src.UserGrants, src.UserGrantUserField,
                        src.UserGrantPermissionField, users, userMembers, kUserBranch, kUserLeaf))
     detail::ScanUserTrees(src, users, userMembers);
+  return nullptr;
 }
 
-void RefreshGroupTrees(const TSecTreeSource& src, TSecTreeSink& groups,
-                       TSecTreeSink& groupMembers) {
-  if (ReplayOwnerTrees("groups", *src.Groups, src.GroupNameField, *src.GroupGrants,
-                       src.GroupGrantGroupField, src.GroupGrantPermissionField, groups,
-                       groupMembers, kGroupBranch, kGroupBranch))
-    return;
+std::shared_ptr<const void> RefreshGroupTrees(const TSecTreeSource& src, TSecTreeSink& groups,
+                                              TSecTreeSink& groupMembers) {
+  if (auto replayed = ReplayOwnerTrees("groups", *src.Groups, src.GroupNameField, *src.GroupGrants,
+                                       src.GroupGrantGroupField, src.GroupGrantPermissionField,
+                                       groups, groupMembers, kGroupBranch, kGroupBranch))
+    return replayed;
   if (!BuildOwnerTrees(*src.Groups, src.GroupNameField, *src.GroupGrants, src.GroupGrantGroupField,
                        src.GroupGrantPermissionField, groups, groupMembers, kGroupBranch,
                        kGroupBranch))
     detail::ScanGroupTrees(src, groups, groupMembers);
+  return nullptr;
 }
 
 void RefreshPermissionTrees(const TSecTreeSource& src, TSecTreeSink& permissions,
@@ -282,12 +287,12 @@ void RefreshMembershipTree(const TSecTreeSource& src, TSecTreeSink& groupMembers
   int lastFound = 0;
   const std::shared_ptr<const TRowSet> rows = members->SharedRows();
   std::shared_ptr<const TMembersRecording> recorded;
-  if (rows && src.MemberUsersRows && src.MemberGroupsRows) {
-    // The member trees were built from these versions of the users and groups: what is
-    // added to them follows from those and the memberships alone.
+  if (rows && src.MemberUsersTrees && src.MemberGroupsTrees) {
+    // The member trees were replayed from these: what is added to them follows from those
+    // and the memberships alone.
     const std::string name = "members\n" + src.MemberUserField + '\n' + src.MemberGroupField;
     recorded = std::static_pointer_cast<const TMembersRecording>(rows->Derived(
-        name, {src.MemberUsersRows, src.MemberGroupsRows},
+        name, {src.MemberUsersTrees, src.MemberGroupsTrees},
         {userField->Index(), groupField->Index()}, [&]() -> std::shared_ptr<const void> {
           auto made = std::make_shared<TMembersRecording>();
           made->GroupCount = groupCount;

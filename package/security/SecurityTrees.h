@@ -115,15 +115,19 @@ struct TSecTreeSource {
   // gives the same answers from one pass over Members, which it may do because a look-up
   // is a Locate on (MemberUserField;MemberGroupField) of Members.
   std::function<bool(const std::string& user, const std::string& group)> LocateMember;
-  // The versions of the users and groups the member trees were last built from, when they
-  // were built from shared rows: the membership added to them is then kept for these
-  // versions and the memberships', and replayed.
-  std::shared_ptr<const TRowSet> MemberUsersRows, MemberGroupsRows;
+  // What the member trees were last built from in full when they were replayed (what
+  // RefreshUserTrees and RefreshGroupTrees gave): the membership added to them is then kept
+  // for these and the memberships' version, and replayed.
+  std::shared_ptr<const void> MemberUsersTrees, MemberGroupsTrees;
 };
 
 // The builders. Each one's contract is that of its scan in detail/ScanRefresh.h.
-void RefreshUserTrees(const TSecTreeSource& src, TSecTreeSink& users, TSecTreeSink& userMembers);
-void RefreshGroupTrees(const TSecTreeSource& src, TSecTreeSink& groups, TSecTreeSink& groupMembers);
+// The user and group trees return what they replayed (the same for every build from the
+// same rows), or null when they were built afresh.
+std::shared_ptr<const void> RefreshUserTrees(const TSecTreeSource& src, TSecTreeSink& users,
+                                             TSecTreeSink& userMembers);
+std::shared_ptr<const void> RefreshGroupTrees(const TSecTreeSource& src, TSecTreeSink& groups,
+                                              TSecTreeSink& groupMembers);
 void RefreshPermissionTrees(const TSecTreeSource& src, TSecTreeSink& permissions,
                             TSecTreeSink& permGroups);
 void RefreshMembershipTree(const TSecTreeSource& src, TSecTreeSink& groupMembers,

@@ -677,12 +677,13 @@ void TIWSecDlgForm::RefreshUsers() {
   TKeptHighlight members(*tvUserMembers, tvUserMembersIndex,
                          Highlighted(*tvUserMembers, tvUserMembersIndex));
   FStatusDirty = true;
-  FUserTreeRows.reset();
+  FUserTrees.reset();
+  std::shared_ptr<const void> built;
   KeepingHighlights(users, members, [&] {
     RebuildTrees(*tvUsers, *tvUserMembers,
-                 [&](TSecTreeSink& u, TSecTreeSink& m) { RefreshUserTrees(src, u, m); });
+                 [&](TSecTreeSink& u, TSecTreeSink& m) { built = RefreshUserTrees(src, u, m); });
   });
-  FUserTreeRows = src.Users->SharedRows();
+  FUserTrees = built;
 }
 
 void TIWSecDlgForm::RefreshGroups() {
@@ -691,12 +692,13 @@ void TIWSecDlgForm::RefreshGroups() {
   TKeptHighlight members(*tvGroupMembers, tvGroupMembersIndex,
                          Highlighted(*tvGroupMembers, tvGroupMembersIndex));
   FMemberHighlight.reset();
-  FGroupTreeRows.reset();
+  FGroupTrees.reset();
+  std::shared_ptr<const void> built;
   KeepingHighlights(groups, members, [&] {
     RebuildTrees(*tvGroups, *tvGroupMembers,
-                 [&](TSecTreeSink& g, TSecTreeSink& m) { RefreshGroupTrees(src, g, m); });
+                 [&](TSecTreeSink& g, TSecTreeSink& m) { built = RefreshGroupTrees(src, g, m); });
   });
-  FGroupTreeRows = src.Groups->SharedRows();
+  FGroupTrees = built;
   // The rebuild makes the groups only; their members come with RefreshMembership.
   if (members.Lost()) FMemberHighlight = members.Key();
 }
@@ -721,8 +723,8 @@ void TIWSecDlgForm::RefreshMembership() {
   FMemberHighlight.reset();
   TTreeViewSink groups(*tvGroupMembers), users(*tvUserMembers);
   TSecTreeSource src = MembershipSource();
-  src.MemberUsersRows = FUserTreeRows.lock();
-  src.MemberGroupsRows = FGroupTreeRows.lock();
+  src.MemberUsersTrees = FUserTrees.lock();
+  src.MemberGroupsTrees = FGroupTrees.lock();
   RefreshMembershipTree(src, groups, users);
   // Only adds members: a highlight on a group stays where it is.
   if (member && tvGroupMembersIndex < 0) {

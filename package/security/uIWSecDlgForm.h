@@ -290,6 +290,7 @@ class TIWSecDlgForm : public TIWAppForm {
   // A member highlighted in tvGroupMembers before RefreshGroups dropped the members, for
   // RefreshMembership to put back once it has made them again.
   std::optional<TSecItemKey> FMemberHighlight;
-  // The versions of the users and groups the member trees were last built from in full.
-  std::weak_ptr<const TRowSet> FUserTreeRows, FGroupTreeRows;
+  // What the member trees were last replayed from in full (RefreshUserTrees and
+  // RefreshGroupTrees).
+  std::weak_ptr<const void> FUserTrees, FGroupTrees;
 };

@@ -214,9 +214,10 @@ std::shared_ptr<const TRowSet> TRowSet::Erased(int index) const {
   return WithGroups(p.Group, {std::move(group)});
 }
 
-std::shared_ptr<const void> TRowSet::Derived(
-    std::string_view name, const std::vector<std::shared_ptr<const TRowSet>>& with,
-    const std::vector<int>& columns, const TDerivedMake& make) const {
+std::shared_ptr<const void> TRowSet::Derived(std::string_view name,
+                                             const std::vector<std::shared_ptr<const void>>& with,
+                                             const std::vector<int>& columns,
+                                             const TDerivedMake& make) const {
   std::lock_guard<std::mutex> lock(FDerived.Lock);
   auto same = [&](const TDerivedSlot::TEntry& e) {
     if (e.Name != name || e.With.size() != with.size()) return false;

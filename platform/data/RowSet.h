@@ -50,15 +50,15 @@ class TRowSet {
   std::shared_ptr<const TRowSet> Replaced(int index, TDbRow row) const;
   std::shared_ptr<const TRowSet> Erased(int index) const;
 
-  // Something worked out from this version and the given versions of other tables (an
-  // index, a tree), made once and shared by every reader: what make() gave for the same
-  // name and the same other versions, else what it gives now (nothing is kept when it gives
-  // null). It goes with this version, and on to a version that replaced a row without
+  // Something worked out from this version and the given other things (versions of other
+  // tables, what was worked out from them), made once and shared by every reader: what
+  // make() gave for the same name and the very same others, else what it gives now (nothing is kept
+  // when it gives null). It goes with this version, and on to a version that replaced a row without
   // changing any of `columns` (what it was worked out from); inserts and removals start
   // without. One make() runs at a time per version. Readers must not change what they get.
   using TDerivedMake = std::function<std::shared_ptr<const void>()>;
   std::shared_ptr<const void> Derived(std::string_view name,
-                                      const std::vector<std::shared_ptr<const TRowSet>>& with,
+                                      const std::vector<std::shared_ptr<const void>>& with,
                                       const std::vector<int>& columns,
                                       const TDerivedMake& make) const;
 
@@ -90,7 +90,7 @@ class TRowSet {
   struct TDerivedSlot {
     struct TEntry {
       std::string Name;
-      std::vector<std::weak_ptr<const TRowSet>> With;
+      std::vector<std::weak_ptr<const void>> With;
       std::vector<int> Columns;
       std::shared_ptr<const void> Value;
     };
