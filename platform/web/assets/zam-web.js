@@ -134,6 +134,13 @@
   }
 
   var pending = 0;
+  var idleWaiters = [];  // resolved once no request is under way
+  function whenIdle() {
+    if (pending === 0) return Promise.resolve();
+    return new Promise(function (resolve) {
+      idleWaiters.push(resolve);
+    });
+  }
   function post(ctl, kind, arg, async) {
     var f = form();
     if (!f) return Promise.resolve();
@@ -156,6 +163,11 @@
       pending--;
       document.body.setAttribute("data-zam-pending", String(pending));
       if (lock) showLock(false);
+      if (pending === 0) {
+        var waiters = idleWaiters;
+        idleWaiters = [];
+        for (var w = 0; w < waiters.length; w++) waiters[w]();
+      }
     };
     return htmx
       .ajax("POST", f.getAttribute("action"), { source: f, values: values, swap: "none" })
@@ -334,6 +346,12 @@
       });
     // A disabled tree sends no events; the server gives it all its rows.
     if (tree.classList.contains("zam-disabled")) return Promise.resolve();
+    // An answer under way may bring the rows (a highlight brings those around it): asking
+    // for rows the server has sent makes it send the whole list again.
+    if (pending > 0)
+      return whenIdle().then(function () {
+        return loadRows(tree, from, to);
+      });
     var need = lacking(tree, from, to);
     if (!need) return Promise.resolve();
     var p = post(tree.id, "more", need.from + "-" + need.to, true).then(function () {
