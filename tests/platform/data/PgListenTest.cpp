@@ -67,24 +67,39 @@ class PgListen : public ::testing::Test {
   std::unique_ptr<TTableStore> Here, There;
 };
 
+// Subscribed for its life; Wait() returns once the store has told it of a change (false
+// after a generous bound, there only so that a broken listener fails instead of hanging).
+class TTold {
+ public:
+  explicit TTold(TTableStore& store) : FStore(store) {
+    FId = store.Subscribe([this] {
+      std::lock_guard lock(FMutex);
+      FChanged = true;
+      FTold.notify_all();
+    });
+  }
+  ~TTold() { FStore.Unsubscribe(FId); }
+  bool Wait() {
+    std::unique_lock lock(FMutex);
+    return FTold.wait_for(lock, 30s, [&] { return FChanged; });
+  }
+
+ private:
+  TTableStore& FStore;
+  uint64_t FId = 0;
+  std::mutex FMutex;
+  std::condition_variable FTold;
+  bool FChanged = false;
+};
+
 TEST_F(PgListen, AnotherServersCommittedWriteReachesTheSubscribersWithoutASyncHere) {
   ASSERT_EQ(Keys(*Here), "a");
   ASSERT_EQ(Keys(*There), "a");
-  std::mutex m;
-  std::condition_variable told;
-  bool changed = false;
-  const uint64_t id = Here->Subscribe([&] {
-    std::lock_guard lock(m);
-    changed = true;
-    told.notify_all();
-  });
-  There->Insert("t", {TVariant("b"), TVariant(2)}, {true, true});
   {
-    std::unique_lock lock(m);
-    // Generous: only there so that a broken listener fails the test instead of hanging it.
-    ASSERT_TRUE(told.wait_for(lock, 30s, [&] { return changed; }));
+    TTold told(*Here);
+    There->Insert("t", {TVariant("b"), TVariant(2)}, {true, true});
+    ASSERT_TRUE(told.Wait());
   }
-  Here->Unsubscribe(id);
   EXPECT_EQ(Keys(*Here), "ab");
 }
 
@@ -122,21 +137,12 @@ TEST_F(PgListen, AWriteNobodyAnnouncedReachesTheSubscribersThroughTheStoresWatch
   // Neither listens nor announces: only the watch can tell it of the write below.
   std::unique_ptr<TTableStore> quiet = Store(false);
   ASSERT_EQ(Keys(*quiet), "a");
-  std::mutex m;
-  std::condition_variable told;
-  bool changed = false;
-  const uint64_t id = quiet->Subscribe([&] {
-    std::lock_guard lock(m);
-    changed = true;
-    told.notify_all();
-  });
-  // As from psql: a plain statement on another connection, no NOTIFY.
-  Admin->ExecSQL("INSERT INTO " + Schema + ".t VALUES ('d', 4)");
   {
-    std::unique_lock lock(m);
-    ASSERT_TRUE(told.wait_for(lock, 30s, [&] { return changed; }));
+    TTold told(*quiet);
+    // As from psql: a plain statement on another connection, no NOTIFY.
+    Admin->ExecSQL("INSERT INTO " + Schema + ".t VALUES ('d', 4)");
+    ASSERT_TRUE(told.Wait());
   }
-  quiet->Unsubscribe(id);
   EXPECT_EQ(Keys(*quiet), "ad");
 }
 
@@ -147,22 +153,13 @@ TEST_F(PgListen, AfterItsConnectionWasCutTheWatchStillBringsAWriteNobodyAnnounce
   quiet->WithConnectionOnly([&](TDbConnection& c) {
     backend = c.Query("SELECT pg_backend_pid()").at(0).at(0).AsInteger();
   });
-  std::mutex m;
-  std::condition_variable told;
-  bool changed = false;
-  const uint64_t id = quiet->Subscribe([&] {
-    std::lock_guard lock(m);
-    changed = true;
-    told.notify_all();
-  });
-  // The server ends the store's connection (a restart, an administrator), then a write comes.
-  Admin->ExecSQL("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
-  Admin->ExecSQL("INSERT INTO " + Schema + ".t VALUES ('e', 5)");
   {
-    std::unique_lock lock(m);
-    ASSERT_TRUE(told.wait_for(lock, 30s, [&] { return changed; }));
+    TTold told(*quiet);
+    // The server ends the store's connection (a restart, an administrator), then a write comes.
+    Admin->ExecSQL("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+    Admin->ExecSQL("INSERT INTO " + Schema + ".t VALUES ('e', 5)");
+    ASSERT_TRUE(told.Wait());
   }
-  quiet->Unsubscribe(id);
   EXPECT_EQ(Keys(*quiet), "ae");
 }
 
