@@ -140,6 +140,19 @@ export async function expandRow(page, tree, name) {
   }
 }
 
+// A page of `context` on the demo at `url` with admin signed in and Security Settings open;
+// an error in the page fails the test.
+export async function adminSecurityPage(context, url, password) {
+  const page = await context.newPage();
+  page.on("pageerror", (e) => {
+    throw new Error(`page error: ${e.message}`);
+  });
+  await page.goto(url);
+  await page.waitForSelector("body[data-zam-ready]");
+  await openSecurityAsAdmin(page, password);
+  return page;
+}
+
 // On the demo's sign-in page: signs admin in and opens Security Settings.
 export async function openSecurityAsAdmin(page, password) {
   await page.locator("#EDUSER input").fill("admin");

@@ -8,10 +8,10 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import {
+  adminSecurityPage,
   clickRow,
   expandRow,
   launchBrowser,
-  openSecurityAsAdmin,
   settled,
   startDemo,
   toForm,
@@ -55,14 +55,8 @@ describe("live security forms in chromium", () => {
       .evaluateAll((cs) => cs.map((c) => c.textContent));
 
   // A short window, so that the page has somewhere to be scrolled to.
-  async function administrator(height = 720) {
-    const page = await (await browser.newContext({ viewport: { width: 1280, height } })).newPage();
-    page.on("pageerror", (e) => assert.fail(`page error: ${e.message}`));
-    await page.goto(demo.url);
-    await page.waitForSelector("body[data-zam-ready]");
-    await openSecurityAsAdmin(page, PASSWORD);
-    return page;
-  }
+  const administrator = async (height = 720) =>
+    adminSecurityPage(await browser.newContext({ viewport: { width: 1280, height } }), demo.url, PASSWORD);
 
   before(async () => {
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-live-"));

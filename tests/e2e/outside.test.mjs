@@ -9,10 +9,10 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import {
+  adminSecurityPage,
   clickRow,
   expandRow,
   launchBrowser,
-  openSecurityAsAdmin,
   settled,
   startDemo,
   treeRow,
@@ -40,14 +40,7 @@ describe("writes from outside the demo reach an open form, in chromium", () => {
         })
         .map((r) => r.querySelector(".zam-cap").textContent),
     );
-  async function securityForm(url) {
-    const p = await (await browser.newContext()).newPage();
-    p.on("pageerror", (e) => assert.fail(`page error: ${e.message}`));
-    await p.goto(url);
-    await p.waitForSelector("body[data-zam-ready]");
-    await openSecurityAsAdmin(p, PASSWORD);
-    return p;
-  }
+  const securityForm = async (url) => adminSecurityPage(await browser.newContext(), url, PASSWORD);
 
   before(async () => {
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-outside-"));

@@ -11,10 +11,10 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import {
+  adminSecurityPage,
   clickRow,
   expandRow,
   launchBrowser,
-  openSecurityAsAdmin,
   settled,
   startDemo,
   treeRow,
@@ -120,12 +120,7 @@ describe("a live form whose push stream drops, in chromium", () => {
       };
       window.EventSource.prototype = Native.prototype;
     });
-    const page = await context.newPage();
-    page.on("pageerror", (e) => assert.fail(`page error: ${e.message}`));
-    await page.goto(url);
-    await page.waitForSelector("body[data-zam-ready]");
-    await openSecurityAsAdmin(page, PASSWORD);
-    return page;
+    return adminSecurityPage(context, url, PASSWORD);
   }
 
   before(async () => {
