@@ -58,7 +58,8 @@ class TSecItemMaker final : public TIWTreeViewItemMaker {
   // False when the look is none a key can name.
   bool Keyable(TSecItemLook look) const { return LookId(look) >= 0; }
   std::uint32_t Key(const std::string& name, TSecItemLook look);
-  // The key of a name already in the pool (its NameId).
+  // The name's number in the pool (taken in when new), and the key of a numbered name with a
+  // look: Key(name, look) in two steps, for callers that number each name once.
   std::uint32_t NameId(const std::string& name) { return FPool->Id(name); }
   std::uint32_t KeyOf(std::uint32_t nameId, TSecItemLook look) const {
     return nameId << 2 | static_cast<std::uint32_t>(LookId(look));
