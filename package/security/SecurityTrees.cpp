@@ -11,7 +11,7 @@
 
 int TSecTreeSink::AddRecorded(int parent, const TSecTreeRecording& recording, std::uint32_t name,
                               TSecItemLook look) {
-  return Add(parent, recording.Names[name], look);
+  return Add(parent, recording.Names->Name(name), look);
 }
 
 int TSecTreeModel::Add(int parent, std::string name, TSecItemLook look) {
@@ -121,6 +121,8 @@ std::shared_ptr<const void> ReplayOwnerTrees(const char* kind, TDataSet& owners,
   const std::shared_ptr<const TRowSet> ownerRows = owners.SharedRows();
   const std::shared_ptr<const TRowSet> grantRows = grants.SharedRows();
   if (!ownerRows || !grantRows) return nullptr;
+  std::shared_ptr<TNamePool> names = StoreNamePool(owners);
+  if (!names) return nullptr;
   std::string name(kind);
   for (const std::string* field : {&ownerNameField, &grantOwnerField, &grantPermissionField})
     name.append(1, '\n').append(*field);
@@ -128,7 +130,7 @@ std::shared_ptr<const void> ReplayOwnerTrees(const char* kind, TDataSet& owners,
       ownerRows->Derived(name, {grantRows}, {owners.FindField(ownerNameField)->Index()},
                          [&]() -> std::shared_ptr<const void> {
                            auto recorded = std::make_shared<TOwnerTreesRecording>();
-                           TRecordingSink t(recorded->Tree), m(recorded->Members);
+                           TRecordingSink t(recorded->Tree, names), m(recorded->Members, names);
                            if (!BuildOwnerTrees(owners, ownerNameField, grants, grantOwnerField,
                                                 grantPermissionField, t, m, ownerLook, memberLook))
                              return nullptr;
@@ -203,8 +205,9 @@ struct TMembersRecording {
 // Reads as the member tree it stands for and records what is added to it.
 class TMemberRecorder : public TSecTreeSink {
  public:
-  TMemberRecorder(const TSecTreeSink& tree, TSecTreeRecording& adds)
-      : FTree(tree), FBase(tree.Count()), FSink(adds) {}
+  TMemberRecorder(const TSecTreeSink& tree, TSecTreeRecording& adds,
+                  std::shared_ptr<TNamePool> names)
+      : FTree(tree), FBase(tree.Count()), FSink(adds, std::move(names)) {}
   void Clear() override {}
   int Count() const override { return FBase + FSink.Count(); }
   const std::string& PlainCaption(int index) const override {
@@ -287,7 +290,8 @@ void RefreshMembershipTree(const TSecTreeSource& src, TSecTreeSink& groupMembers
   int lastFound = 0;
   const std::shared_ptr<const TRowSet> rows = members->SharedRows();
   std::shared_ptr<const TMembersRecording> recorded;
-  if (rows && src.MemberUsersTrees && src.MemberGroupsTrees) {
+  std::shared_ptr<TNamePool> names = rows ? StoreNamePool(*members) : nullptr;
+  if (names && src.MemberUsersTrees && src.MemberGroupsTrees) {
     // The member trees were replayed from these: what is added to them follows from those
     // and the memberships alone.
     const std::string name = "members\n" + src.MemberUserField + '\n' + src.MemberGroupField;
@@ -297,7 +301,7 @@ void RefreshMembershipTree(const TSecTreeSource& src, TSecTreeSink& groupMembers
           auto made = std::make_shared<TMembersRecording>();
           made->GroupCount = groupCount;
           made->UserCount = userCount;
-          TMemberRecorder recorder(groupMembers, made->Adds);
+          TMemberRecorder recorder(groupMembers, made->Adds, names);
           made->LastFound = AddMembers(*members, *userField, *groupField, recorder, userMembers);
           return made;
         }));

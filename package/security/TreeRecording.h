@@ -1,15 +1,18 @@
 // A tree as a builder gave it, kept to be given again: the same adds, in the same order, to
 // any number of sinks. The form keeps one per version of the tables it was built from, shared
 // by every session that shows them (TRowSet::Derived), so that opening Security Settings
-// replays the adds instead of reading the tables again.
+// replays the adds instead of reading the tables again. Names are numbers in the pool of
+// the store the tables come from, the pool the forms' trees share, so a replay into them
+// looks no name up.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "package/security/SecurityTrees.h"
+#include "platform/rtl/NamePool.h"
 
 struct TSecTreeRecording {
   struct TAdd {
@@ -17,7 +20,7 @@ struct TSecTreeRecording {
     std::uint32_t Name;  // in Names
     std::uint8_t Look;   // in Looks
   };
-  std::vector<std::string> Names;  // each once
+  std::shared_ptr<TNamePool> Names;
   std::vector<TSecItemLook> Looks;
   std::vector<TAdd> Adds;
 
@@ -30,17 +33,26 @@ struct TSecTreeRecording {
 // Records what a builder adds; reads back as the tree it built.
 class TRecordingSink : public TSecTreeSink {
  public:
-  explicit TRecordingSink(TSecTreeRecording& into) : FInto(into) {}
+  // Numbers the names in `names`.
+  TRecordingSink(TSecTreeRecording& into, std::shared_ptr<TNamePool> names)
+      : FInto(into), FNames(std::move(names)) {
+    FInto.Names = FNames;
+  }
 
   void Clear() override;
   int Count() const override { return static_cast<int>(FInto.Adds.size()); }
   const std::string& PlainCaption(int index) const override {
-    return FInto.Names[FInto.Adds[static_cast<size_t>(index)].Name];
+    return FNames->Name(FInto.Adds[static_cast<size_t>(index)].Name);
   }
   int Add(int parent, std::string name, TSecItemLook look) override;
   void Reserve(int count) override { FInto.Adds.reserve(static_cast<size_t>(count)); }
 
  private:
   TSecTreeRecording& FInto;
-  std::unordered_map<std::string, std::uint32_t> FIds;
+  const std::shared_ptr<TNamePool> FNames;
 };
+
+class TDataSet;
+// The pool the recordings over the store `rows` is a view of number their names in, which
+// every form's trees on that store share; null for a dataset of its own.
+std::shared_ptr<TNamePool> StoreNamePool(const TDataSet& rows);

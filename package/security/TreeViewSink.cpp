@@ -94,26 +94,6 @@ int TSecItemMaker::LookId(TSecItemLook look) {
   return -1;
 }
 
-std::uint32_t TSecNamePool::Id(const std::string& name) {
-  auto [it, fresh] = FIds.try_emplace(name, static_cast<std::uint32_t>(FNames.size()));
-  if (fresh) FNames.push_back(&it->first);
-  return it->second;
-}
-
-const std::string& TSecNamePool::Caption(std::uint32_t id) const {
-  const std::string& name = Name(id);
-  if (!NeedsEscape(name)) return name;
-  auto [it, fresh] = FEscaped.try_emplace(id);
-  if (fresh) it->second = HtmlEscape(name);
-  return it->second;
-}
-
-void TSecNamePool::Clear() {
-  FIds.clear();
-  FNames.clear();
-  FEscaped.clear();
-}
-
 std::uint32_t TSecItemMaker::Key(const std::string& name, TSecItemLook look) {
   return FPool->Id(name) << 2 | static_cast<std::uint32_t>(LookId(look));
 }
@@ -273,14 +253,19 @@ int TTreeViewSink::Add(int parent, std::string name, TSecItemLook look) {
 int TTreeViewSink::AddRecorded(int parent, const TSecTreeRecording& recording, std::uint32_t name,
                                TSecItemLook look) {
   TSecItemMaker& maker = FMaker;
-  if (!maker.Keyable(look)) return Add(parent, recording.Names[name], look);
+  const std::string& plain = recording.Names->Name(name);
+  if (!maker.Keyable(look)) return Add(parent, plain, look);
+  if (&maker.Pool() == recording.Names.get())
+    return AddKey(parent, maker.KeyOf(name, look), plain, look);
+  // Numbered in another pool: each name is looked up once per recording.
   if (FRecording != &recording) {
     FRecording = &recording;
-    FRecordedIds.assign(recording.Names.size(), 0);
+    FRecordedIds.clear();
   }
+  if (FRecordedIds.size() <= name) FRecordedIds.resize(name + 1, 0);
   std::uint32_t& id = FRecordedIds[name];
-  if (id == 0) id = maker.NameId(recording.Names[name]) + 1;
-  return AddKey(parent, maker.KeyOf(id - 1, look), recording.Names[name], look);
+  if (id == 0) id = maker.NameId(plain) + 1;
+  return AddKey(parent, maker.KeyOf(id - 1, look), plain, look);
 }
 
 int TTreeViewSink::AddKey(int parent, std::uint32_t key, const std::string& name,

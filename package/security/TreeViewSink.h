@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "package/security/SecurityTrees.h"
+#include "platform/rtl/NamePool.h"
 #include "platform/web/TreeView.h"
 
 // The name an item was made from, attached to it (the item owns it).
@@ -23,33 +24,23 @@ class TSecItemName final : public TObject {
   const std::string Name;
 };
 
-// The names keys stand for, each kept once; the trees of one form share them (a user's name
-// stands in four of them).
-class TSecNamePool {
- public:
-  std::uint32_t Id(const std::string& name);
-  const std::string& Name(std::uint32_t id) const { return *FNames[id]; }
-  // The name escaped for a caption.
-  const std::string& Caption(std::uint32_t id) const;
-  void Clear();
-
- private:
-  std::unordered_map<std::string, std::uint32_t> FIds;
-  std::vector<const std::string*> FNames;  // keys of FIds, by id
-  // Captions of the names that need escaping, by id.
-  mutable std::unordered_map<std::uint32_t, std::string> FEscaped;
-};
-
 // Makes the form's tree items for rows added as keys: a key names one of the looks below and
 // a name kept once in a pool, so a tree's hundred thousand grants cost a number each until
 // someone looks at them.
 class TSecItemMaker final : public TIWTreeViewItemMaker {
  public:
   // A pool of its own, or one shared with other trees' makers.
-  explicit TSecItemMaker(std::string prefix, std::shared_ptr<TSecNamePool> pool = nullptr)
+  explicit TSecItemMaker(std::string prefix, std::shared_ptr<TNamePool> pool = nullptr)
       : FPrefix(std::move(prefix)),
-        FPool(pool ? std::move(pool) : std::make_shared<TSecNamePool>()),
+        FPool(pool ? std::move(pool) : std::make_shared<TNamePool>()),
         FOwnPool(FPool.use_count() == 1) {}
+  // Takes its names from `pool` from now on (shared, never cleared by this maker).
+  // REQUIRES: no key of this tree is in use.
+  void SetPool(std::shared_ptr<TNamePool> pool) {
+    FPool = std::move(pool);
+    FOwnPool = false;
+  }
+  const TNamePool& Pool() const { return *FPool; }
   // The maker of the tree's keys, installed on first use.
   static TSecItemMaker& Of(TIWTreeView& tree);
   // The maker the tree has, or nullptr.
@@ -60,7 +51,7 @@ class TSecItemMaker final : public TIWTreeViewItemMaker {
   std::uint32_t Key(const std::string& name, TSecItemLook look);
   // The name's number in the pool (taken in when new), and the key of a numbered name with a
   // look: Key(name, look) in two steps, for callers that number each name once.
-  std::uint32_t NameId(const std::string& name) { return FPool->Id(name); }
+  std::uint32_t NameId(std::string_view name) { return FPool->Id(name); }
   std::uint32_t KeyOf(std::uint32_t nameId, TSecItemLook look) const {
     return nameId << 2 | static_cast<std::uint32_t>(LookId(look));
   }
@@ -80,8 +71,8 @@ class TSecItemMaker final : public TIWTreeViewItemMaker {
   static int LookId(TSecItemLook look);
   std::function<void(TIWTreeViewItem&)> FOnMade;
   const std::string FPrefix;
-  const std::shared_ptr<TSecNamePool> FPool;
-  const bool FOwnPool;
+  std::shared_ptr<TNamePool> FPool;
+  bool FOwnPool;
 };
 
 // Adds an item made from `name` under `parent` (nullptr: top level), as a key when it is a

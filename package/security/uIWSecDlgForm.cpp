@@ -14,6 +14,7 @@
 #include "package/security/HistoryPage.h"
 #include "package/security/LiveSecurityForm.h"
 #include "package/security/NamedConfirmations.h"
+#include "package/security/TreeRecording.h"
 #include "package/security/TreeViewSink.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/web/Html.h"
@@ -209,7 +210,7 @@ void TIWSecDlgForm::BuildLayout() {
     static_cast<TIWLabel*>(FindComponent(label))->SetFocusControl(tree);
 
   // One pool of names for the six trees' keys: a user's name stands in four of them.
-  auto names = std::make_shared<TSecNamePool>();
+  auto names = std::make_shared<TNamePool>();
   for (const auto& [find, tree] : FindBoxes()) {
     tree->SetItemMaker(std::make_unique<TSecItemMaker>(tree->HTMLName(), names));
     const TSecItemMaker& maker = TSecItemMaker::Of(*tree);
@@ -494,6 +495,7 @@ TIWTreeViewItem* TIWSecDlgForm::Highlighted(const TIWTreeView& tree, int index) 
 
 void TIWSecDlgForm::IWAppFormRender(TObject* Sender) {
   if (!IsPostBack) {
+    ShareTreeNames();
     RefreshUsers();
     RefreshGroups();
     RefreshPermissions();
@@ -670,6 +672,15 @@ void RebuildTrees(TIWTreeView& a, TIWTreeView& b, Build&& build) {
 }
 
 }  // namespace
+
+void TIWSecDlgForm::ShareTreeNames() {
+  std::shared_ptr<TNamePool> pool = StoreNamePool(*UserSource().Users);
+  if (!pool) return;
+  const auto trees = FindBoxes();
+  for (const auto& [find, tree] : trees)
+    if (tree->Items().Count() != 0) return;
+  for (const auto& [find, tree] : trees) TSecItemMaker::Of(*tree).SetPool(pool);
+}
 
 void TIWSecDlgForm::RefreshUsers() {
   const TSecTreeSource src = UserSource();

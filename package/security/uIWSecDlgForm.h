@@ -195,6 +195,10 @@ class TIWSecDlgForm : public TIWAppForm {
   void IWAppFormCreate(TObject* Sender);
   void IWAppFormRender(TObject* Sender);
   void RefreshUsers();
+  // Over a store, before the trees hold anything: their keys name rows in the pool every
+  // form on the store shares, the one the recorded trees use, so replaying those looks no
+  // name up and the form keeps no names of its own.
+  void ShareTreeNames();
   void RefreshGroups();
   void RefreshPermissions();
   void RefreshMembership();

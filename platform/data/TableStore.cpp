@@ -362,6 +362,14 @@ void TTableStore::Publish(Table& t, std::shared_ptr<const TRowSet> rows) {
   for (const auto& [id, listener] : FListeners) listener();
 }
 
+std::shared_ptr<void> TTableStore::Shared(const std::string& name,
+                                          const std::function<std::shared_ptr<void>()>& make) {
+  std::lock_guard lock(FSharedMutex);
+  auto it = FShared.find(name);
+  if (it == FShared.end()) it = FShared.emplace(name, make()).first;
+  return it->second;
+}
+
 uint64_t TTableStore::Subscribe(std::function<void()> onChange) {
   std::lock_guard lock(FListenerMutex);
   const uint64_t id = ++FLastListener;

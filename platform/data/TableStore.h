@@ -123,6 +123,12 @@ class TTableStore {
   void ForEach(const std::string& table, const std::vector<int>& columns, bool caseInsensitive,
                const std::string& key, const std::function<bool(const TDbRow&)>& f);
 
+  // What the store's users work out once and share for as long as the store lives (a pool of
+  // the names its tables hold, say): what make() gave for `name` on the first ask, the same
+  // object after. One make() runs at a time.
+  std::shared_ptr<void> Shared(const std::string& name,
+                               const std::function<std::shared_ptr<void>()>& make);
+
   // Moves whenever any table gets a new version: a cheap "anything changed?" for caches.
   uint64_t Generation() const { return FGeneration.load(std::memory_order_acquire); }
 
@@ -211,6 +217,8 @@ class TTableStore {
   std::mutex FListenerMutex;  // taken inside FStateMutex, never around it
   std::map<uint64_t, std::function<void()>> FListeners;  // FListenerMutex
   uint64_t FLastListener = 0;                            // FListenerMutex
+  std::mutex FSharedMutex;
+  std::map<std::string, std::shared_ptr<void>, std::less<>> FShared;  // FSharedMutex
   // Last: their threads call Sync, so they stop before anything Sync uses goes.
   std::unique_ptr<TPgChangeListener> FPgListener;
   int64_t FWatchQuietUntil = 0;  // steady nanoseconds; the watch's thread only
