@@ -9,9 +9,9 @@
 #include "platform/data/RowSet.h"
 #include "platform/rtl/SysUtils.h"
 
-int TSecTreeSink::AddRecorded(int parent, const TSecTreeRecording& recording, std::uint32_t name,
-                              TSecItemLook look) {
-  return Add(parent, recording.Names->Name(name), look);
+void TSecTreeSink::Replay(const TSecTreeRecording& recording) {
+  for (const TSecTreeRecording::TAdd& add : recording.Adds)
+    Add(add.Parent, recording.Names->Name(add.Name), recording.Looks[add.Look]);
 }
 
 int TSecTreeModel::Add(int parent, std::string name, TSecItemLook look) {
@@ -134,6 +134,8 @@ std::shared_ptr<const void> ReplayOwnerTrees(const char* kind, TDataSet& owners,
                            if (!BuildOwnerTrees(owners, ownerNameField, grants, grantOwnerField,
                                                 grantPermissionField, t, m, ownerLook, memberLook))
                              return nullptr;
+                           recorded->Tree.MakeTopKeys();
+                           recorded->Members.MakeTopKeys();
                            return recorded;
                          }));
   if (!made) return nullptr;

@@ -57,9 +57,9 @@ class TSecTreeSink {
   virtual int Add(int parent, std::string name, TSecItemLook look) = 0;
   // A hint that about `count` more items follow.
   virtual void Reserve(int count) {}
-  // Add, of name `name` of `recording` (a sink may remember what it made of each name).
-  virtual int AddRecorded(int parent, const TSecTreeRecording& recording, std::uint32_t name,
-                          TSecItemLook look);
+  // Adds what `recording` holds, in order, after what the sink holds (its parents are
+  // positions in the sink): Add for each, or what gives the same tree faster.
+  virtual void Replay(const TSecTreeRecording& recording);
 };
 
 // One item of a TSecTreeModel: what the web tree item is set up with.

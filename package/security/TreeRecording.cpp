@@ -1,16 +1,43 @@
 #include "package/security/TreeRecording.h"
 
+#include "package/security/TreeViewSink.h"
+
 #include "platform/data/StoreTable.h"
 #include "platform/data/TableStore.h"
 
 void TSecTreeRecording::ReplayInto(TSecTreeSink& sink) const {
   sink.Clear();
   sink.Reserve(static_cast<int>(Adds.size()));
-  for (const TAdd& add : Adds) sink.AddRecorded(add.Parent, *this, add.Name, Looks[add.Look]);
+  sink.Replay(*this);
 }
 
 void TSecTreeRecording::AppendInto(TSecTreeSink& sink) const {
-  for (const TAdd& add : Adds) sink.AddRecorded(add.Parent, *this, add.Name, Looks[add.Look]);
+  sink.Replay(*this);
+}
+
+void TSecTreeRecording::MakeTopKeys() {
+  TopKeys.reset();
+  std::int8_t lookIds[256];
+  for (size_t l = 0; l < Looks.size(); ++l)
+    lookIds[l] = static_cast<std::int8_t>(TSecItemMaker::LookId(Looks[l]));
+  TTopKeys made;
+  std::int32_t top = -1;
+  for (size_t i = 0; i < Adds.size(); ++i) {
+    const TAdd& add = Adds[i];
+    const int look = lookIds[add.Look];
+    if (look < 0) return;
+    const std::uint32_t key = add.Name << 2 | static_cast<std::uint32_t>(look);
+    if (add.Parent < 0) {
+      top = static_cast<std::int32_t>(i);
+      made.Keys.push_back(key);
+      made.ChildEnds.push_back(static_cast<std::uint32_t>(made.ChildKeys.size()));
+    } else {
+      if (add.Parent != top) return;
+      made.ChildKeys.push_back(key);
+      ++made.ChildEnds.back();
+    }
+  }
+  TopKeys = std::move(made);
 }
 
 void TRecordingSink::Clear() {

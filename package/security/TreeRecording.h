@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ struct TSecTreeRecording {
   std::shared_ptr<TNamePool> Names;
   std::vector<TSecItemLook> Looks;
   std::vector<TAdd> Adds;
+  // The adds as the keys of a tree's top-level rows, each followed by its children's keys
+  // (TSecItemMaker's, numbered in Names), when every add is a top-level row or a child of
+  // the last one and every look is a key's: a tree over Names takes them in one go.
+  struct TTopKeys {
+    std::vector<std::uint32_t> Keys, ChildEnds, ChildKeys;
+  };
+  std::optional<TTopKeys> TopKeys;
+
+  // Sets TopKeys when the adds have that shape.
+  void MakeTopKeys();
 
   // Clears `sink` and adds to it what was recorded.
   void ReplayInto(TSecTreeSink& sink) const;

@@ -234,7 +234,6 @@ void TTreeViewSink::Clear() {
   FParents = {};
   FTopKey = -1;
   FTopsMade = false;
-  FRecording = nullptr;
   FTree.Items().Clear();
   FMaker.Reset();
 }
@@ -247,32 +246,52 @@ const std::string& TTreeViewSink::PlainCaption(int index) const {
 
 int TTreeViewSink::Add(int parent, std::string name, TSecItemLook look) {
   TSecItemMaker& maker = FMaker;
-  return AddKey(parent, maker.Keyable(look) ? maker.Key(name, look) : 0, name, look);
+  const bool keyable = maker.Keyable(look);
+  return AddKey(parent, keyable ? maker.Key(name, look) : 0, keyable, name, look);
 }
 
-int TTreeViewSink::AddRecorded(int parent, const TSecTreeRecording& recording, std::uint32_t name,
-                               TSecItemLook look) {
+void TTreeViewSink::Replay(const TSecTreeRecording& recording) {
   TSecItemMaker& maker = FMaker;
-  const std::string& plain = recording.Names->Name(name);
-  if (!maker.Keyable(look)) return Add(parent, plain, look);
-  if (&maker.Pool() == recording.Names.get())
-    return AddKey(parent, maker.KeyOf(name, look), plain, look);
-  // Numbered in another pool: each name is looked up once per recording.
-  if (FRecording != &recording) {
-    FRecording = &recording;
-    FRecordedIds.clear();
+  TIWTreeViewItems& items = FTree.Items();
+  const bool samePool = &maker.Pool() == recording.Names.get();
+  if (samePool && recording.TopKeys && items.Count() == 0) {
+    const auto& tops = recording.TopKeys;
+    items.AddDeferredTops(tops->Keys, tops->ChildEnds, tops->ChildKeys);
+    if (const size_t n = tops->Keys.size(); n > 0 && items.LastIsTopKey()) {
+      const std::uint32_t lastChildren =
+          tops->ChildEnds[n - 1] - (n > 1 ? tops->ChildEnds[n - 2] : 0);
+      FTopKey = items.Count() - 1 - static_cast<int>(lastChildren);
+    }
+    return;
   }
-  if (FRecordedIds.size() <= name) FRecordedIds.resize(name + 1, 0);
-  std::uint32_t& id = FRecordedIds[name];
-  if (id == 0) id = maker.NameId(plain) + 1;
-  return AddKey(parent, maker.KeyOf(id - 1, look), plain, look);
+  int lookIds[256];
+  for (size_t l = 0; l < recording.Looks.size(); ++l)
+    lookIds[l] = TSecItemMaker::LookId(recording.Looks[l]);
+  // Numbered in another pool: each name is looked up once.
+  std::vector<std::uint32_t> ids;  // +1; 0: not looked up yet
+  for (const TSecTreeRecording::TAdd& add : recording.Adds) {
+    const std::string& name = recording.Names->Name(add.Name);
+    const TSecItemLook look = recording.Looks[add.Look];
+    const int lookId = lookIds[add.Look];
+    if (lookId < 0) {
+      AddKey(add.Parent, 0, false, name, look);
+      continue;
+    }
+    std::uint32_t id = add.Name;
+    if (!samePool) {
+      if (ids.size() <= add.Name) ids.resize(add.Name + 1, 0);
+      std::uint32_t& known = ids[add.Name];
+      if (known == 0) known = maker.NameId(name) + 1;
+      id = known - 1;
+    }
+    AddKey(add.Parent, id << 2 | static_cast<std::uint32_t>(lookId), true, name, look);
+  }
 }
 
-int TTreeViewSink::AddKey(int parent, std::uint32_t key, const std::string& name,
+int TTreeViewSink::AddKey(int parent, std::uint32_t key, bool keyable, const std::string& name,
                           TSecItemLook look) {
   TIWTreeViewItems& items = FTree.Items();
-  TSecItemMaker& maker = FMaker;
-  if (maker.Keyable(look)) {
+  if (keyable) {
     const int index = items.Count();
     if (parent < 0) {
       items.AddDeferred(nullptr, key);
@@ -294,7 +313,7 @@ int TTreeViewSink::AddKey(int parent, std::uint32_t key, const std::string& name
     FTopsMade = true;
   }
   TIWTreeViewItem* under = FParents.At(FTree, parent);
-  if (under && maker.Keyable(look)) {
+  if (under && keyable) {
     const int index = items.Count();
     items.AddDeferred(under, key);
     return index;

@@ -48,6 +48,8 @@ class TSecItemMaker final : public TIWTreeViewItemMaker {
 
   // False when the look is none a key can name.
   bool Keyable(TSecItemLook look) const { return LookId(look) >= 0; }
+  // The look's part of a key (its two low bits); -1 for a look no key can name.
+  static int LookId(TSecItemLook look);
   std::uint32_t Key(const std::string& name, TSecItemLook look);
   // The name's number in the pool (taken in when new), and the key of a numbered name with a
   // look: Key(name, look) in two steps, for callers that number each name once.
@@ -68,7 +70,6 @@ class TSecItemMaker final : public TIWTreeViewItemMaker {
   void SetOnMade(std::function<void(TIWTreeViewItem&)> onMade) { FOnMade = std::move(onMade); }
 
  private:
-  static int LookId(TSecItemLook look);
   std::function<void(TIWTreeViewItem&)> FOnMade;
   const std::string FPrefix;
   std::shared_ptr<TNamePool> FPool;
@@ -203,19 +204,18 @@ class TTreeViewSink : public TSecTreeSink {
   // Read from the key for an item not made yet, which stays so.
   const std::string& PlainCaption(int index) const override;
   int Add(int parent, std::string name, TSecItemLook look) override;
-  // Looks each name of the recording up once.
-  int AddRecorded(int parent, const TSecTreeRecording& recording, std::uint32_t name,
-                  TSecItemLook look) override;
+  // Over the recording's pool of names, its keys go in as they are (top-level rows with their
+  // children in one go into an empty tree); otherwise each name is looked up once.
+  void Replay(const TSecTreeRecording& recording) override;
 
  private:
-  int AddKey(int parent, std::uint32_t key, const std::string& name, TSecItemLook look);
+  // `key` stands for `name` with `look` when `keyable`.
+  int AddKey(int parent, std::uint32_t key, bool keyable, const std::string& name,
+             TSecItemLook look);
 
   TIWTreeView& FTree;
   TSecItemMaker& FMaker;
   TSecParentCache FParents;
   int FTopKey = -1;        // position of the top-level key added last, while its children follow
   bool FTopsMade = false;  // every top-level row was made for children coming out of order
-  // The maker's name ids (+1; 0: not looked up yet) of the names of the recording replayed.
-  const TSecTreeRecording* FRecording = nullptr;
-  std::vector<std::uint32_t> FRecordedIds;
 };

@@ -248,6 +248,46 @@ void TIWTreeViewItems::AddDeferred(TIWTreeViewItem* parent, std::uint32_t key) {
   maker->MakeItem(*Add(parent), key);
 }
 
+void TIWTreeViewItems::AddDeferredTops(std::vector<std::uint32_t> keys,
+                                       std::vector<std::uint32_t> childEnds,
+                                       std::vector<std::uint32_t> childKeys) {
+  if (keys.size() != childEnds.size() ||
+      (!childEnds.empty() && childEnds.back() != childKeys.size()))
+    throw EListError("TIWTreeViewItems.AddDeferredTops: the children do not match the keys");
+  if (keys.empty()) return;
+  if (!FTree.ItemMaker())
+    throw EListError("TIWTreeViewItems.AddDeferred: the tree has no item maker");
+  if (!FTree.CanFilterKeys()) {
+    // Top-level rows are made at once: their children follow as keys under each.
+    for (size_t j = 0, c = 0; j < keys.size(); ++j) {
+      AddDeferred(nullptr, keys[j]);
+      TIWTreeViewItem* top = FItems.back();
+      for (; c < childEnds[j]; ++c) AddDeferred(top, childKeys[c]);
+    }
+    return;
+  }
+  const auto added = static_cast<std::uint32_t>(keys.size() + childKeys.size());
+  ++FTopVersion;
+  if (LastIsTopKey()) {
+    TBlock& last = FBlocks.back();
+    const std::uint32_t before = last.ChildEnds.back();
+    last.Keys.insert(last.Keys.end(), keys.begin(), keys.end());
+    for (std::uint32_t end : childEnds) last.ChildEnds.push_back(before + end);
+    last.ChildKeys.insert(last.ChildKeys.end(), childKeys.begin(), childKeys.end());
+  } else {
+    FBlocks.push_back(
+        {nullptr, FNextId, std::move(keys), std::move(childEnds), std::move(childKeys)});
+    if (FBlocks.size() == 1) {
+      FBlockStarts.assign(1, 0);
+      FStartsStale = false;
+    }
+    if (!FStartsStale) FBlockStarts.push_back(FBlockStarts.back());
+  }
+  FNextId += added;
+  FDeferred += static_cast<int>(added);
+  if (!FStartsStale) FBlockStarts.back() += static_cast<int>(added);
+}
+
 void TIWTreeViewItems::DropDeferred(TIWTreeViewItem* parent) {
   if (!parent || parent->FBlock == 0) return;
   EraseBlock(BlockOf(parent->FBlock));

@@ -137,6 +137,12 @@ class TIWTreeViewItems : public TPersistent {
   // A new child key at the end of the collection, under the top-level key added last.
   // REQUIRES: LastIsTopKey().
   void AddDeferredChild(std::uint32_t key);
+  // Top-level keys in one go, key j followed by its children's keys childKeys[childEnds[j-1]
+  // .. childEnds[j]) (from 0 for the first): what AddDeferred(nullptr, key) and
+  // AddDeferredChild give one by one, without their cost per key. REQUIRES: the tree has a
+  // maker; childEnds ascending, one per key, the last childKeys.size().
+  void AddDeferredTops(std::vector<std::uint32_t> keys, std::vector<std::uint32_t> childEnds,
+                       std::vector<std::uint32_t> childKeys);
   // Whether the last item added is a top-level key or a child key under it.
   bool LastIsTopKey() const;
   // The id the next item or key added gets.

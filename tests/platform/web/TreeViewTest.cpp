@@ -235,6 +235,67 @@ TEST_F(TreeModel, TopLevelKeysAndTheirChildKeysStandInOrderAndAreMadeOneAtATime)
   EXPECT_LT(k20->Id(), m->Id());
 }
 
+// Top-level keys with their children in one go stand as the same keys added one by one,
+// after a run of keys, after a made item, and made at once where the filter cannot read keys.
+TEST(TreeKeys, TopLevelKeysAddedInOneGoStandAsKeysAddedOneByOne) {
+  struct TCase {
+    const char* name;
+    bool keyFilter;
+  };
+  for (const TCase& c : {TCase{"filter reads keys", true}, TCase{"filter reads items", false}}) {
+    SCOPED_TRACE(c.name);
+    int made = 0;
+    TIWTreeView bulk(nullptr), single(nullptr);
+    for (TIWTreeView* t : {&bulk, &single}) {
+      t->SetItemMaker(std::make_unique<TKeyMaker>(made));
+      if (c.keyFilter)
+        t->SetItemFilter([](const TIWTreeViewItem&) { return true; },
+                         [](std::uint32_t) { return true; });
+      else
+        t->SetItemFilter([](const TIWTreeViewItem&) { return true; });
+      t->Items().AddDeferred(nullptr, 1);
+    }
+    // keys 10 (children 11, 12), 20, 30 (child 31); then an item; then 40 (child 41).
+    const std::vector<std::uint32_t> keys = {10, 20, 30}, ends = {2, 2, 3}, children = {11, 12, 31};
+    bulk.Items().AddDeferredTops(keys, ends, children);
+    bulk.Items().Add(nullptr)->SetCaption("m");
+    bulk.Items().AddDeferredTops({40}, {1}, {41});
+    bulk.Items().AddDeferredTops({}, {}, {});
+    TIWTreeViewItems& one = single.Items();
+    auto top = [&](std::uint32_t key) {
+      one.AddDeferred(nullptr, key);
+      return one.Items(one.Count() - 1);
+    };
+    auto child = [&](std::uint32_t key) {
+      if (one.LastIsTopKey()) {
+        one.AddDeferredChild(key);
+        return;
+      }
+      TIWTreeViewItem* parent = one.Items(one.Count() - 1);
+      while (parent->Parent()) parent = parent->Parent();
+      one.AddDeferred(parent, key);
+    };
+    top(10), child(11), child(12), top(20), top(30), child(31);
+    one.Add(nullptr)->SetCaption("m");
+    top(40), child(41);
+
+    ASSERT_EQ(bulk.Items().Count(), single.Items().Count());
+    EXPECT_EQ(bulk.Items().MadeCount(), c.keyFilter ? 1 : 6);
+    for (int i = 0; i < bulk.Items().Count(); ++i) {
+      TIWTreeViewItem* a = bulk.Items()[i];
+      TIWTreeViewItem* b = single.Items()[i];
+      EXPECT_EQ(a->Caption(), b->Caption()) << i;
+      EXPECT_EQ(a->Id(), b->Id()) << i;
+      EXPECT_EQ(a->Parent() ? a->Parent()->Index() : -1, b->Parent() ? b->Parent()->Index() : -1)
+          << i;
+    }
+  }
+  int made = 0;
+  TIWTreeView tree(nullptr);
+  tree.SetItemMaker(std::make_unique<TKeyMaker>(made));
+  EXPECT_THROW(tree.Items().AddDeferredTops({1, 2}, {1}, {3}), EListError);
+}
+
 TEST_F(TreeModel, ATopLevelKeyDroppedTakesItsChildrenAndLeavesTheOthersAlone) {
   int made = 0;
   tree->SetItemMaker(std::make_unique<TKeyMaker>(made));
