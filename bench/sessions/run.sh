@@ -3,7 +3,7 @@
 # signed-in session, per open Security Settings form and across open/close cycles, the time
 # to sign in and to open the form, and what failed sign-ins cost. SQLite; 127.0.0.1 only.
 #
-#   bench/sessions/run.sh [--sessions 1000] [--scale 1] [--cycles 10] [--failed 1000]
+#   bench/sessions/run.sh [--sessions 1000] [--scale 1] [--cycles 10] [--forms 10] [--failed 1000]
 #                         [--concurrency 8] [--db PATH] [--max-rss-mib M]
 #
 #   ZAM_DEMO   the demo binary (default build/release/apps/demo; a release build for figures)
@@ -20,6 +20,7 @@ root=$(cd "$here/../.." && pwd)
 sessions=1000
 scale=1
 cycles=10
+forms=10
 failed=1000
 concurrency=8
 db=""
@@ -29,6 +30,7 @@ while (($#)); do
     --sessions) sessions=$2; shift 2 ;;
     --scale) scale=$2; shift 2 ;;
     --cycles) cycles=$2; shift 2 ;;
+    --forms) forms=$2; shift 2 ;;
     --failed) failed=$2; shift 2 ;;
     --concurrency) concurrency=$2; shift 2 ;;
     --db) db=$2; shift 2 ;;
@@ -37,7 +39,7 @@ while (($#)); do
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
-for v in sessions scale cycles failed concurrency; do
+for v in sessions scale cycles forms failed concurrency; do
   [[ "${!v}" =~ ^[0-9]+$ ]] || { echo "run.sh: --$v takes a number" >&2; exit 2; }
 done
 export ZAM_DEMO=${ZAM_DEMO:-$root/build/release/apps/demo}
@@ -94,7 +96,7 @@ common=(--password-file "$work/admin-password" --concurrency "$concurrency" "${c
 
 start_demo "$work/demo1.out"
 node "$here/sessions.mjs" --phase signin --url "$url" --pid "$child" "${common[@]}" \
-  --sessions "$sessions" --cycles "$cycles" --out "$work/signin.json"
+  --sessions "$sessions" --cycles "$cycles" --forms "$forms" --out "$work/signin.json"
 stop_demo
 
 start_demo "$work/demo2.out"

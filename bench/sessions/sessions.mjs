@@ -257,6 +257,25 @@ async function signinPhase() {
     afterClose.push((await settledRss()).rss);
   }
   const last = afterClose[afterClose.length - 1];
+
+  // Forms open side by side, each in an administrator session of its own, once the opens
+  // above have built what every form over the store shares: what one more open form costs.
+  // The sessions sign in first, so that their own memory is not counted.
+  const formsAsked = Math.max(0, Number(args.forms ?? 10));
+  const openForms = [];
+  for (let f = 0; f < formsAsked && performance.now() < deadline; f++) {
+    const s = new Session();
+    await s.load();
+    const outcome = await s.signIn("admin", password);
+    if (outcome !== "signed-in") throw new Error(`admin could not sign in again: ${outcome}`);
+    openForms.push(s);
+  }
+  const beforeForms = await settledRss();
+  for (const s of openForms) {
+    await s.event("BTSECURITY", "click");
+    if (!s.page.includes('id="TVUSERS"')) throw new Error("Security Settings did not open");
+  }
+  const afterForms = await settledRss();
   return {
     phase: "signin",
     sessionsAsked: sessions,
@@ -283,6 +302,10 @@ async function signinPhase() {
       growthOverCyclesMiB: mib(last - afterClose[0]),
       // The same per cycle: near perOpenMiB when a closed form's memory is never given back.
       growthPerCycleMiB: afterClose.length > 1 ? mib((last - afterClose[0]) / (afterClose.length - 1)) : 0,
+      sideBySide: openForms.length,
+      perSideBySideMiB: openForms.length
+        ? round((afterForms.rss - beforeForms.rss) / openForms.length / MiB, 2)
+        : null,
       openMedianMs: round(median(openMs)),
       openFirstMs: round(openMs[0]),
       closeMedianMs: round(median(closeMs)),
@@ -387,6 +410,11 @@ function report(paths) {
       `  after close: ${sf.retainedAfterFirstCloseMiB} MiB kept by the first open; growth over ${sf.cycles} cycles ${sf.growthOverCyclesPct}% of RSS ` +
         `(${sf.growthOverCyclesMiB} MiB, ${sf.growthPerCycleMiB} MiB per cycle)`,
     );
+    if (sf.sideBySide)
+      lines.push(
+        `  ${sf.sideBySide} more forms open side by side, each in a session of its own: ${sf.perSideBySideMiB} MiB each ` +
+          "(what every form shares already built)",
+      );
     if (Object.keys(s.errors).length) lines.push(`  errors: ${JSON.stringify(s.errors)}`);
   }
   if (f) {

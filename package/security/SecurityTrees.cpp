@@ -305,6 +305,7 @@ void RefreshMembershipTree(const TSecTreeSource& src, TSecTreeSink& groupMembers
           made->UserCount = userCount;
           TMemberRecorder recorder(groupMembers, made->Adds, names);
           made->LastFound = AddMembers(*members, *userField, *groupField, recorder, userMembers);
+          made->Adds.MakeChildRuns();
           return made;
         }));
   }

@@ -40,6 +40,25 @@ void TSecTreeRecording::MakeTopKeys() {
   TopKeys = std::move(made);
 }
 
+void TSecTreeRecording::MakeChildRuns() {
+  ChildRuns.reset();
+  std::int8_t lookIds[256];
+  for (size_t l = 0; l < Looks.size(); ++l)
+    lookIds[l] = static_cast<std::int8_t>(TSecItemMaker::LookId(Looks[l]));
+  TChildRuns made;
+  for (const TAdd& add : Adds) {
+    const int look = lookIds[add.Look];
+    if (look < 0 || add.Parent < 0) return;
+    if (made.Parents.empty() || made.Parents.back() != add.Parent) {
+      made.Parents.push_back(add.Parent);
+      made.Ends.push_back(static_cast<std::uint32_t>(made.Keys.size()));
+    }
+    made.Keys.push_back(add.Name << 2 | static_cast<std::uint32_t>(look));
+    ++made.Ends.back();
+  }
+  ChildRuns = std::move(made);
+}
+
 void TRecordingSink::Clear() {
   FInto = {};
   FInto.Names = FNames;

@@ -32,8 +32,18 @@ struct TSecTreeRecording {
   };
   std::optional<TTopKeys> TopKeys;
 
-  // Sets TopKeys when the adds have that shape.
+  // The adds as runs of child keys, each under one row the tree held before them (by its
+  // position), when every add is a child and every look a key's.
+  struct TChildRuns {
+    std::vector<std::int32_t> Parents;
+    std::vector<std::uint32_t> Ends;  // of each run in Keys
+    std::vector<std::uint32_t> Keys;
+  };
+  std::optional<TChildRuns> ChildRuns;
+
+  // Set TopKeys or ChildRuns when the adds have that shape.
   void MakeTopKeys();
+  void MakeChildRuns();
 
   // Clears `sink` and adds to it what was recorded.
   void ReplayInto(TSecTreeSink& sink) const;

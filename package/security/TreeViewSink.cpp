@@ -264,6 +264,21 @@ void TTreeViewSink::Replay(const TSecTreeRecording& recording) {
     }
     return;
   }
+  if (samePool && recording.ChildRuns) {
+    const auto& runs = *recording.ChildRuns;
+    for (size_t r = 0, begin = 0; r < runs.Parents.size(); begin = runs.Ends[r++]) {
+      const int parent = runs.Parents[r];
+      if (std::uint32_t k = 0; !FTopsMade && items.KeyAt(parent, k)) {
+        // As AddKey does for children of rows added before others.
+        items.MakeTopItems();
+        FTopsMade = true;
+      }
+      items.AddDeferredChildren(FParents.At(FTree, parent), runs.Keys.data() + begin,
+                                runs.Ends[r] - begin);
+    }
+    FTopKey = -1;
+    return;
+  }
   int lookIds[256];
   for (size_t l = 0; l < recording.Looks.size(); ++l)
     lookIds[l] = TSecItemMaker::LookId(recording.Looks[l]);

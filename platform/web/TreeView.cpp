@@ -288,6 +288,25 @@ void TIWTreeViewItems::AddDeferredTops(std::vector<std::uint32_t> keys,
   if (!FStartsStale) FBlockStarts.back() += static_cast<int>(added);
 }
 
+void TIWTreeViewItems::AddDeferredChildren(TIWTreeViewItem* parent, const std::uint32_t* keys,
+                                           size_t count) {
+  if (!parent) throw EListError("TIWTreeViewItems.AddDeferredChildren: no parent given");
+  if (count == 0) return;
+  // The first one checks, marks and starts (or goes on with) the parent's run of keys.
+  AddDeferred(parent, keys[0]);
+  if (FBlocks.empty() || FBlocks.back().Parent != parent ||
+      FBlocks.back().FirstId + FBlocks.back().Keys.size() != FNextId) {
+    for (size_t k = 1; k < count; ++k) AddDeferred(parent, keys[k]);
+    return;
+  }
+  TBlock& last = FBlocks.back();
+  last.Keys.insert(last.Keys.end(), keys + 1, keys + count);
+  const auto more = static_cast<std::uint32_t>(count - 1);
+  FNextId += more;
+  FDeferred += static_cast<int>(more);
+  if (!FStartsStale) FBlockStarts.back() += static_cast<int>(more);
+}
+
 void TIWTreeViewItems::DropDeferred(TIWTreeViewItem* parent) {
   if (!parent || parent->FBlock == 0) return;
   EraseBlock(BlockOf(parent->FBlock));
@@ -421,13 +440,28 @@ void TIWTreeViewItems::MakeEntries(std::vector<TBlock>::iterator block, size_t j
           {item, id + 1, {run.ChildKeys.begin() + c0, run.ChildKeys.begin() + c1}, {}, {}});
     }
   }
-  TBlock rest = SplitOff(run, j1);
-  if (!rest.Keys.empty()) after.push_back(std::move(rest));
-  SplitOff(run, j0);
   FDeferred -= static_cast<int>(j1 - j0);
   FStartsStale = true;
-  const auto at = run.Keys.empty() ? FBlocks.erase(block) : block + 1;
-  FBlocks.insert(at, std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
+  if (j0 == 0 && j1 < run.Keys.size()) {
+    // The first keys of a run (the rows a page shows first): the keys after them stay where
+    // they are, moved down, rather than copied into storage of their own.
+    const std::uint32_t cs = run.ChildStart(j1);
+    run.FirstId += run.EntryOffset(j1);
+    run.Keys.erase(run.Keys.begin(), run.Keys.begin() + static_cast<std::ptrdiff_t>(j1));
+    run.ChildEnds.erase(run.ChildEnds.begin(),
+                        run.ChildEnds.begin() + static_cast<std::ptrdiff_t>(j1));
+    for (std::uint32_t& end : run.ChildEnds) end -= cs;
+    run.ChildKeys.erase(run.ChildKeys.begin(), run.ChildKeys.begin() + cs);
+    FBlocks.insert(block, std::make_move_iterator(after.begin()),
+                   std::make_move_iterator(after.end()));
+  } else {
+    TBlock rest = SplitOff(run, j1);
+    if (!rest.Keys.empty()) after.push_back(std::move(rest));
+    SplitOff(run, j0);
+    const auto at = run.Keys.empty() ? FBlocks.erase(block) : block + 1;
+    FBlocks.insert(at, std::make_move_iterator(after.begin()),
+                   std::make_move_iterator(after.end()));
+  }
   // No made item stands among the keys: the new ones go in together.
   if (!made.empty())
     FItems.insert(std::lower_bound(FItems.begin(), FItems.end(), made.front()->FId, IdLess),

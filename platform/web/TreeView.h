@@ -143,6 +143,8 @@ class TIWTreeViewItems : public TPersistent {
   // maker; childEnds ascending, one per key, the last childKeys.size().
   void AddDeferredTops(std::vector<std::uint32_t> keys, std::vector<std::uint32_t> childEnds,
                        std::vector<std::uint32_t> childKeys);
+  // Child keys under `parent` in one go: what AddDeferred(parent, key) gives one by one.
+  void AddDeferredChildren(TIWTreeViewItem* parent, const std::uint32_t* keys, size_t count);
   // Whether the last item added is a top-level key or a child key under it.
   bool LastIsTopKey() const;
   // The id the next item or key added gets.

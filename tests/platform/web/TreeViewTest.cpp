@@ -296,6 +296,44 @@ TEST(TreeKeys, TopLevelKeysAddedInOneGoStandAsKeysAddedOneByOne) {
   EXPECT_THROW(tree.Items().AddDeferredTops({1, 2}, {1}, {3}), EListError);
 }
 
+// Children in one go stand as children added one by one: a fresh run, a run gone on with,
+// and keys made at once under a parent whose run is no longer the last.
+TEST(TreeKeys, ChildKeysAddedInOneGoStandAsKeysAddedOneByOne) {
+  int made = 0;
+  TIWTreeView bulk(nullptr), single(nullptr);
+  std::vector<TIWTreeViewItem*> tops[2];
+  for (TIWTreeView* t : {&bulk, &single}) {
+    t->SetItemMaker(std::make_unique<TKeyMaker>(made));
+    for (const char* c : {"a", "b"}) {
+      TIWTreeViewItem* item = t->Items().Add(nullptr);
+      item->SetCaption(c);
+      tops[t == &single].push_back(item);
+    }
+  }
+  const std::uint32_t a1[] = {1, 2, 3}, a2[] = {4}, b1[] = {5, 6}, a3[] = {7, 8};
+  struct TRun {
+    int parent;
+    const std::uint32_t* keys;
+    size_t count;
+  };
+  for (const TRun& r : {TRun{0, a1, 3}, TRun{0, a2, 1}, TRun{1, b1, 2}, TRun{0, a3, 2}}) {
+    bulk.Items().AddDeferredChildren(tops[0][static_cast<size_t>(r.parent)], r.keys, r.count);
+    for (size_t k = 0; k < r.count; ++k)
+      single.Items().AddDeferred(tops[1][static_cast<size_t>(r.parent)], r.keys[k]);
+  }
+  EXPECT_EQ(bulk.Items().MadeCount(), single.Items().MadeCount());
+  ASSERT_EQ(bulk.Items().Count(), single.Items().Count());
+  for (int i = 0; i < bulk.Items().Count(); ++i) {
+    TIWTreeViewItem* a = bulk.Items()[i];
+    TIWTreeViewItem* b = single.Items()[i];
+    EXPECT_EQ(a->Caption(), b->Caption()) << i;
+    EXPECT_EQ(a->Id(), b->Id()) << i;
+    EXPECT_EQ(a->Parent() ? a->Parent()->Index() : -1, b->Parent() ? b->Parent()->Index() : -1)
+        << i;
+  }
+  EXPECT_THROW(bulk.Items().AddDeferredChildren(nullptr, a1, 3), EListError);
+}
+
 TEST_F(TreeModel, ATopLevelKeyDroppedTakesItsChildrenAndLeavesTheOthersAlone) {
   int made = 0;
   tree->SetItemMaker(std::make_unique<TKeyMaker>(made));
