@@ -13,7 +13,7 @@
 // Skips (with the reason) when PostgreSQL's server binaries or nginx are not installed, or
 // when the demo does not take a postgresql:// database. ZAM_DEMO names the demo binary.
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { existsSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -24,6 +24,7 @@ import {
   repoRoot,
   settled,
   signIn as attempt,
+  startLocalCluster,
 } from "./harness.mjs";
 
 const PASSWORD = "cluster-Root-Pa55";
@@ -47,43 +48,6 @@ function whyNot() {
   return false;
 }
 
-// Starts deploy/start-local; resolves to its KEY=value lines once it is ready.
-function startCluster() {
-  const child = spawn(path.join(repoRoot, "deploy/start-local"), [], {
-    stdio: ["ignore", "pipe", "pipe"],
-    // An instance sent SIGTERM stops at once: the failover case plays one that is gone.
-    env: {
-      ...process.env,
-      ZAM_DEMO: demoBin,
-      ZAM_ADMIN_PASSWORD: PASSWORD,
-      ZAM_DRAIN_TIMEOUT: "0",
-      ZAM_PG_NO_FSYNC: "1",
-    },
-  });
-  let output = "";
-  const ready = new Promise((resolve, reject) => {
-    child.stdout.on("data", (chunk) => {
-      output += chunk;
-      if (/^ZAM_READY=1$/m.test(output))
-        resolve(Object.fromEntries(output.match(/^ZAM_\w+=.*$/gm).map((l) => l.split(/=(.*)/s, 2))));
-    });
-    child.stderr.on("data", (chunk) => (output += chunk));
-    child.on("exit", (code) => reject(new Error(`deploy/start-local exited (${code}): ${output}`)));
-    child.on("error", reject);
-  });
-  // Whatever happens to this process, the cluster goes with it.
-  const kill = () => child.exitCode === null && child.kill("SIGTERM");
-  process.on("exit", kill);
-  const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
-      const exited = new Promise((resolve) => child.once("exit", resolve));
-      child.kill("SIGTERM");
-      await exited;
-    }
-  };
-  return { ready, stop, output: () => output };
-}
-
 const skip = whyNot();
 
 describe("two instances on PostgreSQL behind nginx", { skip }, () => {
@@ -92,7 +56,7 @@ describe("two instances on PostgreSQL behind nginx", { skip }, () => {
   let browser;
 
   before(async () => {
-    cluster = startCluster();
+    cluster = startLocalCluster(demoBin, { ZAM_ADMIN_PASSWORD: PASSWORD });
     env = await cluster.ready;
     browser = await launchBrowser();
   });

@@ -281,3 +281,41 @@ export async function postRawEvent(page, control, kind = "click") {
     [control, kind],
   );
 }
+
+// Starts deploy/start-local (two instances of `demoBin` on one throw-away PostgreSQL
+// database behind nginx, on 127.0.0.1) with `env` added; `ready` resolves to its KEY=value
+// lines once it is up. Whatever happens to this process, the cluster goes with it.
+export function startLocalCluster(demoBin, env = {}) {
+  const child = spawn(path.join(repoRoot, "deploy/start-local"), [], {
+    stdio: ["ignore", "pipe", "pipe"],
+    // An instance sent SIGTERM stops at once: the failover case plays one that is gone.
+    env: {
+      ...process.env,
+      ZAM_DEMO: demoBin,
+      ZAM_DRAIN_TIMEOUT: "0",
+      ZAM_PG_NO_FSYNC: "1",
+      ...env,
+    },
+  });
+  let output = "";
+  const ready = new Promise((resolve, reject) => {
+    child.stdout.on("data", (chunk) => {
+      output += chunk;
+      if (/^ZAM_READY=1$/m.test(output))
+        resolve(Object.fromEntries(output.match(/^ZAM_\w+=.*$/gm).map((l) => l.split(/=(.*)/s, 2))));
+    });
+    child.stderr.on("data", (chunk) => (output += chunk));
+    child.on("exit", (code) => reject(new Error(`deploy/start-local exited (${code}): ${output}`)));
+    child.on("error", reject);
+  });
+  const kill = () => child.exitCode === null && child.kill("SIGTERM");
+  process.on("exit", kill);
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      const exited = new Promise((resolve) => child.once("exit", resolve));
+      child.kill("SIGTERM");
+      await exited;
+    }
+  };
+  return { ready, stop, output: () => output };
+}
