@@ -7,6 +7,7 @@
 #                         [--concurrency 8] [--db PATH] [--max-rss-mib M]
 #
 #   ZAM_DEMO   the demo binary (default build/release/apps/demo; a release build for figures)
+#   LOG=FILE   keeps the first run's request log (its lines give each request's server time)
 #
 # Two runs of the demo on one generated database (bench/data/make-big.sh): the first signs
 # in the sessions and cycles the form, the second, a fresh process, takes the anonymous and
@@ -98,6 +99,7 @@ start_demo "$work/demo1.out"
 node "$here/sessions.mjs" --phase signin --url "$url" --pid "$child" "${common[@]}" \
   --sessions "$sessions" --cycles "$cycles" --forms "$forms" --out "$work/signin.json"
 stop_demo
+[[ -n "${LOG:-}" ]] && cp "$work/demo1.out" "$LOG"
 
 start_demo "$work/demo2.out"
 node "$here/sessions.mjs" --phase failed --url "$url" --pid "$child" "${common[@]}" \
