@@ -4,7 +4,7 @@
 // included): server time of a
 // user highlight (its permissions and why), a permission highlight (its ~1,300 holders and
 // why), a grant with its status line, confirmations and History page brought up to date, and
-// a History filter. Target: each at most 20 ms.
+// a History filter (target: each at most 20 ms), and a keystroke in the Users find box.
 //
 //   build/release/bench/bench_security_admin --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
@@ -102,6 +102,30 @@ void BM_Admin_HistoryFilter(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(b.Form->History().Entries().size());
 }
 BENCHMARK(BM_Admin_HistoryFilter)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Typing a user's name into the Users find box, one keystroke an answer, then clearing it:
+// the time and the largest answer of a keystroke.
+void BM_Admin_FindKeystroke(benchmark::State& state) {
+  TBig& b = Big();
+  const std::string box = b.Form->fdUsers->Box()->HTMLName();
+  const std::string typed = "user0432";
+  size_t most = 0;
+  int shown = 0;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    // Each keystroke adds a letter; after the whole name, the box is emptied.
+    const std::string text = k < typed.size() ? typed.substr(0, k + 1) : std::string();
+    k = (k + 1) % (typed.size() + 1);
+    const auto t0 = TClock::now();
+    const size_t bytes = b.Session.KeyUp(box, text).Body.size();
+    state.SetIterationTime(Since(t0));
+    most = std::max(most, bytes);
+    if (text == typed) shown = b.Form->tvUsers->ShownTopCount();
+  }
+  state.counters["answer_bytes_max"] = static_cast<double>(most);
+  state.counters["shown_for_full_name"] = shown;
+}
+BENCHMARK(BM_Admin_FindKeystroke)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Execute and the first page on the big data set, every aid on and off: what the aids add.
 void BM_Admin_FirstRender(benchmark::State& state) {
