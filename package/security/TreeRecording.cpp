@@ -15,11 +15,16 @@ void TSecTreeRecording::AppendInto(TSecTreeSink& sink) const {
   sink.Replay(*this);
 }
 
+std::vector<int> TSecTreeRecording::KeyLooks() const {
+  std::vector<int> ids;
+  ids.reserve(Looks.size());
+  for (const TSecItemLook& look : Looks) ids.push_back(TSecItemMaker::LookId(look));
+  return ids;
+}
+
 void TSecTreeRecording::MakeTopKeys() {
   TopKeys.reset();
-  std::int8_t lookIds[256];
-  for (size_t l = 0; l < Looks.size(); ++l)
-    lookIds[l] = static_cast<std::int8_t>(TSecItemMaker::LookId(Looks[l]));
+  const std::vector<int> lookIds = KeyLooks();
   TTopKeys made;
   std::int32_t top = -1;
   for (size_t i = 0; i < Adds.size(); ++i) {
@@ -42,9 +47,7 @@ void TSecTreeRecording::MakeTopKeys() {
 
 void TSecTreeRecording::MakeChildRuns() {
   ChildRuns.reset();
-  std::int8_t lookIds[256];
-  for (size_t l = 0; l < Looks.size(); ++l)
-    lookIds[l] = static_cast<std::int8_t>(TSecItemMaker::LookId(Looks[l]));
+  const std::vector<int> lookIds = KeyLooks();
   TChildRuns made;
   for (const TAdd& add : Adds) {
     const int look = lookIds[add.Look];

@@ -41,6 +41,8 @@ struct TSecTreeRecording {
   };
   std::optional<TChildRuns> ChildRuns;
 
+  // Per look, its part of a tree key (TSecItemMaker::LookId; -1: none).
+  std::vector<int> KeyLooks() const;
   // Set TopKeys or ChildRuns when the adds have that shape.
   void MakeTopKeys();
   void MakeChildRuns();

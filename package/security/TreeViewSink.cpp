@@ -14,20 +14,6 @@ namespace {
 // once per item in every rebuild. (Only this file sets up items of the form's trees.)
 constexpr int kSecItemTag = 0x5ec17e;
 
-bool NeedsEscape(const std::string& s) {
-  for (char c : s) switch (c) {
-      case '&':
-      case '<':
-      case '>':
-      case '"':
-      case '\'':
-        return true;
-      default:
-        break;
-    }
-  return false;
-}
-
 const std::string& UrlString(std::string_view url) {
   static const std::string user(kSecUserImage), groups(kSecGroupsImage),
       permission(kSecPermissionImage);
@@ -45,7 +31,7 @@ void SetUpSecTreeItem(const std::string& prefix, TIWTreeViewItem& item, int inde
                       const std::string& name, TSecItemLook look) {
   item.SetData(std::make_unique<TSecItemName>(name));
   item.SetTag(kSecItemTag);
-  item.SetCaption(NeedsEscape(name) ? HtmlEscape(name) : name);
+  item.SetCaption(NeedsHtmlEscape(name) ? HtmlEscape(name) : name);
   // Built in a reused buffer: the item keeps its own copy.
   thread_local std::string itemName;
   char digits[16];
@@ -279,9 +265,7 @@ void TTreeViewSink::Replay(const TSecTreeRecording& recording) {
     FTopKey = -1;
     return;
   }
-  int lookIds[256];
-  for (size_t l = 0; l < recording.Looks.size(); ++l)
-    lookIds[l] = TSecItemMaker::LookId(recording.Looks[l]);
+  const std::vector<int> lookIds = recording.KeyLooks();
   // Numbered in another pool: each name is looked up once.
   std::vector<std::uint32_t> ids;  // +1; 0: not looked up yet
   for (const TSecTreeRecording::TAdd& add : recording.Adds) {
@@ -494,7 +478,7 @@ bool TReconcilingSink::Matches(const TSlot& slot, int parent, const std::string&
 }
 
 void TReconcilingSink::Reset(TIWTreeViewItem& item, int index, const std::string& name) {
-  if (NeedsEscape(name))
+  if (NeedsHtmlEscape(name))
     item.SetCaption(HtmlEscape(name));
   else if (item.Caption() != name)
     item.SetCaption(name);

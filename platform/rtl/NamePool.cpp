@@ -4,24 +4,6 @@
 
 #include "platform/rtl/SysUtils.h"
 
-namespace {
-
-bool NeedsEscape(std::string_view s) {
-  for (char c : s) switch (c) {
-      case '&':
-      case '<':
-      case '>':
-      case '"':
-      case '\'':
-        return true;
-      default:
-        break;
-    }
-  return false;
-}
-
-}  // namespace
-
 TNamePool::TNamePool() = default;
 
 TNamePool::~TNamePool() {
@@ -44,7 +26,7 @@ std::uint32_t TNamePool::Id(std::string_view name) {
   }
   TEntry& e = chunk[id - FirstOf(k)];
   e.Name.assign(name);
-  if (NeedsEscape(name)) e.Escaped = std::make_unique<const std::string>(HtmlEscape(name));
+  if (NeedsHtmlEscape(name)) e.Escaped = std::make_unique<const std::string>(HtmlEscape(name));
   FIds.emplace(e.Name, id);
   FCount = id + 1;
   return id;

@@ -158,6 +158,10 @@ void AppendHtmlEscaped(std::string& out, std::string_view s) {
   out.append(s.data() + from, s.size() - from);
 }
 
+bool NeedsHtmlEscape(std::string_view s) {
+  return NextSpecial(s, 0) < s.size();
+}
+
 std::string HtmlEscape(std::string_view s) {
   std::string r;
   r.reserve(s.size() + s.size() / 8);

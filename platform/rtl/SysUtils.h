@@ -107,5 +107,7 @@ bool IsValidIdent(std::string_view s);
 
 // Escapes &, <, >, " and ' for HTML text and attribute values.
 std::string HtmlEscape(std::string_view s);
+// Whether HtmlEscape would change s.
+bool NeedsHtmlEscape(std::string_view s);
 // The same, appended to out (no string of its own).
 void AppendHtmlEscaped(std::string& out, std::string_view s);

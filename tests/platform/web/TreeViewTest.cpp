@@ -235,6 +235,19 @@ TEST_F(TreeModel, TopLevelKeysAndTheirChildKeysStandInOrderAndAreMadeOneAtATime)
   EXPECT_LT(k20->Id(), m->Id());
 }
 
+// Both trees hold the same rows, made as they are read: captions, ids and parents.
+void ExpectSameRows(const TIWTreeView& bulk, const TIWTreeView& single) {
+  ASSERT_EQ(bulk.Items().Count(), single.Items().Count());
+  for (int i = 0; i < bulk.Items().Count(); ++i) {
+    TIWTreeViewItem* a = bulk.Items()[i];
+    TIWTreeViewItem* b = single.Items()[i];
+    EXPECT_EQ(a->Caption(), b->Caption()) << i;
+    EXPECT_EQ(a->Id(), b->Id()) << i;
+    EXPECT_EQ(a->Parent() ? a->Parent()->Index() : -1, b->Parent() ? b->Parent()->Index() : -1)
+        << i;
+  }
+}
+
 // Top-level keys with their children in one go stand as the same keys added one by one,
 // after a run of keys, after a made item, and made at once where the filter cannot read keys.
 TEST(TreeKeys, TopLevelKeysAddedInOneGoStandAsKeysAddedOneByOne) {
@@ -279,16 +292,8 @@ TEST(TreeKeys, TopLevelKeysAddedInOneGoStandAsKeysAddedOneByOne) {
     one.Add(nullptr)->SetCaption("m");
     top(40), child(41);
 
-    ASSERT_EQ(bulk.Items().Count(), single.Items().Count());
     EXPECT_EQ(bulk.Items().MadeCount(), c.keyFilter ? 1 : 6);
-    for (int i = 0; i < bulk.Items().Count(); ++i) {
-      TIWTreeViewItem* a = bulk.Items()[i];
-      TIWTreeViewItem* b = single.Items()[i];
-      EXPECT_EQ(a->Caption(), b->Caption()) << i;
-      EXPECT_EQ(a->Id(), b->Id()) << i;
-      EXPECT_EQ(a->Parent() ? a->Parent()->Index() : -1, b->Parent() ? b->Parent()->Index() : -1)
-          << i;
-    }
+    ExpectSameRows(bulk, single);
   }
   int made = 0;
   TIWTreeView tree(nullptr);
@@ -322,15 +327,7 @@ TEST(TreeKeys, ChildKeysAddedInOneGoStandAsKeysAddedOneByOne) {
       single.Items().AddDeferred(tops[1][static_cast<size_t>(r.parent)], r.keys[k]);
   }
   EXPECT_EQ(bulk.Items().MadeCount(), single.Items().MadeCount());
-  ASSERT_EQ(bulk.Items().Count(), single.Items().Count());
-  for (int i = 0; i < bulk.Items().Count(); ++i) {
-    TIWTreeViewItem* a = bulk.Items()[i];
-    TIWTreeViewItem* b = single.Items()[i];
-    EXPECT_EQ(a->Caption(), b->Caption()) << i;
-    EXPECT_EQ(a->Id(), b->Id()) << i;
-    EXPECT_EQ(a->Parent() ? a->Parent()->Index() : -1, b->Parent() ? b->Parent()->Index() : -1)
-        << i;
-  }
+  ExpectSameRows(bulk, single);
   EXPECT_THROW(bulk.Items().AddDeferredChildren(nullptr, a1, 3), EListError);
 }
 
