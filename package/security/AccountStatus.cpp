@@ -96,13 +96,12 @@ void TAccountStatus::DecorateAll(TIWTreeView& tree, bool members) const {
   if (const TSecItemMaker* maker = TSecItemMaker::Find(tree);
       maker && !members && !FMarked.empty()) {
     std::vector<std::uint32_t> marked;
-    items.Walk(
-        [](TIWTreeViewItem&) { return true; },
-        [](TIWTreeViewItem&, std::uint32_t, const std::vector<std::uint32_t>&) { return true; },
-        [&](std::uint32_t id, std::uint32_t key, const std::uint32_t*, size_t) {
-          if (FMarked.count(maker->Name(key))) marked.push_back(id);
-          return true;
-        });
+    items.Walk([](TIWTreeViewItem&) { return true; },
+               [](TIWTreeViewItem&, std::uint32_t, std::span<const std::uint32_t>) { return true; },
+               [&](std::uint32_t id, std::uint32_t key, const std::uint32_t*, size_t) {
+                 if (FMarked.count(maker->Name(key))) marked.push_back(id);
+                 return true;
+               });
     // Last first: each makes its row out of the run the one after it cut short.
     for (auto it = marked.rbegin(); it != marked.rend(); ++it) items.FindById(*it);
   }

@@ -25,7 +25,7 @@ std::vector<int> TSecTreeRecording::KeyLooks() const {
 void TSecTreeRecording::MakeTopKeys() {
   TopKeys.reset();
   const std::vector<int> lookIds = KeyLooks();
-  TTopKeys made;
+  std::vector<std::uint32_t> keys, ends, children;
   std::int32_t top = -1;
   for (size_t i = 0; i < Adds.size(); ++i) {
     const TAdd& add = Adds[i];
@@ -34,31 +34,36 @@ void TSecTreeRecording::MakeTopKeys() {
     const std::uint32_t key = add.Name << 2 | static_cast<std::uint32_t>(look);
     if (add.Parent < 0) {
       top = static_cast<std::int32_t>(i);
-      made.Keys.push_back(key);
-      made.ChildEnds.push_back(static_cast<std::uint32_t>(made.ChildKeys.size()));
+      keys.push_back(key);
+      ends.push_back(static_cast<std::uint32_t>(children.size()));
     } else {
       if (add.Parent != top) return;
-      made.ChildKeys.push_back(key);
-      ++made.ChildEnds.back();
+      children.push_back(key);
+      ++ends.back();
     }
   }
-  TopKeys = std::move(made);
+  using TKeys = std::vector<std::uint32_t>;
+  TopKeys = TTopKeys{std::make_shared<const TKeys>(std::move(keys)),
+                     std::make_shared<const TKeys>(std::move(ends)),
+                     std::make_shared<const TKeys>(std::move(children))};
 }
 
 void TSecTreeRecording::MakeChildRuns() {
   ChildRuns.reset();
   const std::vector<int> lookIds = KeyLooks();
   TChildRuns made;
+  std::vector<std::uint32_t> keys;
   for (const TAdd& add : Adds) {
     const int look = lookIds[add.Look];
     if (look < 0 || add.Parent < 0) return;
     if (made.Parents.empty() || made.Parents.back() != add.Parent) {
       made.Parents.push_back(add.Parent);
-      made.Ends.push_back(static_cast<std::uint32_t>(made.Keys.size()));
+      made.Ends.push_back(static_cast<std::uint32_t>(keys.size()));
     }
-    made.Keys.push_back(add.Name << 2 | static_cast<std::uint32_t>(look));
+    keys.push_back(add.Name << 2 | static_cast<std::uint32_t>(look));
     ++made.Ends.back();
   }
+  made.Keys = std::make_shared<const std::vector<std::uint32_t>>(std::move(keys));
   ChildRuns = std::move(made);
 }
 

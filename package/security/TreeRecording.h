@@ -14,6 +14,7 @@
 
 #include "package/security/SecurityTrees.h"
 #include "platform/rtl/NamePool.h"
+#include "platform/web/TreeView.h"
 
 struct TSecTreeRecording {
   struct TAdd {
@@ -28,7 +29,8 @@ struct TSecTreeRecording {
   // (TSecItemMaker's, numbered in Names), when every add is a top-level row or a child of
   // the last one and every look is a key's: a tree over Names takes them in one go.
   struct TTopKeys {
-    std::vector<std::uint32_t> Keys, ChildEnds, ChildKeys;
+    // Shared with every tree they go into, which never writes them.
+    TIWTreeViewItems::TSharedKeys Keys, ChildEnds, ChildKeys;
   };
   std::optional<TTopKeys> TopKeys;
 
@@ -36,8 +38,8 @@ struct TSecTreeRecording {
   // position), when every add is a child and every look a key's.
   struct TChildRuns {
     std::vector<std::int32_t> Parents;
-    std::vector<std::uint32_t> Ends;  // of each run in Keys
-    std::vector<std::uint32_t> Keys;
+    std::vector<std::uint32_t> Ends;     // of each run in Keys
+    TIWTreeViewItems::TSharedKeys Keys;  // shared as TopKeys' are
   };
   std::optional<TChildRuns> ChildRuns;
 

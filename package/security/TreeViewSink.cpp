@@ -160,7 +160,7 @@ void WalkPath(const TIWTreeView& tree, const std::vector<std::string>& path, F&&
   const TSecItemMaker* maker = TSecItemMaker::Find(tree);
   tree.Items().Walk(
       [&](TIWTreeViewItem& item) { return !HasPath(item, path) || f(item.Id()); },
-      [&](TIWTreeViewItem& parent, std::uint32_t firstId, const std::vector<std::uint32_t>& keys) {
+      [&](TIWTreeViewItem& parent, std::uint32_t firstId, std::span<const std::uint32_t> keys) {
         if (!maker || path.empty() || !HasPath(parent, path, path.size() - 1)) return true;
         for (size_t k = 0; k < keys.size(); ++k)
           if (maker->Name(keys[k]) == path.back() && !f(firstId + static_cast<std::uint32_t>(k)))
@@ -241,11 +241,11 @@ void TTreeViewSink::Replay(const TSecTreeRecording& recording) {
   TIWTreeViewItems& items = FTree.Items();
   const bool samePool = &maker.Pool() == recording.Names.get();
   if (samePool && recording.TopKeys && items.Count() == 0) {
-    const auto& tops = recording.TopKeys;
-    items.AddDeferredTops(tops->Keys, tops->ChildEnds, tops->ChildKeys);
-    if (const size_t n = tops->Keys.size(); n > 0 && items.LastIsTopKey()) {
-      const std::uint32_t lastChildren =
-          tops->ChildEnds[n - 1] - (n > 1 ? tops->ChildEnds[n - 2] : 0);
+    const auto& tops = *recording.TopKeys;
+    items.ShareDeferredTops(tops.Keys, tops.ChildEnds, tops.ChildKeys);
+    const std::vector<std::uint32_t>& ends = *tops.ChildEnds;
+    if (const size_t n = ends.size(); n > 0 && items.LastIsTopKey()) {
+      const std::uint32_t lastChildren = ends[n - 1] - (n > 1 ? ends[n - 2] : 0);
       FTopKey = items.Count() - 1 - static_cast<int>(lastChildren);
     }
     return;
@@ -259,8 +259,7 @@ void TTreeViewSink::Replay(const TSecTreeRecording& recording) {
         items.MakeTopItems();
         FTopsMade = true;
       }
-      items.AddDeferredChildren(FParents.At(FTree, parent), runs.Keys.data() + begin,
-                                runs.Ends[r] - begin);
+      items.ShareDeferredChildren(FParents.At(FTree, parent), runs.Keys, begin, runs.Ends[r]);
     }
     FTopKey = -1;
     return;
@@ -415,7 +414,7 @@ void TReconcilingSink::Clear() {
         FCurrent.push_back({&item, item.Id(), 0, 0, 0});
         return true;
       },
-      [](TIWTreeViewItem&, std::uint32_t, const std::vector<std::uint32_t>&) { return true; },
+      [](TIWTreeViewItem&, std::uint32_t, std::span<const std::uint32_t>) { return true; },
       [&](std::uint32_t id, std::uint32_t key, const std::uint32_t* children, size_t count) {
         FCurrent.push_back({nullptr, id, key, static_cast<std::uint32_t>(FSlotChildren.size()),
                             static_cast<std::uint32_t>(count)});
@@ -545,7 +544,7 @@ void TReconcilingSink::Place(int index, int parent, const std::string& name, TSe
       if (item->HasDeferredChildren()) {
         FKeptParent = index;
         FKeptSlot = FCursor - 1;
-        const std::vector<std::uint32_t>& have = FTree.Items().DeferredKeys(*item);
+        const std::span<const std::uint32_t> have = FTree.Items().DeferredKeys(*item);
         FKeptHave = have.data();
         FKeptHaveCount = have.size();
       }

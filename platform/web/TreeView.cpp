@@ -181,7 +181,7 @@ void TIWTreeViewItems::AddDeferredChild(std::uint32_t key) {
     throw EListError("TIWTreeViewItems.AddDeferredChild: the last item added is no top-level key");
   TBlock& last = FBlocks.back();
   last.ChildKeys.push_back(key);
-  ++last.ChildEnds.back();
+  last.ChildEnds.AddToBack(1);
   ++FNextId;
   ++FDeferred;
   if (!FStartsStale) ++FBlockStarts.back();
@@ -271,12 +271,12 @@ void TIWTreeViewItems::AddDeferredTops(std::vector<std::uint32_t> keys,
   if (LastIsTopKey()) {
     TBlock& last = FBlocks.back();
     const std::uint32_t before = last.ChildEnds.back();
-    last.Keys.insert(last.Keys.end(), keys.begin(), keys.end());
+    last.Keys.append(keys.data(), keys.data() + keys.size());
     for (std::uint32_t end : childEnds) last.ChildEnds.push_back(before + end);
-    last.ChildKeys.insert(last.ChildKeys.end(), childKeys.begin(), childKeys.end());
+    last.ChildKeys.append(childKeys.data(), childKeys.data() + childKeys.size());
   } else {
-    FBlocks.push_back(
-        {nullptr, FNextId, std::move(keys), std::move(childEnds), std::move(childKeys)});
+    FBlocks.push_back({nullptr, FNextId, TTreeKeyList(std::move(keys)),
+                       TTreeKeyList(std::move(childEnds)), TTreeKeyList(std::move(childKeys))});
     if (FBlocks.size() == 1) {
       FBlockStarts.assign(1, 0);
       FStartsStale = false;
@@ -288,8 +288,47 @@ void TIWTreeViewItems::AddDeferredTops(std::vector<std::uint32_t> keys,
   if (!FStartsStale) FBlockStarts.back() += static_cast<int>(added);
 }
 
+void TIWTreeViewItems::ShareDeferredTops(const TSharedKeys& keys, const TSharedKeys& childEnds,
+                                         const TSharedKeys& childKeys) {
+  if (!keys || !childEnds || !childKeys || keys->size() != childEnds->size() ||
+      (!childEnds->empty() && childEnds->back() != childKeys->size()))
+    throw EListError("TIWTreeViewItems.AddDeferredTops: the children do not match the keys");
+  if (keys->empty()) return;
+  if (!FTree.ItemMaker())
+    throw EListError("TIWTreeViewItems.AddDeferred: the tree has no item maker");
+  if (!FTree.CanFilterKeys() || LastIsTopKey()) {
+    // Made at once, or going on with a run of this tree's own: nothing to share.
+    AddDeferredTops(*keys, *childEnds, *childKeys);
+    return;
+  }
+  const auto added = static_cast<std::uint32_t>(keys->size() + childKeys->size());
+  ++FTopVersion;
+  FBlocks.push_back({nullptr, FNextId, TTreeKeyList(keys, 0, keys->size()),
+                     TTreeKeyList(childEnds, 0, childEnds->size()),
+                     TTreeKeyList(childKeys, 0, childKeys->size())});
+  if (FBlocks.size() == 1) {
+    FBlockStarts.assign(1, 0);
+    FStartsStale = false;
+  }
+  if (!FStartsStale) FBlockStarts.push_back(FBlockStarts.back() + static_cast<int>(added));
+  FNextId += added;
+  FDeferred += static_cast<int>(added);
+}
+
 void TIWTreeViewItems::AddDeferredChildren(TIWTreeViewItem* parent, const std::uint32_t* keys,
                                            size_t count) {
+  AddChildRun(parent, keys, count, nullptr, 0);
+}
+
+void TIWTreeViewItems::ShareDeferredChildren(TIWTreeViewItem* parent, const TSharedKeys& keys,
+                                             size_t begin, size_t end) {
+  if (!keys || begin > end || end > keys->size())
+    throw EListError("TIWTreeViewItems.ShareDeferredChildren: no such keys");
+  AddChildRun(parent, keys->data() + begin, end - begin, &keys, begin);
+}
+
+void TIWTreeViewItems::AddChildRun(TIWTreeViewItem* parent, const std::uint32_t* keys, size_t count,
+                                   const TSharedKeys* shared, size_t begin) {
   if (!parent) throw EListError("TIWTreeViewItems.AddDeferredChildren: no parent given");
   if (count == 0) return;
   // The first one checks, marks and starts (or goes on with) the parent's run of keys.
@@ -300,7 +339,10 @@ void TIWTreeViewItems::AddDeferredChildren(TIWTreeViewItem* parent, const std::u
     return;
   }
   TBlock& last = FBlocks.back();
-  last.Keys.insert(last.Keys.end(), keys + 1, keys + count);
+  if (shared && last.Keys.size() == 1)
+    last.Keys = TTreeKeyList(*shared, begin, begin + count);  // a run of its own: shared whole
+  else
+    last.Keys.append(keys + 1, keys + count);
   const auto more = static_cast<std::uint32_t>(count - 1);
   FNextId += more;
   FDeferred += static_cast<int>(more);
@@ -313,10 +355,10 @@ void TIWTreeViewItems::DropDeferred(TIWTreeViewItem* parent) {
   if (!parent->HasChildren()) FTree.Mark(parent, TIWTreeView::kRow);
 }
 
-const std::vector<std::uint32_t>& TIWTreeViewItems::DeferredKeys(
-    const TIWTreeViewItem& parent) const {
-  static const std::vector<std::uint32_t> none;
-  return parent.FBlock != 0 ? BlockOf(parent.FBlock)->Keys : none;
+std::span<const std::uint32_t> TIWTreeViewItems::DeferredKeys(const TIWTreeViewItem& parent) const {
+  if (parent.FBlock == 0) return {};
+  const TTreeKeyList& keys = BlockOf(parent.FBlock)->Keys;
+  return {keys.data(), keys.size()};
 }
 
 void TIWTreeViewItems::MakeChildren(const TIWTreeViewItem& parent) const {
@@ -365,7 +407,7 @@ void TIWTreeViewItems::EraseBlock(std::vector<TBlock>::iterator block) const {
 void TIWTreeViewItems::MakeBlock(std::vector<TBlock>::iterator block) const {
   TIWTreeViewItem* parent = block->Parent;
   const std::uint32_t first = block->FirstId;
-  std::vector<std::uint32_t> keys = std::move(block->Keys);
+  const TTreeKeyList keys = std::move(block->Keys);
   parent->FBlock = 0;
   FDeferred -= static_cast<int>(keys.size());
   FBlocks.erase(block);
@@ -401,20 +443,15 @@ TIWTreeViewItems::TBlock TIWTreeViewItems::SplitOff(TBlock& run, size_t from) {
   const size_t n = run.Keys.size();
   const std::uint32_t cs = run.ChildStart(from);
   if (from < n) {
-    rest.Keys.assign(run.Keys.begin() + static_cast<std::ptrdiff_t>(from), run.Keys.end());
-    rest.ChildKeys.assign(run.ChildKeys.begin() + cs, run.ChildKeys.end());
-    rest.ChildEnds.reserve(n - from);
-    for (size_t e = from; e < n; ++e) rest.ChildEnds.push_back(run.ChildEnds[e] - cs);
+    rest.Keys = run.Keys.Slice(from, n);
+    rest.ChildKeys = run.ChildKeys.Slice(cs, run.ChildKeys.size());
+    rest.ChildEnds = run.ChildEnds.Slice(from, n);
+    rest.ChildBase = run.ChildBase + cs;
   }
-  run.Keys.resize(from);
-  run.ChildEnds.resize(from);
-  run.ChildKeys.resize(cs);
   // A run cut short keeps no room for what it lost.
-  if (run.Keys.size() * 2 < run.Keys.capacity()) {
-    run.Keys.shrink_to_fit();
-    run.ChildEnds.shrink_to_fit();
-  }
-  if (run.ChildKeys.size() * 2 < run.ChildKeys.capacity()) run.ChildKeys.shrink_to_fit();
+  run.Keys.Keep(0, from);
+  run.ChildEnds.Keep(0, from);
+  run.ChildKeys.Keep(0, cs);
   return rest;
 }
 
@@ -430,14 +467,13 @@ void TIWTreeViewItems::MakeEntries(std::vector<TBlock>::iterator block, size_t j
   made.reserve(j1 - j0);
   for (size_t j = j0; j < j1; ++j) {
     const std::uint32_t id = run.FirstId + run.EntryOffset(j);
-    const std::uint32_t c0 = run.ChildStart(j), c1 = run.ChildEnds[j];
+    const std::uint32_t c0 = run.ChildStart(j), c1 = run.ChildEnd(j);
     auto* item = new TIWTreeViewItem(*self, nullptr, id);
     made.push_back(item);
     keys.push_back(run.Keys[j]);
     if (c1 > c0) {
       item->FBlock = id + 1;
-      after.push_back(
-          {item, id + 1, {run.ChildKeys.begin() + c0, run.ChildKeys.begin() + c1}, {}, {}});
+      after.push_back({item, id + 1, run.ChildKeys.Slice(c0, c1), {}, {}});
     }
   }
   FDeferred -= static_cast<int>(j1 - j0);
@@ -446,12 +482,12 @@ void TIWTreeViewItems::MakeEntries(std::vector<TBlock>::iterator block, size_t j
     // The first keys of a run (the rows a page shows first): the keys after them stay where
     // they are, moved down, rather than copied into storage of their own.
     const std::uint32_t cs = run.ChildStart(j1);
+    const size_t n = run.Keys.size();
     run.FirstId += run.EntryOffset(j1);
-    run.Keys.erase(run.Keys.begin(), run.Keys.begin() + static_cast<std::ptrdiff_t>(j1));
-    run.ChildEnds.erase(run.ChildEnds.begin(),
-                        run.ChildEnds.begin() + static_cast<std::ptrdiff_t>(j1));
-    for (std::uint32_t& end : run.ChildEnds) end -= cs;
-    run.ChildKeys.erase(run.ChildKeys.begin(), run.ChildKeys.begin() + cs);
+    run.Keys.Keep(j1, n);
+    run.ChildEnds.Keep(j1, n);
+    run.ChildBase += cs;
+    run.ChildKeys.Keep(cs, run.ChildKeys.size());
     FBlocks.insert(block, std::make_move_iterator(after.begin()),
                    std::make_move_iterator(after.end()));
   } else {
@@ -474,7 +510,7 @@ bool TIWTreeViewItems::DropTopKey(std::uint32_t id) {
   if (block == FBlocks.end() || block->Parent) return false;
   const size_t j = block->EntryAt(id - block->FirstId);
   if (block->FirstId + block->EntryOffset(j) != id) return false;
-  const int size = 1 + static_cast<int>(block->ChildEnds[j] - block->ChildStart(j));
+  const int size = 1 + static_cast<int>(block->ChildEnd(j) - block->ChildStart(j));
   TBlock rest = SplitOff(*block, j + 1);
   SplitOff(*block, j);
   FDeferred -= size;
@@ -502,14 +538,14 @@ void TIWTreeViewItems::MakeTopItems() const {
 void TIWTreeViewItems::Walk(
     const std::function<bool(TIWTreeViewItem& item)>& made,
     const std::function<bool(TIWTreeViewItem& parent, std::uint32_t firstId,
-                             const std::vector<std::uint32_t>& keys)>& deferred,
+                             std::span<const std::uint32_t> keys)>& deferred,
     const TTopKeyVisit& topKey) const {
   auto visit = [&](const TBlock& run) {
-    if (run.Parent) return deferred(*run.Parent, run.FirstId, run.Keys);
+    if (run.Parent) return deferred(*run.Parent, run.FirstId, {run.Keys.data(), run.Keys.size()});
     for (size_t j = 0; j < run.Keys.size(); ++j) {
       const std::uint32_t c0 = run.ChildStart(j);
       if (!topKey(run.FirstId + run.EntryOffset(j), run.Keys[j], run.ChildKeys.data() + c0,
-                  run.ChildEnds[j] - c0))
+                  run.ChildEnd(j) - c0))
         return false;
     }
     return true;

@@ -31,10 +31,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/web/Control.h"
+#include "platform/web/TreeKeyList.h"
 
 class TIWTreeView;
 class TIWTreeViewItems;
@@ -143,8 +145,17 @@ class TIWTreeViewItems : public TPersistent {
   // maker; childEnds ascending, one per key, the last childKeys.size().
   void AddDeferredTops(std::vector<std::uint32_t> keys, std::vector<std::uint32_t> childEnds,
                        std::vector<std::uint32_t> childKeys);
+  // AddDeferredTops from arrays shared with other trees, which the tree reads and never writes: a
+  // run of keys it changes is copied first. Trees of many forms showing one recorded tree
+  // then hold its keys once.
+  using TSharedKeys = std::shared_ptr<const std::vector<std::uint32_t>>;
+  void ShareDeferredTops(const TSharedKeys& keys, const TSharedKeys& childEnds,
+                         const TSharedKeys& childKeys);
   // Child keys under `parent` in one go: what AddDeferred(parent, key) gives one by one.
   void AddDeferredChildren(TIWTreeViewItem* parent, const std::uint32_t* keys, size_t count);
+  // The same for keys [begin, end) of an array shared with other trees (see ShareDeferredTops).
+  void ShareDeferredChildren(TIWTreeViewItem* parent, const TSharedKeys& keys, size_t begin,
+                             size_t end);
   // Whether the last item added is a top-level key or a child key under it.
   bool LastIsTopKey() const;
   // The id the next item or key added gets.
@@ -159,7 +170,7 @@ class TIWTreeViewItems : public TPersistent {
   // Takes away the item's children not made yet (for a rebuild that makes others).
   void DropDeferred(TIWTreeViewItem* parent);
   // The keys of the item's children not made yet (empty when there are none).
-  const std::vector<std::uint32_t>& DeferredKeys(const TIWTreeViewItem& parent) const;
+  std::span<const std::uint32_t> DeferredKeys(const TIWTreeViewItem& parent) const;
   // Makes the item's children added as keys.
   void MakeChildren(const TIWTreeViewItem& parent) const;
   int Count() const { return static_cast<int>(FItems.size()) + FDeferred; }
@@ -179,7 +190,7 @@ class TIWTreeViewItems : public TPersistent {
                                           const std::uint32_t* childKeys, size_t children)>;
   void Walk(const std::function<bool(TIWTreeViewItem& item)>& made,
             const std::function<bool(TIWTreeViewItem& parent, std::uint32_t firstId,
-                                     const std::vector<std::uint32_t>& keys)>& deferred,
+                                     std::span<const std::uint32_t> keys)>& deferred,
             const TTopKeyVisit& topKey) const;
   TIWTreeViewItem* operator[](int index) const { return Items(index); }
   void Delete(int index) { delete Items(index); }
@@ -202,13 +213,17 @@ class TIWTreeViewItems : public TPersistent {
   struct TBlock {
     TIWTreeViewItem* Parent;
     std::uint32_t FirstId;
-    std::vector<std::uint32_t> Keys;
-    std::vector<std::uint32_t> ChildEnds;  // top-level run: children of keys 0..j
-    std::vector<std::uint32_t> ChildKeys;  // top-level run: their keys, in order
+    TTreeKeyList Keys;
+    // Top-level run: children of keys 0..j, plus ChildBase (a stretch of a shared array
+    // keeps the ends it had there).
+    TTreeKeyList ChildEnds;
+    TTreeKeyList ChildKeys;  // top-level run: their keys, in order
+    std::uint32_t ChildBase = 0;
     std::uint32_t Size() const {
       return static_cast<std::uint32_t>(Keys.size() + ChildKeys.size());
     }
-    std::uint32_t ChildStart(size_t j) const { return j == 0 ? 0 : ChildEnds[j - 1]; }
+    std::uint32_t ChildEnd(size_t j) const { return ChildEnds[j] - ChildBase; }
+    std::uint32_t ChildStart(size_t j) const { return j == 0 ? 0 : ChildEnd(j - 1); }
     // Offset of top-level key j from FirstId.
     std::uint32_t EntryOffset(size_t j) const {
       return static_cast<std::uint32_t>(j) + ChildStart(j);
@@ -232,6 +247,10 @@ class TIWTreeViewItems : public TPersistent {
   void MakeEntries(std::vector<TBlock>::iterator block, size_t j0, size_t j1) const;
   // Makes the top-level items of the ids (sorted here).
   void MakeTops(std::vector<std::uint32_t>& ids) const;
+  // AddDeferredChildren, sharing `shared` (keys [begin, begin + count) of it) when the keys
+  // start a run of their own.
+  void AddChildRun(TIWTreeViewItem* parent, const std::uint32_t* keys, size_t count,
+                   const TSharedKeys* shared, size_t begin);
   // Takes keys [from, end) off a top-level run, as a run of their own.
   static TBlock SplitOff(TBlock& run, size_t from);
   // The item set up by the maker, with nothing marked as a change.

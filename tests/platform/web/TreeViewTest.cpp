@@ -133,7 +133,7 @@ TEST_F(TreeModel, ChildrenAddedAsKeysTakeTheirPositionsAndAreMadeOnlyWhenAskedFo
         walked.push_back(item.Caption());
         return true;
       },
-      [&](TIWTreeViewItem& parent, std::uint32_t, const std::vector<std::uint32_t>& keys) {
+      [&](TIWTreeViewItem& parent, std::uint32_t, std::span<const std::uint32_t> keys) {
         for (std::uint32_t key : keys)
           walked.push_back(parent.Caption() + "/" + std::to_string(key));
         return true;
@@ -209,7 +209,7 @@ TEST_F(TreeModel, TopLevelKeysAndTheirChildKeysStandInOrderAndAreMadeOneAtATime)
         walked.push_back(item.Caption());
         return true;
       },
-      [&](TIWTreeViewItem&, std::uint32_t, const std::vector<std::uint32_t>&) { return true; },
+      [&](TIWTreeViewItem&, std::uint32_t, std::span<const std::uint32_t>) { return true; },
       [&](std::uint32_t, std::uint32_t top, const std::uint32_t* children, size_t count) {
         walked.push_back(std::to_string(top).append("/").append(std::to_string(count)));
         for (size_t k = 0; k < count; ++k)
@@ -299,6 +299,69 @@ TEST(TreeKeys, TopLevelKeysAddedInOneGoStandAsKeysAddedOneByOne) {
   TIWTreeView tree(nullptr);
   tree.SetItemMaker(std::make_unique<TKeyMaker>(made));
   EXPECT_THROW(tree.Items().AddDeferredTops({1, 2}, {1}, {3}), EListError);
+}
+
+// Trees over one set of shared key arrays read them as keys of their own: rows made at the
+// front, in the middle and at the end, a key dropped and keys added change that tree alone
+// and never the arrays, and each tree reads as one built by adding the keys one by one.
+TEST(TreeKeys, TreesSharingKeyArraysChangeApartAndReadAsTreesOfTheirOwn) {
+  using TKeys = std::vector<std::uint32_t>;
+  const auto keys = std::make_shared<const TKeys>(TKeys{10, 20, 30, 40, 50});
+  const auto ends = std::make_shared<const TKeys>(TKeys{2, 2, 3, 5, 5});
+  const auto children = std::make_shared<const TKeys>(TKeys{11, 12, 31, 41, 42});
+  const TKeys keysBefore = *keys, endsBefore = *ends, childrenBefore = *children;
+  int made = 0;
+  auto filtered = [&](TIWTreeView& t) {
+    t.SetItemMaker(std::make_unique<TKeyMaker>(made));
+    t.SetItemFilter([](const TIWTreeViewItem&) { return true; },
+                    [](std::uint32_t) { return true; });
+  };
+  TIWTreeView a(nullptr), b(nullptr), single(nullptr);
+  for (TIWTreeView* t : {&a, &b, &single}) filtered(*t);
+  a.Items().ShareDeferredTops(keys, ends, children);
+  b.Items().ShareDeferredTops(keys, ends, children);
+  single.Items().AddDeferredTops(*keys, *ends, *children);
+
+  // In a: the first row, a child in the middle (its parent is made), the last row; a key
+  // dropped; a key added after the shared run, with a child.
+  for (TIWTreeView* t : {&a, &single}) {
+    TIWTreeViewItems& items = t->Items();
+    items.Items(0);
+    items.Items(7);                                           // k41, under k40
+    items.Items(items.Count() - 1);                           // k50
+    EXPECT_TRUE(items.DropTopKey(items.Items(0)->Id() + 4));  // k30 and its child
+    items.AddDeferred(nullptr, 60);
+    items.AddDeferredChild(61);
+  }
+  ExpectSameRows(a, single);
+  EXPECT_EQ(a.Items().Count(), 10);
+  EXPECT_EQ(*keys, keysBefore);
+  EXPECT_EQ(*ends, endsBefore);
+  EXPECT_EQ(*children, childrenBefore);
+  // b saw none of it.
+  std::vector<std::string> captions;
+  for (int i = 0; i < b.Items().Count(); ++i) captions.push_back(b.Items()[i]->Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"k10", "k11", "k12", "k20", "k30", "k31", "k40",
+                                                "k41", "k42", "k50"}));
+  EXPECT_THROW(b.Items().ShareDeferredTops(keys, ends, nullptr), EListError);
+
+  // Children shared under made rows: a stretch each; one more child copies that run only.
+  TIWTreeView c(nullptr), d(nullptr), one(nullptr);
+  for (TIWTreeView* t : {&c, &d, &one}) {
+    filtered(*t);
+    for (const char* name : {"p", "q"}) t->Items().Add(nullptr)->SetCaption(name);
+  }
+  for (TIWTreeView* t : {&c, &d}) {
+    t->Items().ShareDeferredChildren(t->Items()[0], children, 0, 3);
+    t->Items().ShareDeferredChildren(t->Items()[1], children, 3, 5);
+  }
+  for (int k = 0; k < 5; ++k) one.Items().AddDeferred(one.Items()[k < 3 ? 0 : 1], (*children)[k]);
+  c.Items().AddDeferred(c.Items()[1], 99);
+  one.Items().AddDeferred(one.Items()[1], 99);
+  ExpectSameRows(c, one);
+  EXPECT_EQ(d.Items().Count(), 7);
+  EXPECT_EQ(d.Items()[6]->Caption(), "k42");
+  EXPECT_EQ(*children, childrenBefore);
 }
 
 // Children in one go stand as children added one by one: a fresh run, a run gone on with,
@@ -838,7 +901,7 @@ class TWindowForm : public TProbeForm {
           found = item.Id();
           return false;
         },
-        [](TIWTreeViewItem&, std::uint32_t, const std::vector<std::uint32_t>&) { return true; },
+        [](TIWTreeViewItem&, std::uint32_t, std::span<const std::uint32_t>) { return true; },
         [&](std::uint32_t id, std::uint32_t, const std::uint32_t*, size_t) {
           if (at++ != i) return true;
           found = id;
