@@ -1,7 +1,7 @@
 #include "package/security/EffectivePermissions.h"
 
 #include <algorithm>
-#include <map>
+#include <utility>
 
 #include "core/SecurityManager.h"
 #include "platform/data/StoreTable.h"
@@ -57,65 +57,128 @@ void SyncStore(TzamSecurityManager& manager) {
     if (t->Active() && t->Store()) t->Store()->SyncIfDue();
 }
 
-std::vector<TAccessRoute> Sorted(std::map<std::string, TAccessRoute>& routes) {
-  std::vector<TAccessRoute> out;
-  out.reserve(routes.size());
-  for (auto& [name, route] : routes) {
-    std::sort(route.Groups.begin(), route.Groups.end());
-    route.Groups.erase(std::unique(route.Groups.begin(), route.Groups.end()), route.Groups.end());
-    out.push_back(std::move(route));
-  }
-  return out;
-}
-
-TAccessRoute& RouteOf(std::map<std::string, TAccessRoute>& routes, const std::string& name) {
-  TAccessRoute& r = routes[name];
-  r.Name = name;
-  return r;
-}
-
 std::vector<std::string> Unique(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());
   return v;
 }
 
+// The `out` values of the rows whose `key` column holds value, sorted, each once.
+std::vector<std::string> Values(const TzamBindary& binding, const std::string& key,
+                                const std::string& value, const std::string& out) {
+  std::vector<std::string> v;
+  ForRows(binding, key, value, out, [&](std::string name) { v.push_back(std::move(name)); });
+  return Unique(std::move(v));
+}
+
+// The routes through groups (sorted, each once): every `out` value of the binding's rows whose
+// `key` column names one of them, with the groups that give it. One list of (name, group)
+// sorted once: a permission's ~1,300 holders through ~40 groups made a tree of strings.
+std::vector<TAccessRoute> ThroughGroups(const std::vector<std::string>& groups,
+                                        const TzamBindary& binding, const std::string& key,
+                                        const std::string& out) {
+  std::vector<std::pair<std::string, size_t>> hits;
+  for (size_t g = 0; g < groups.size(); ++g)
+    ForRows(binding, key, groups[g], out,
+            [&](std::string name) { hits.emplace_back(std::move(name), g); });
+  // Groups are sorted: by (name, group) each route's groups come sorted too.
+  std::sort(hits.begin(), hits.end());
+  std::vector<TAccessRoute> routes;
+  for (size_t i = 0; i < hits.size();) {
+    TAccessRoute& r = routes.emplace_back();
+    const size_t first = i;
+    r.Groups.push_back(groups[hits[i].second]);
+    for (++i; i < hits.size() && hits[i].first == hits[first].first; ++i)
+      if (hits[i].second != hits[i - 1].second) r.Groups.push_back(groups[hits[i].second]);
+    r.Name = std::move(hits[first].first);
+  }
+  return routes;
+}
+
+// The direct ones (sorted, each once) and those through groups in one sorted list.
+std::vector<TAccessRoute> Merged(const std::vector<std::string>& direct,
+                                 const std::vector<TAccessRoute>& through) {
+  std::vector<TAccessRoute> out;
+  out.reserve(direct.size() + through.size());
+  size_t d = 0, t = 0;
+  while (d < direct.size() || t < through.size()) {
+    if (t == through.size() || (d < direct.size() && direct[d] < through[t].Name)) {
+      out.push_back(TAccessRoute{direct[d++], true, {}});
+    } else {
+      out.push_back(through[t]);
+      if (d < direct.size() && direct[d] == through[t].Name) {
+        out.back().Direct = true;
+        ++d;
+      }
+      ++t;
+    }
+  }
+  return out;
+}
+
+// The version of the binding's table its rows are read from; null without a store.
+std::shared_ptr<const void> VersionOf(const TzamBindary& binding) {
+  auto* t = dynamic_cast<TStoreTable*>(binding.FindDataSet());
+  if (!t || !t->Active() || !t->Store()) return nullptr;
+  return t->Store()->Rows(t->TableName());
+}
+
+// The routes through groups for name: from the cache while the group grants and memberships
+// keep the versions they were read from, else made (and kept) now. The versions are taken
+// before the rows are read, so a write landing meanwhile leaves the cache behind the
+// current versions: it is made again at the next call.
+template <class Make>
+const std::vector<TAccessRoute>& GroupRoutes(TzamSecurityManager& manager, const std::string& name,
+                                             TGroupRoutesCache* cache,
+                                             std::vector<TAccessRoute>& made, Make&& make) {
+  std::shared_ptr<const void> grants, members;
+  if (cache) {
+    grants = VersionOf(*manager.GroupBindary()->GroupPermissions());
+    members = VersionOf(*manager.GroupBindary()->GroupMembershipBindary());
+    if (grants && members && cache->Valid && cache->Name == name &&
+        cache->GroupGrants.lock() == grants && cache->Memberships.lock() == members)
+      return cache->Routes;
+    cache->Valid = false;
+  }
+  made = make();
+  if (!cache || !grants || !members) return made;
+  cache->Name = name;
+  cache->GroupGrants = grants;
+  cache->Memberships = members;
+  cache->Routes = std::move(made);
+  cache->Valid = true;
+  return cache->Routes;
+}
+
 }  // namespace
 
 std::vector<TAccessRoute> PermissionsOfUser(TzamSecurityManager& manager,
-                                            const std::string& userName) {
+                                            const std::string& userName, TGroupRoutesCache* cache) {
   SyncStore(manager);
   const TzamUserAccessBindary& ug = *manager.UserBindary()->UserPermissions();
   const TzamGroupAccessBindary& gg = *manager.GroupBindary()->GroupPermissions();
   const TzamGroupMembershipBindary& mb = *manager.GroupBindary()->GroupMembershipBindary();
-  std::map<std::string, TAccessRoute> routes;
-  ForRows(ug, ug.UserNameField(), userName, ug.PermissionField(),
-          [&](const std::string& p) { RouteOf(routes, p).Direct = true; });
-  std::vector<std::string> groups;
-  ForRows(mb, mb.UserNameField(), userName, mb.GroupNameField(),
-          [&](const std::string& g) { groups.push_back(g); });
-  for (const std::string& g : Unique(std::move(groups)))
-    ForRows(gg, gg.GroupNameField(), g, gg.PermissionField(),
-            [&](const std::string& p) { RouteOf(routes, p).Groups.push_back(g); });
-  return Sorted(routes);
+  std::vector<TAccessRoute> made;
+  const std::vector<TAccessRoute>& through = GroupRoutes(manager, userName, cache, made, [&] {
+    return ThroughGroups(Values(mb, mb.UserNameField(), userName, mb.GroupNameField()), gg,
+                         gg.GroupNameField(), gg.PermissionField());
+  });
+  return Merged(Values(ug, ug.UserNameField(), userName, ug.PermissionField()), through);
 }
 
 std::vector<TAccessRoute> HoldersOfPermission(TzamSecurityManager& manager,
-                                              const std::string& permission) {
+                                              const std::string& permission,
+                                              TGroupRoutesCache* cache) {
   SyncStore(manager);
   const TzamUserAccessBindary& ug = *manager.UserBindary()->UserPermissions();
   const TzamGroupAccessBindary& gg = *manager.GroupBindary()->GroupPermissions();
   const TzamGroupMembershipBindary& mb = *manager.GroupBindary()->GroupMembershipBindary();
-  std::map<std::string, TAccessRoute> routes;
-  ForRows(ug, ug.PermissionField(), permission, ug.UserNameField(),
-          [&](const std::string& u) { RouteOf(routes, u).Direct = true; });
-  std::vector<std::string> groups;
-  ForRows(gg, gg.PermissionField(), permission, gg.GroupNameField(),
-          [&](const std::string& g) { groups.push_back(g); });
-  for (const std::string& g : Unique(std::move(groups)))
-    ForRows(mb, mb.GroupNameField(), g, mb.UserNameField(),
-            [&](const std::string& u) { RouteOf(routes, u).Groups.push_back(g); });
-  return Sorted(routes);
+  std::vector<TAccessRoute> made;
+  const std::vector<TAccessRoute>& through = GroupRoutes(manager, permission, cache, made, [&] {
+    return ThroughGroups(Values(gg, gg.PermissionField(), permission, gg.GroupNameField()), mb,
+                         mb.GroupNameField(), mb.UserNameField());
+  });
+  return Merged(Values(ug, ug.PermissionField(), permission, ug.UserNameField()), through);
 }
 
 std::string DescribeRoute(const TAccessRoute& route) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,26 @@ struct TAccessRoute {
   bool operator==(const TAccessRoute&) const = default;
 };
 
+// What a caller asking again and again about one name keeps between the answers: the routes
+// through groups, which hang on the group grants and the memberships alone. While neither
+// table has a new version (over a store; without one nothing is kept) they are taken from
+// here, so that after a grant to a user, the usual change, an answer costs the look-up of
+// the user grants: a permission's ~1,300 holders come mostly through groups.
+struct TGroupRoutesCache {
+  std::string Name;
+  std::weak_ptr<const void> GroupGrants, Memberships;  // the versions they were read from
+  std::vector<TAccessRoute> Routes;                    // sorted by name, none direct
+  bool Valid = false;
+};
+
 // Every permission userName holds, sorted by name, each once.
 std::vector<TAccessRoute> PermissionsOfUser(TzamSecurityManager& manager,
-                                            const std::string& userName);
+                                            const std::string& userName,
+                                            TGroupRoutesCache* cache = nullptr);
 // Every user holding permission (whether or not a users row names them), sorted, each once.
 std::vector<TAccessRoute> HoldersOfPermission(TzamSecurityManager& manager,
-                                              const std::string& permission);
+                                              const std::string& permission,
+                                              TGroupRoutesCache* cache = nullptr);
 
 // "direct", "through Sales", "direct and through Sales", "through Admins and Sales",
 // "through Admins, Ops and Sales".

@@ -27,9 +27,11 @@ TRowSet::TRowSet(std::vector<TDbRow> rows, uint64_t firstSeq) {
 
 void TRowSet::Group::Rebuild() {
   Start.resize(Chunks.size());
+  Last.resize(Chunks.size());
   int at = 0;
   for (size_t c = 0; c < Chunks.size(); ++c) {
     Start[c] = at;
+    Last[c] = Chunks[c]->Seqs.back();
     at += static_cast<int>(Chunks[c]->Rows.size());
   }
   Count = at;
@@ -37,11 +39,13 @@ void TRowSet::Group::Rebuild() {
 
 void TRowSet::Rebuild() {
   FStart.resize(FGroups.size());
+  FLast.resize(FGroups.size());
   int at = 0;
   FUniform = true;
   for (size_t g = 0; g < FGroups.size(); ++g) {
     FStart[g] = at;
     const Group& group = *FGroups[g];
+    FLast[g] = group.Last.back();
     const bool lastGroup = g + 1 == FGroups.size();
     if (!lastGroup && static_cast<int>(group.Chunks.size()) != kGroupChunks) FUniform = false;
     for (size_t c = 0; FUniform && c < group.Chunks.size(); ++c)
@@ -80,25 +84,38 @@ uint64_t TRowSet::SeqAt(int index) const {
   return FGroups[p.Group]->Chunks[p.Chunk]->Seqs[static_cast<size_t>(p.Offset)];
 }
 
-int TRowSet::LowerBound(uint64_t seq) const {
+TRowSet::TPlace TRowSet::PlaceOfSeq(uint64_t seq) const {
   // The first group, then chunk, whose last number is not below seq holds the place.
-  const auto group = std::partition_point(FGroups.begin(), FGroups.end(), [seq](const GroupPtr& g) {
-    return g->Chunks.back()->Seqs.back() < seq;
-  });
-  if (group == FGroups.end()) return FCount;
-  const Group& g = **group;
-  const auto chunk =
-      std::partition_point(g.Chunks.begin(), g.Chunks.end(),
-                           [seq](const ChunkPtr& ch) { return ch->Seqs.back() < seq; });
-  const auto& seqs = (*chunk)->Seqs;
-  return FStart[static_cast<size_t>(group - FGroups.begin())] +
-         g.Start[static_cast<size_t>(chunk - g.Chunks.begin())] +
-         static_cast<int>(std::lower_bound(seqs.begin(), seqs.end(), seq) - seqs.begin());
+  const auto g =
+      static_cast<size_t>(std::lower_bound(FLast.begin(), FLast.end(), seq) - FLast.begin());
+  if (g == FGroups.size()) return {g, 0, 0};
+  const Group& group = *FGroups[g];
+  const auto c = static_cast<size_t>(std::lower_bound(group.Last.begin(), group.Last.end(), seq) -
+                                     group.Last.begin());
+  const auto& seqs = group.Chunks[c]->Seqs;
+  return {g, c, static_cast<int>(std::lower_bound(seqs.begin(), seqs.end(), seq) - seqs.begin())};
+}
+
+int TRowSet::LowerBound(uint64_t seq) const {
+  const TPlace p = PlaceOfSeq(seq);
+  if (p.Group == FGroups.size()) return FCount;
+  return FStart[p.Group] + FGroups[p.Group]->Start[p.Chunk] + p.Offset;
 }
 
 int TRowSet::IndexOfSeq(uint64_t seq) const {
-  const int at = LowerBound(seq);
-  return at < FCount && SeqAt(at) == seq ? at : -1;
+  const TPlace p = PlaceOfSeq(seq);
+  if (p.Group == FGroups.size()) return -1;
+  const Group& group = *FGroups[p.Group];
+  if (group.Chunks[p.Chunk]->Seqs[static_cast<size_t>(p.Offset)] != seq) return -1;
+  return FStart[p.Group] + group.Start[p.Chunk] + p.Offset;
+}
+
+const TDbRow* TRowSet::RowOfSeq(uint64_t seq) const {
+  const TPlace p = PlaceOfSeq(seq);
+  if (p.Group == FGroups.size()) return nullptr;
+  const Chunk& chunk = *FGroups[p.Group]->Chunks[p.Chunk];
+  const auto at = static_cast<size_t>(p.Offset);
+  return chunk.Seqs[at] == seq ? chunk.Rows[at].get() : nullptr;
 }
 
 std::shared_ptr<TRowSet> TRowSet::WithGroups(size_t g, std::vector<GroupPtr> groups) const {

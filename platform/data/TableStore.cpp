@@ -621,8 +621,8 @@ void TTableStore::ForEach(const std::string& table, const std::vector<int>& colu
         if (it == ix->Seqs.end()) return;
         const TRowSet& rows = *t.Rows;
         for (uint64_t seq : it->second) {
-          const int at = rows.IndexOfSeq(seq);
-          if (at >= 0 && !f(rows[at])) return;
+          const TDbRow* row = rows.RowOfSeq(seq);
+          if (row && !f(*row)) return;
         }
         return;
       }

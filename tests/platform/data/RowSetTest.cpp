@@ -65,6 +65,7 @@ TEST(RowSet, VersionsAgreeWithAVectorThroughInsertsReplacesAndErasesAcrossManyCh
         const uint64_t seq = model[at - 1u].first + 1;
         EXPECT_EQ(rows->LowerBound(seq), at);
         EXPECT_EQ(rows->IndexOfSeq(seq), -1);
+        EXPECT_EQ(rows->RowOfSeq(seq), nullptr);
         rows = rows->Inserted(seq, Row(value));
         model.insert(model.begin() + at, {seq, value});
       }
@@ -75,8 +76,11 @@ TEST(RowSet, VersionsAgreeWithAVectorThroughInsertsReplacesAndErasesAcrossManyCh
     }
   }
   ExpectSame(*rows, model);
-  for (size_t i = 0; i < model.size(); i += 97)
+  for (size_t i = 0; i < model.size(); i += 97) {
     EXPECT_EQ(rows->IndexOfSeq(model[i].first), static_cast<int>(i));
+    EXPECT_EQ(rows->RowOfSeq(model[i].first), &(*rows)[static_cast<int>(i)]);
+  }
+  EXPECT_EQ(rows->RowOfSeq(next), nullptr);
   EXPECT_EQ(rows->LowerBound(next), rows->Count());
   // Every version taken along the way reads as it did then.
   for (const auto& [version, then] : kept) ExpectSame(*version, then);
@@ -87,6 +91,7 @@ TEST(RowSet, AnEmptyTableGrowsAndShrinksToNothing) {
   EXPECT_TRUE(rows->Empty());
   EXPECT_EQ(rows->LowerBound(5), 0);
   EXPECT_EQ(rows->IndexOfSeq(5), -1);
+  EXPECT_EQ(rows->RowOfSeq(5), nullptr);
   for (int i = 0; i < 300; ++i) rows = rows->Inserted(static_cast<uint64_t>(i), Row(i));
   EXPECT_EQ(rows->Count(), 300);
   EXPECT_EQ(rows->IndexOfSeq(299), 299);
