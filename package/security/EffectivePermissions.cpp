@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/SecurityManager.h"
+#include "platform/data/RowSet.h"
 #include "platform/data/StoreTable.h"
 
 namespace {
@@ -31,7 +32,7 @@ class TKeptCursor {
 // holds `value` (NULLs match nothing and are not passed on).
 template <class F>
 void ForRows(const TzamBindary& binding, const std::string& key, const std::string& value,
-             const std::string& out, F&& f) {
+             const std::string& out, F&& f, std::shared_ptr<const TRowSet>* read = nullptr) {
   TDataSet* ds = binding.FindDataSet();
   if (!ds || !ds->Active() || key.empty() || out.empty()) return;
   const TField* outField = ds->FindField(out);
@@ -39,10 +40,13 @@ void ForRows(const TzamBindary& binding, const std::string& key, const std::stri
   if (!outField || !keyField) return;
   if (auto* store = dynamic_cast<TStoreTable*>(ds)) {
     const auto at = static_cast<size_t>(outField->Index());
-    store->ForEachCurrent(key, TVariant(value), [&](const std::vector<TVariant>& row) {
-      if (!row[at].IsNull()) f(row[at].AsString());
-      return true;
-    });
+    store->ForEachCurrent(
+        key, TVariant(value),
+        [&](const std::vector<TVariant>& row) {
+          if (!row[at].IsNull()) f(row[at].AsString());
+          return true;
+        },
+        read);
     return;
   }
   if (ds->State() != dsBrowse) return;  // reading on would post or drop the edit
@@ -95,7 +99,7 @@ std::vector<TAccessRoute> ThroughGroups(const std::vector<std::string>& groups,
   return routes;
 }
 
-// The direct ones (sorted, each once) and those through groups in one sorted list.
+// The direct ones (sorted) and those through groups in one sorted list, each name once.
 std::vector<TAccessRoute> Merged(const std::vector<std::string>& direct,
                                  const std::vector<TAccessRoute>& through) {
   std::vector<TAccessRoute> out;
@@ -103,17 +107,72 @@ std::vector<TAccessRoute> Merged(const std::vector<std::string>& direct,
   size_t d = 0, t = 0;
   while (d < direct.size() || t < through.size()) {
     if (t == through.size() || (d < direct.size() && direct[d] < through[t].Name)) {
-      out.push_back(TAccessRoute{direct[d++], true, {}});
+      out.push_back(TAccessRoute{direct[d], true, {}});
     } else {
-      out.push_back(through[t]);
-      if (d < direct.size() && direct[d] == through[t].Name) {
-        out.back().Direct = true;
-        ++d;
-      }
-      ++t;
+      out.push_back(through[t++]);
+      if (d == direct.size() || direct[d] != out.back().Name) continue;
+      out.back().Direct = true;
     }
+    for (++d; d < direct.size() && direct[d] == out.back().Name;) ++d;
   }
   return out;
+}
+
+// More rows changed in the user grants than this since the cache's version: read afresh.
+constexpr size_t kMostChanges = 64;
+
+// The `out` values of the user grants whose `key` column holds name, sorted (once for each
+// row): from the cache's list and what changed since its version, while it has one.
+std::vector<std::string> DirectOf(const TzamBindary& grants, const std::string& key,
+                                  const std::string& name, const std::string& out,
+                                  TRoutesCache* cache) {
+  auto* t = cache ? dynamic_cast<TStoreTable*>(grants.FindDataSet()) : nullptr;
+  const TField* keyField = t ? t->FindField(key) : nullptr;
+  const TField* outField = t ? t->FindField(out) : nullptr;
+  if (cache && cache->DirectValid && keyField && outField && t->Active() && t->Store()) {
+    std::shared_ptr<const TRowSet> now = t->Store()->Rows(t->TableName());
+    const auto k = static_cast<size_t>(keyField->Index());
+    const auto o = static_cast<size_t>(outField->Index());
+    std::vector<std::pair<std::string, bool>> changes;
+    auto note = [&](const TDbRow& row, bool inNewer) {
+      const TVariant& kv = row.Values[k];
+      const TVariant& ov = row.Values[o];
+      if (!kv.IsNull() && !ov.IsNull() && kv.AsString() == name)
+        changes.emplace_back(ov.AsString(), inNewer);
+    };
+    if (now && (now == cache->UserGrants ||
+                TRowSet::Differences(*cache->UserGrants, *now, kMostChanges, note))) {
+      std::vector<std::string>& direct = cache->Direct;
+      for (auto& [value, added] : changes) {
+        auto at = std::lower_bound(direct.begin(), direct.end(), value);
+        if (added)
+          direct.insert(at, std::move(value));
+        else if (at != direct.end() && *at == value)
+          direct.erase(at);
+      }
+      cache->UserGrants = std::move(now);
+      return direct;
+    }
+  }
+  std::vector<std::string> direct;
+  std::shared_ptr<const TRowSet> read;
+  ForRows(
+      grants, key, name, out, [&](std::string value) { direct.push_back(std::move(value)); },
+      cache ? &read : nullptr);
+  std::sort(direct.begin(), direct.end());
+  if (cache) {
+    cache->DirectValid = read != nullptr;
+    cache->UserGrants = std::move(read);
+    cache->Direct = direct;
+  }
+  return direct;
+}
+
+// A cache kept for another name is started again for this one.
+void Retarget(TRoutesCache* cache, const std::string& name) {
+  if (!cache || cache->Name == name) return;
+  *cache = TRoutesCache();
+  cache->Name = name;
 }
 
 // The version of the binding's table its rows are read from; null without a store.
@@ -123,62 +182,61 @@ std::shared_ptr<const void> VersionOf(const TzamBindary& binding) {
   return t->Store()->Rows(t->TableName());
 }
 
-// The routes through groups for name: from the cache while the group grants and memberships
-// keep the versions they were read from, else made (and kept) now. The versions are taken
-// before the rows are read, so a write landing meanwhile leaves the cache behind the
-// current versions: it is made again at the next call.
+// The routes through groups: from the cache while the group grants and memberships keep the
+// versions they were read from, else made (and kept) now. The versions are taken before the
+// rows are read, so a write landing meanwhile leaves the cache behind the current versions:
+// it is made again at the next call.
 template <class Make>
-const std::vector<TAccessRoute>& GroupRoutes(TzamSecurityManager& manager, const std::string& name,
-                                             TGroupRoutesCache* cache,
+const std::vector<TAccessRoute>& GroupRoutes(TzamSecurityManager& manager, TRoutesCache* cache,
                                              std::vector<TAccessRoute>& made, Make&& make) {
   std::shared_ptr<const void> grants, members;
   if (cache) {
     grants = VersionOf(*manager.GroupBindary()->GroupPermissions());
     members = VersionOf(*manager.GroupBindary()->GroupMembershipBindary());
-    if (grants && members && cache->Valid && cache->Name == name &&
-        cache->GroupGrants.lock() == grants && cache->Memberships.lock() == members)
-      return cache->Routes;
-    cache->Valid = false;
+    if (grants && members && cache->ThroughValid && cache->GroupGrants.lock() == grants &&
+        cache->Memberships.lock() == members)
+      return cache->Through;
+    cache->ThroughValid = false;
   }
   made = make();
   if (!cache || !grants || !members) return made;
-  cache->Name = name;
   cache->GroupGrants = grants;
   cache->Memberships = members;
-  cache->Routes = std::move(made);
-  cache->Valid = true;
-  return cache->Routes;
+  cache->Through = std::move(made);
+  cache->ThroughValid = true;
+  return cache->Through;
 }
 
 }  // namespace
 
 std::vector<TAccessRoute> PermissionsOfUser(TzamSecurityManager& manager,
-                                            const std::string& userName, TGroupRoutesCache* cache) {
+                                            const std::string& userName, TRoutesCache* cache) {
   SyncStore(manager);
+  Retarget(cache, userName);
   const TzamUserAccessBindary& ug = *manager.UserBindary()->UserPermissions();
   const TzamGroupAccessBindary& gg = *manager.GroupBindary()->GroupPermissions();
   const TzamGroupMembershipBindary& mb = *manager.GroupBindary()->GroupMembershipBindary();
   std::vector<TAccessRoute> made;
-  const std::vector<TAccessRoute>& through = GroupRoutes(manager, userName, cache, made, [&] {
+  const std::vector<TAccessRoute>& through = GroupRoutes(manager, cache, made, [&] {
     return ThroughGroups(Values(mb, mb.UserNameField(), userName, mb.GroupNameField()), gg,
                          gg.GroupNameField(), gg.PermissionField());
   });
-  return Merged(Values(ug, ug.UserNameField(), userName, ug.PermissionField()), through);
+  return Merged(DirectOf(ug, ug.UserNameField(), userName, ug.PermissionField(), cache), through);
 }
 
 std::vector<TAccessRoute> HoldersOfPermission(TzamSecurityManager& manager,
-                                              const std::string& permission,
-                                              TGroupRoutesCache* cache) {
+                                              const std::string& permission, TRoutesCache* cache) {
   SyncStore(manager);
+  Retarget(cache, permission);
   const TzamUserAccessBindary& ug = *manager.UserBindary()->UserPermissions();
   const TzamGroupAccessBindary& gg = *manager.GroupBindary()->GroupPermissions();
   const TzamGroupMembershipBindary& mb = *manager.GroupBindary()->GroupMembershipBindary();
   std::vector<TAccessRoute> made;
-  const std::vector<TAccessRoute>& through = GroupRoutes(manager, permission, cache, made, [&] {
+  const std::vector<TAccessRoute>& through = GroupRoutes(manager, cache, made, [&] {
     return ThroughGroups(Values(gg, gg.PermissionField(), permission, gg.GroupNameField()), mb,
                          mb.GroupNameField(), mb.UserNameField());
   });
-  return Merged(Values(ug, ug.PermissionField(), permission, ug.UserNameField()), through);
+  return Merged(DirectOf(ug, ug.PermissionField(), permission, ug.UserNameField(), cache), through);
 }
 
 std::string DescribeRoute(const TAccessRoute& route) {

@@ -50,7 +50,7 @@ class TEffectivePermissionsPanel {
     uint64_t Generation = 0;
     bool Valid = false;
     std::vector<TAccessRoute> Routes;
-    TGroupRoutesCache Groups;  // a grant to a user leaves these as they are
+    TRoutesCache Cache;  // what a grant to a user leaves as it was
   };
   static void Fill(TIWTreeView& tree, TShown& shown, std::vector<TAccessRoute> routes,
                    bool permissions);

@@ -29,10 +29,13 @@ void TRowSet::Group::Rebuild() {
   Start.resize(Chunks.size());
   Last.resize(Chunks.size());
   int at = 0;
+  FullFront = true;
   for (size_t c = 0; c < Chunks.size(); ++c) {
     Start[c] = at;
     Last[c] = Chunks[c]->Seqs.back();
-    at += static_cast<int>(Chunks[c]->Rows.size());
+    const int rows = static_cast<int>(Chunks[c]->Rows.size());
+    if (c + 1 < Chunks.size() && rows != kChunkRows) FullFront = false;
+    at += rows;
   }
   Count = at;
 }
@@ -46,12 +49,9 @@ void TRowSet::Rebuild() {
     FStart[g] = at;
     const Group& group = *FGroups[g];
     FLast[g] = group.Last.back();
-    const bool lastGroup = g + 1 == FGroups.size();
-    if (!lastGroup && static_cast<int>(group.Chunks.size()) != kGroupChunks) FUniform = false;
-    for (size_t c = 0; FUniform && c < group.Chunks.size(); ++c)
-      if ((!lastGroup || c + 1 < group.Chunks.size()) &&
-          static_cast<int>(group.Chunks[c]->Rows.size()) != kChunkRows)
-        FUniform = false;
+    // A group that is not the last is full: kGroupChunks chunks of kChunkRows rows.
+    if (!group.FullFront || (g + 1 < FGroups.size() && group.Count != kGroupChunks * kChunkRows))
+      FUniform = false;
     at += group.Count;
   }
   FCount = at;
@@ -116,6 +116,64 @@ const TDbRow* TRowSet::RowOfSeq(uint64_t seq) const {
   const Chunk& chunk = *FGroups[p.Group]->Chunks[p.Chunk];
   const auto at = static_cast<size_t>(p.Offset);
   return chunk.Seqs[at] == seq ? chunk.Rows[at].get() : nullptr;
+}
+
+bool TRowSet::Differences(const TRowSet& older, const TRowSet& newer, size_t most,
+                          const std::function<void(const TDbRow& row, bool inNewer)>& f) {
+  struct TCursor {
+    const TRowSet& Rows;
+    size_t G = 0, C = 0, O = 0;
+    bool End() const { return G == Rows.FGroups.size(); }
+    const Group& AtGroup() const { return *Rows.FGroups[G]; }
+    const Chunk& AtChunk() const { return *AtGroup().Chunks[C]; }
+    uint64_t Seq() const { return AtChunk().Seqs[O]; }
+    const Row& AtRow() const { return AtChunk().Rows[O]; }
+    void NextGroup() {
+      ++G;
+      C = O = 0;
+    }
+    void NextChunk() {
+      O = 0;
+      if (++C == AtGroup().Chunks.size()) NextGroup();
+    }
+    void NextRow() {
+      if (++O == AtChunk().Rows.size()) NextChunk();
+    }
+  };
+  TCursor a{older}, b{newer};
+  size_t calls = 0;
+  auto report = [&](const Row& row, bool inNewer) {
+    if (++calls > most) return false;
+    f(*row, inNewer);
+    return true;
+  };
+  while (!a.End() || !b.End()) {
+    if (!a.End() && !b.End() && a.O == 0 && b.O == 0) {
+      if (a.C == 0 && b.C == 0 && &a.AtGroup() == &b.AtGroup()) {
+        a.NextGroup();
+        b.NextGroup();
+        continue;
+      }
+      if (&a.AtChunk() == &b.AtChunk()) {
+        a.NextChunk();
+        b.NextChunk();
+        continue;
+      }
+    }
+    if (b.End() || (!a.End() && a.Seq() < b.Seq())) {
+      if (!report(a.AtRow(), false)) return false;
+      a.NextRow();
+    } else if (a.End() || b.Seq() < a.Seq()) {
+      if (!report(b.AtRow(), true)) return false;
+      b.NextRow();
+    } else {
+      if (a.AtRow() != b.AtRow() && (!report(a.AtRow(), false) || !report(b.AtRow(), true)))
+        return false;
+      a.NextRow();
+      b.NextRow();
+    }
+  }
+  return true;
 }
 
 std::shared_ptr<TRowSet> TRowSet::WithGroups(size_t g, std::vector<GroupPtr> groups) const {

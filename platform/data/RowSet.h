@@ -48,6 +48,15 @@ class TRowSet {
   // look-ups that visit a row by its number and need not know where it stands.
   const TDbRow* RowOfSeq(uint64_t seq) const;
 
+  // What changed from `older` to `newer`: f(row, false) for each row older holds that newer
+  // does not (by number, the very row), f(row, true) for each the other way round, a replaced
+  // row both; in number order. Chunks and groups the two share are passed over unread, so
+  // versions a few writes apart cost what those writes touched, not the table. False, having
+  // stopped, when there are more than `most` calls to make (versions far apart, or a table
+  // read again, which numbers every row anew).
+  static bool Differences(const TRowSet& older, const TRowSet& newer, size_t most,
+                          const std::function<void(const TDbRow& row, bool inNewer)>& f);
+
   // New versions; this one is left as it was.
   std::shared_ptr<const TRowSet> Inserted(uint64_t seq, TDbRow row) const;
   std::shared_ptr<const TRowSet> Replaced(int index, TDbRow row) const;
@@ -79,6 +88,7 @@ class TRowSet {
     // following a pointer into every chunk it passes (a key look-up visits hundreds of rows).
     std::vector<uint64_t> Last;
     int Count = 0;
+    bool FullFront = true;  // every chunk but the last holds kChunkRows rows
     void Rebuild();
   };
   using GroupPtr = std::shared_ptr<const Group>;

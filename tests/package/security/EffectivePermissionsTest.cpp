@@ -162,7 +162,7 @@ TEST_F(EffectivePermissionsOnStore, RemovalsThroughTheSessionAreSeenAtOnce) {
 TEST_F(EffectivePermissionsOnStore, KeptRoutesThroughGroupsFollowEveryKindOfChange) {
   Generate(30, 5, 12, 80, 20, 45, 3);
   TzamSecurityManager& sm = Session->Manager();
-  TGroupRoutesCache ofUser, ofPermission;
+  TRoutesCache ofUser, ofPermission;
   auto expectAgree = [&](const std::string& step) {
     const TRelations r = Relations();
     for (const char* u : {"u1", "u2"})
@@ -185,6 +185,13 @@ TEST_F(EffectivePermissionsOnStore, KeptRoutesThroughGroupsFollowEveryKindOfChan
       {"membership", [&] { sm.GroupBindary()->GroupMembershipBindary()->AddMember("u2", "g3"); }},
       {"membership gone",
        [&] { sm.GroupBindary()->GroupMembershipBindary()->RemoveMember("u2", "g3"); }},
+      {"user grants elsewhere",
+       [&] {
+         Store->Tables().WithConnection([](TDbConnection& c) {
+           c.ExecSQL("INSERT OR IGNORE INTO zam_user_permissions VALUES ('u1', 'p2')");
+           c.ExecSQL("DELETE FROM zam_user_permissions WHERE \"UserName\" = 'u2'");
+         });
+       }},
       {"group grant elsewhere",
        [&] {
          Store->Tables().WithConnection([](TDbConnection& c) {
