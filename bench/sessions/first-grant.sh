@@ -13,6 +13,8 @@
 # env:   SESSIONS=64 GRANTS=5 SCALE=1 SERVER_CPUS=1-4 LOAD_CPUS=5-8
 #        PERF=FILE (records the demo with perf during the grants only: cpu-clock, call
 #        graphs; Debian's linux-perf, installed with apt-get when missing)
+#        PERF_CALL_GRAPH=dwarf (perf's --call-graph; default fp, which a build without
+#        frame pointers leaves mostly unattributed)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,7 +31,7 @@ perf_pid=""
 control=()
 if [[ -n ${PERF:-} ]]; then
   mkfifo "$tmp/perf.ctl" "$tmp/perf.ack"
-  perf record -e cpu-clock -F 4999 -g -D -1 --control "fifo:$tmp/perf.ctl,$tmp/perf.ack" \
+  perf record -e cpu-clock -F 4999 --call-graph "${PERF_CALL_GRAPH:-fp}" -D -1 --control "fifo:$tmp/perf.ctl,$tmp/perf.ack" \
     -p "$demo_pid" -o "$PERF" >"$tmp/perf.log" 2>&1 &
   perf_pid=$!
   control=(--perf-control "$tmp/perf.ctl,$tmp/perf.ack")

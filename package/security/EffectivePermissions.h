@@ -11,9 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class TRowSet;
 class TzamSecurityManager;
 
 // One permission a user holds (or one user holding a permission), and how.
@@ -25,12 +27,31 @@ struct TAccessRoute {
   bool operator==(const TAccessRoute&) const = default;
 };
 
+// What a caller asking again and again about one name keeps between the answers (a panel
+// showing it); over datasets without a store nothing is kept. The routes through groups hang
+// on the group grants and the memberships alone: they are taken from here while neither table
+// has a new version. The direct ones are kept with the version of the user grants they were
+// read from, and a later answer takes in what changed between that version and the current
+// one instead of reading the name's grants again. After a grant to a user, the usual change,
+// an answer then costs the rows the grant touched, not a permission's ~1,300 holders.
+struct TRoutesCache {
+  std::string Name;
+  bool ThroughValid = false;
+  std::weak_ptr<const void> GroupGrants, Memberships;  // the versions Through was read from
+  std::vector<TAccessRoute> Through;                   // sorted by name, none direct
+  bool DirectValid = false;
+  std::shared_ptr<const TRowSet> UserGrants;  // the version Direct is of
+  std::vector<std::string> Direct;            // sorted, once for each row that gives it
+};
+
 // Every permission userName holds, sorted by name, each once.
 std::vector<TAccessRoute> PermissionsOfUser(TzamSecurityManager& manager,
-                                            const std::string& userName);
+                                            const std::string& userName,
+                                            TRoutesCache* cache = nullptr);
 // Every user holding permission (whether or not a users row names them), sorted, each once.
 std::vector<TAccessRoute> HoldersOfPermission(TzamSecurityManager& manager,
-                                              const std::string& permission);
+                                              const std::string& permission,
+                                              TRoutesCache* cache = nullptr);
 
 // "direct", "through Sales", "direct and through Sales", "through Admins and Sales",
 // "through Admins, Ops and Sales".

@@ -114,7 +114,7 @@ void TEffectivePermissionsPanel::Update(TzamSecurityManager& manager, const std:
 
   if (!fresh(FUser, user)) {
     std::vector<TAccessRoute> routes;
-    if (!user.empty()) routes = PermissionsOfUser(manager, user);
+    if (!user.empty()) routes = PermissionsOfUser(manager, user, &FUser.Cache);
     const int n = static_cast<int>(routes.size());
     lbUserAccess->SetCaption(user.empty()
                                  ? "Highlight a user to see what they hold."
@@ -127,7 +127,7 @@ void TEffectivePermissionsPanel::Update(TzamSecurityManager& manager, const std:
   }
   if (!fresh(FPermission, permission)) {
     std::vector<TAccessRoute> routes;
-    if (!permission.empty()) routes = HoldersOfPermission(manager, permission);
+    if (!permission.empty()) routes = HoldersOfPermission(manager, permission, &FPermission.Cache);
     const int n = static_cast<int>(routes.size());
     lbPermissionHolders->SetCaption(
         permission.empty() ? "Highlight a permission to see who holds it."

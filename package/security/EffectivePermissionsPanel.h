@@ -5,7 +5,8 @@
 //
 // Worked out again only when the highlight moves or the tables change (the store's
 // generation; over datasets without a store, at every render), from the store's indexes
-// (EffectivePermissions.h). The lists are trees of leaf items, windowed as the form's trees
+// (EffectivePermissions.h), the routes through groups only when the group grants or the
+// memberships changed. The lists are trees of leaf items, windowed as the form's trees
 // are, so a permission held by thousands sends a page of them.
 //
 // Ownership: the regions, labels and trees are the form's components; this object is the
@@ -49,6 +50,7 @@ class TEffectivePermissionsPanel {
     uint64_t Generation = 0;
     bool Valid = false;
     std::vector<TAccessRoute> Routes;
+    TRoutesCache Cache;  // what a grant to a user leaves as it was
   };
   static void Fill(TIWTreeView& tree, TShown& shown, std::vector<TAccessRoute> routes,
                    bool permissions);

@@ -27,27 +27,31 @@ TRowSet::TRowSet(std::vector<TDbRow> rows, uint64_t firstSeq) {
 
 void TRowSet::Group::Rebuild() {
   Start.resize(Chunks.size());
+  Last.resize(Chunks.size());
   int at = 0;
+  FullFront = true;
   for (size_t c = 0; c < Chunks.size(); ++c) {
     Start[c] = at;
-    at += static_cast<int>(Chunks[c]->Rows.size());
+    Last[c] = Chunks[c]->Seqs.back();
+    const int rows = static_cast<int>(Chunks[c]->Rows.size());
+    if (c + 1 < Chunks.size() && rows != kChunkRows) FullFront = false;
+    at += rows;
   }
   Count = at;
 }
 
 void TRowSet::Rebuild() {
   FStart.resize(FGroups.size());
+  FLast.resize(FGroups.size());
   int at = 0;
   FUniform = true;
   for (size_t g = 0; g < FGroups.size(); ++g) {
     FStart[g] = at;
     const Group& group = *FGroups[g];
-    const bool lastGroup = g + 1 == FGroups.size();
-    if (!lastGroup && static_cast<int>(group.Chunks.size()) != kGroupChunks) FUniform = false;
-    for (size_t c = 0; FUniform && c < group.Chunks.size(); ++c)
-      if ((!lastGroup || c + 1 < group.Chunks.size()) &&
-          static_cast<int>(group.Chunks[c]->Rows.size()) != kChunkRows)
-        FUniform = false;
+    FLast[g] = group.Last.back();
+    // A group that is not the last is full: kGroupChunks chunks of kChunkRows rows.
+    if (!group.FullFront || (g + 1 < FGroups.size() && group.Count != kGroupChunks * kChunkRows))
+      FUniform = false;
     at += group.Count;
   }
   FCount = at;
@@ -80,25 +84,96 @@ uint64_t TRowSet::SeqAt(int index) const {
   return FGroups[p.Group]->Chunks[p.Chunk]->Seqs[static_cast<size_t>(p.Offset)];
 }
 
-int TRowSet::LowerBound(uint64_t seq) const {
+TRowSet::TPlace TRowSet::PlaceOfSeq(uint64_t seq) const {
   // The first group, then chunk, whose last number is not below seq holds the place.
-  const auto group = std::partition_point(FGroups.begin(), FGroups.end(), [seq](const GroupPtr& g) {
-    return g->Chunks.back()->Seqs.back() < seq;
-  });
-  if (group == FGroups.end()) return FCount;
-  const Group& g = **group;
-  const auto chunk =
-      std::partition_point(g.Chunks.begin(), g.Chunks.end(),
-                           [seq](const ChunkPtr& ch) { return ch->Seqs.back() < seq; });
-  const auto& seqs = (*chunk)->Seqs;
-  return FStart[static_cast<size_t>(group - FGroups.begin())] +
-         g.Start[static_cast<size_t>(chunk - g.Chunks.begin())] +
-         static_cast<int>(std::lower_bound(seqs.begin(), seqs.end(), seq) - seqs.begin());
+  const auto g =
+      static_cast<size_t>(std::lower_bound(FLast.begin(), FLast.end(), seq) - FLast.begin());
+  if (g == FGroups.size()) return {g, 0, 0};
+  const Group& group = *FGroups[g];
+  const auto c = static_cast<size_t>(std::lower_bound(group.Last.begin(), group.Last.end(), seq) -
+                                     group.Last.begin());
+  const auto& seqs = group.Chunks[c]->Seqs;
+  return {g, c, static_cast<int>(std::lower_bound(seqs.begin(), seqs.end(), seq) - seqs.begin())};
+}
+
+int TRowSet::LowerBound(uint64_t seq) const {
+  const TPlace p = PlaceOfSeq(seq);
+  if (p.Group == FGroups.size()) return FCount;
+  return FStart[p.Group] + FGroups[p.Group]->Start[p.Chunk] + p.Offset;
 }
 
 int TRowSet::IndexOfSeq(uint64_t seq) const {
-  const int at = LowerBound(seq);
-  return at < FCount && SeqAt(at) == seq ? at : -1;
+  const TPlace p = PlaceOfSeq(seq);
+  if (p.Group == FGroups.size()) return -1;
+  const Group& group = *FGroups[p.Group];
+  if (group.Chunks[p.Chunk]->Seqs[static_cast<size_t>(p.Offset)] != seq) return -1;
+  return FStart[p.Group] + group.Start[p.Chunk] + p.Offset;
+}
+
+const TDbRow* TRowSet::RowOfSeq(uint64_t seq) const {
+  const TPlace p = PlaceOfSeq(seq);
+  if (p.Group == FGroups.size()) return nullptr;
+  const Chunk& chunk = *FGroups[p.Group]->Chunks[p.Chunk];
+  const auto at = static_cast<size_t>(p.Offset);
+  return chunk.Seqs[at] == seq ? chunk.Rows[at].get() : nullptr;
+}
+
+bool TRowSet::Differences(const TRowSet& older, const TRowSet& newer, size_t most,
+                          const std::function<void(const TDbRow& row, bool inNewer)>& f) {
+  struct TCursor {
+    const TRowSet& Rows;
+    size_t G = 0, C = 0, O = 0;
+    bool End() const { return G == Rows.FGroups.size(); }
+    const Group& AtGroup() const { return *Rows.FGroups[G]; }
+    const Chunk& AtChunk() const { return *AtGroup().Chunks[C]; }
+    uint64_t Seq() const { return AtChunk().Seqs[O]; }
+    const Row& AtRow() const { return AtChunk().Rows[O]; }
+    void NextGroup() {
+      ++G;
+      C = O = 0;
+    }
+    void NextChunk() {
+      O = 0;
+      if (++C == AtGroup().Chunks.size()) NextGroup();
+    }
+    void NextRow() {
+      if (++O == AtChunk().Rows.size()) NextChunk();
+    }
+  };
+  TCursor a{older}, b{newer};
+  size_t calls = 0;
+  auto report = [&](const Row& row, bool inNewer) {
+    if (++calls > most) return false;
+    f(*row, inNewer);
+    return true;
+  };
+  while (!a.End() || !b.End()) {
+    if (!a.End() && !b.End() && a.O == 0 && b.O == 0) {
+      if (a.C == 0 && b.C == 0 && &a.AtGroup() == &b.AtGroup()) {
+        a.NextGroup();
+        b.NextGroup();
+        continue;
+      }
+      if (&a.AtChunk() == &b.AtChunk()) {
+        a.NextChunk();
+        b.NextChunk();
+        continue;
+      }
+    }
+    if (b.End() || (!a.End() && a.Seq() < b.Seq())) {
+      if (!report(a.AtRow(), false)) return false;
+      a.NextRow();
+    } else if (a.End() || b.Seq() < a.Seq()) {
+      if (!report(b.AtRow(), true)) return false;
+      b.NextRow();
+    } else {
+      if (a.AtRow() != b.AtRow() && (!report(a.AtRow(), false) || !report(b.AtRow(), true)))
+        return false;
+      a.NextRow();
+      b.NextRow();
+    }
+  }
+  return true;
 }
 
 std::shared_ptr<TRowSet> TRowSet::WithGroups(size_t g, std::vector<GroupPtr> groups) const {

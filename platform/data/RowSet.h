@@ -44,6 +44,18 @@ class TRowSet {
   int IndexOfSeq(uint64_t seq) const;
   // Where a row numbered seq would go (the first position whose number is not below it).
   int LowerBound(uint64_t seq) const;
+  // The row numbered seq, or null: IndexOfSeq and operator[] in one search, for the key
+  // look-ups that visit a row by its number and need not know where it stands.
+  const TDbRow* RowOfSeq(uint64_t seq) const;
+
+  // What changed from `older` to `newer`: f(row, false) for each row older holds that newer
+  // does not (by number, the very row), f(row, true) for each the other way round, a replaced
+  // row both; in number order. Chunks and groups the two share are passed over unread, so
+  // versions a few writes apart cost what those writes touched, not the table. False, having
+  // stopped, when there are more than `most` calls to make (versions far apart, or a table
+  // read again, which numbers every row anew).
+  static bool Differences(const TRowSet& older, const TRowSet& newer, size_t most,
+                          const std::function<void(const TDbRow& row, bool inNewer)>& f);
 
   // New versions; this one is left as it was.
   std::shared_ptr<const TRowSet> Inserted(uint64_t seq, TDbRow row) const;
@@ -72,7 +84,11 @@ class TRowSet {
   struct Group {
     std::vector<ChunkPtr> Chunks;
     std::vector<int> Start;  // position of each chunk's first row in the group
+    // Each chunk's last number, side by side: a search by number reads these instead of
+    // following a pointer into every chunk it passes (a key look-up visits hundreds of rows).
+    std::vector<uint64_t> Last;
     int Count = 0;
+    bool FullFront = true;  // every chunk but the last holds kChunkRows rows
     void Rebuild();
   };
   using GroupPtr = std::shared_ptr<const Group>;
@@ -82,6 +98,8 @@ class TRowSet {
   };
   // Finds the chunk holding position index.
   TPlace Find(int index) const;
+  // Where a row numbered seq would go; Group == FGroups.size() past the last row.
+  TPlace PlaceOfSeq(uint64_t seq) const;
   void Rebuild();  // FStart, FCount and FUniform from the groups
   // This version with group g replaced by `groups` (none, one, or two after a split).
   std::shared_ptr<TRowSet> WithGroups(size_t g, std::vector<GroupPtr> groups) const;
@@ -103,7 +121,8 @@ class TRowSet {
   mutable TDerivedSlot FDerived;
 
   std::vector<GroupPtr> FGroups;
-  std::vector<int> FStart;  // position of each group's first row
+  std::vector<int> FStart;      // position of each group's first row
+  std::vector<uint64_t> FLast;  // each group's last number
   int FCount = 0;
   // Every chunk but the last holds exactly kChunkRows rows and every group but the last
   // kGroupChunks chunks: positions map to chunks by division (true after a load and any

@@ -147,14 +147,34 @@ bool TSqliteConnection::InTransaction() const {
   return FDb && FDb->InTransaction();
 }
 
-TSqliteChangeStamp TSqliteConnection::ChangeStamp(const std::string& table) {
+int64_t TSqliteConnection::DataVersion() {
   detail::TSqliteDb& db = Db();
-  return TSqliteChangeStamp{db.DataVersion(), db.OwnWrites(table)};
+  if (!FBatchingChecks) return db.DataVersion();
+  if (!FBatchVersionRead) {
+    FBatchVersion = db.DataVersion();
+    FBatchVersionRead = true;
+  }
+  return FBatchVersion;
+}
+
+void TSqliteConnection::BeginChangeChecks() {
+  FBatchingChecks = true;
+  FBatchVersionRead = false;
+}
+
+void TSqliteConnection::EndChangeChecks() {
+  FBatchingChecks = false;
+  FBatchVersionRead = false;
+}
+
+TSqliteChangeStamp TSqliteConnection::ChangeStamp(const std::string& table) {
+  const int64_t version = DataVersion();
+  return TSqliteChangeStamp{version, Db().OwnWrites(table)};
 }
 
 TSqliteChangeStamp TSqliteConnection::ChangeStamp() {
-  detail::TSqliteDb& db = Db();
-  return TSqliteChangeStamp{db.DataVersion(), db.OwnWrites()};
+  const int64_t version = DataVersion();
+  return TSqliteChangeStamp{version, Db().OwnWrites()};
 }
 
 bool TSqliteConnection::TableExists(const std::string& table) {

@@ -82,12 +82,22 @@ class TSqliteConnection : public TDbConnection {
   bool TableExists(const std::string& table) override;
   TDataSet* CreateTable(TComponent* owner, const std::string& table) override;
   std::unique_ptr<TTableDriver> CreateTableDriver(const std::string& table) override;
+  // Inside the brackets data_version is asked once: every table's check shares it.
+  void BeginChangeChecks() override;
+  void EndChangeChecks() override;
 
  private:
+  int64_t DataVersion();
+
   void Connect() override;
   void Disconnect() override;
 
   std::string FDatabaseName;
   int FBusyTimeout = 5000;
   std::unique_ptr<detail::TSqliteDb> FDb;
+  // Asking for data_version starts and ends a read transaction (file locks, the WAL index):
+  // a store's Sync checks every table it holds, so within one run of checks it is asked once.
+  bool FBatchingChecks = false;
+  bool FBatchVersionRead = false;
+  int64_t FBatchVersion = 0;
 };

@@ -107,15 +107,20 @@ bool TStoreTable::KeyOf(const std::string& keyFields, const TVariant& keyValues,
 }
 
 bool TStoreTable::ForEachCurrent(const std::string& keyFields, const TVariant& keyValues,
-                                 const std::function<bool(const std::vector<TVariant>&)>& f) {
+                                 const std::function<bool(const std::vector<TVariant>&)>& f,
+                                 std::shared_ptr<const TRowSet>* read) {
   if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
   std::vector<int> columns;
   std::string key;
+  if (read) read->reset();
   if (!KeyOf(keyFields, keyValues, columns, key)) return false;
   bool any = false;
-  FStore->ForEach(FTableName, columns, false, key, [&](const TDbRow& row) {
-    any = true;
-    return f(row.Values);
-  });
+  FStore->ForEach(
+      FTableName, columns, false, key,
+      [&](const TDbRow& row) {
+        any = true;
+        return f(row.Values);
+      },
+      read);
   return any;
 }

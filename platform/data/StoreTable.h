@@ -35,9 +35,11 @@ class TStoreTable : public TDataSet {
   // Rows of the store's current version whose key fields (names separated by ";") hold
   // keyValues (one value, or VarArrayOf), exact and case-sensitive; the cursor does not move
   // and nothing is re-read. f gets the row's values in field order; false from f stops.
-  // False when no row matched. REQUIRES: Active. f must not write to the store.
+  // False when no row matched. REQUIRES: Active. f must not write to the store. `read`, when
+  // given, gets the version the rows are of (null when a value cannot be held by its field).
   bool ForEachCurrent(const std::string& keyFields, const TVariant& keyValues,
-                      const std::function<bool(const std::vector<TVariant>&)>& f);
+                      const std::function<bool(const std::vector<TVariant>&)>& f,
+                      std::shared_ptr<const TRowSet>* read = nullptr);
 
   std::unique_ptr<TDataSet> NewCursor() const override;
 

@@ -619,18 +619,20 @@ int TTableStore::Find(const std::string& table, const std::vector<int>& columns,
 
 void TTableStore::ForEach(const std::string& table, const std::vector<int>& columns,
                           bool caseInsensitive, const std::string& key,
-                          const std::function<bool(const TDbRow&)>& f) {
+                          const std::function<bool(const TDbRow&)>& f,
+                          std::shared_ptr<const TRowSet>* read) {
   Table& t = Get(table);
   for (;;) {
     {
       std::shared_lock state(FStateMutex);
       if (const Index* ix = FindIndex(t.Indexes, columns, caseInsensitive)) {
+        if (read) *read = t.Rows;
         auto it = ix->Seqs.find(key);
         if (it == ix->Seqs.end()) return;
         const TRowSet& rows = *t.Rows;
         for (uint64_t seq : it->second) {
-          const int at = rows.IndexOfSeq(seq);
-          if (at >= 0 && !f(rows[at])) return;
+          const TDbRow* row = rows.RowOfSeq(seq);
+          if (row && !f(*row)) return;
         }
         return;
       }

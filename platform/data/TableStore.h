@@ -119,9 +119,11 @@ class TTableStore {
   // holding the key; -1 when none.
   int Find(const std::string& table, const std::vector<int>& columns, bool caseInsensitive,
            const std::string& key, const TRowSet& rows);
-  // Calls f for every current row holding the key, in order; false from f stops.
+  // Calls f for every current row holding the key, in order; false from f stops. `read`,
+  // when given, gets the version the rows are of.
   void ForEach(const std::string& table, const std::vector<int>& columns, bool caseInsensitive,
-               const std::string& key, const std::function<bool(const TDbRow&)>& f);
+               const std::string& key, const std::function<bool(const TDbRow&)>& f,
+               std::shared_ptr<const TRowSet>* read = nullptr);
 
   // What the store's users work out once and share for as long as the store lives (a pool of
   // the names its tables hold, say): what make() gave for `name` on the first ask, the same

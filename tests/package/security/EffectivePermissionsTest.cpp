@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -153,6 +154,56 @@ TEST_F(EffectivePermissionsOnStore, RemovalsThroughTheSessionAreSeenAtOnce) {
   const auto [gu, gp] = r.UserGrants.back();
   sm.UserBindary()->UserPermissions()->RemoveAccess(gu, gp);
   ExpectAllAgree(40, 20);
+}
+
+// A caller keeping the routes through groups (the panels) gets the answers a fresh look-up
+// gives after every kind of change: grants to users and to groups, memberships, by this
+// session and by another connection, and after asking about another name.
+TEST_F(EffectivePermissionsOnStore, KeptRoutesThroughGroupsFollowEveryKindOfChange) {
+  Generate(30, 5, 12, 80, 20, 45, 3);
+  TzamSecurityManager& sm = Session->Manager();
+  TRoutesCache ofUser, ofPermission;
+  auto expectAgree = [&](const std::string& step) {
+    const TRelations r = Relations();
+    for (const char* u : {"u1", "u2"})
+      EXPECT_EQ(PermissionsOfUser(sm, u, &ofUser), BruteForce(r, u, true)) << step << " " << u;
+    for (const char* p : {"p1", "p2"})
+      EXPECT_EQ(HoldersOfPermission(sm, p, &ofPermission), BruteForce(r, p, false))
+          << step << " " << p;
+    // Asked again with nothing changed: the kept routes.
+    EXPECT_EQ(HoldersOfPermission(sm, "p2", &ofPermission), BruteForce(r, "p2", false)) << step;
+  };
+  expectAgree("at first");
+  struct TStep {
+    const char* Name;
+    std::function<void()> Change;
+  } steps[] = {
+      {"user grant", [&] { sm.UserBindary()->UserPermissions()->AddAccess("u2", "p2"); }},
+      {"user revoke", [&] { sm.UserBindary()->UserPermissions()->RemoveAccess("u2", "p2"); }},
+      {"group grant", [&] { sm.GroupBindary()->GroupPermissions()->AddAccess("g1", "p2"); }},
+      {"group revoke", [&] { sm.GroupBindary()->GroupPermissions()->RemoveAccess("g1", "p2"); }},
+      {"membership", [&] { sm.GroupBindary()->GroupMembershipBindary()->AddMember("u2", "g3"); }},
+      {"membership gone",
+       [&] { sm.GroupBindary()->GroupMembershipBindary()->RemoveMember("u2", "g3"); }},
+      {"user grants elsewhere",
+       [&] {
+         Store->Tables().WithConnection([](TDbConnection& c) {
+           c.ExecSQL("INSERT OR IGNORE INTO zam_user_permissions VALUES ('u1', 'p2')");
+           c.ExecSQL("DELETE FROM zam_user_permissions WHERE \"UserName\" = 'u2'");
+         });
+       }},
+      {"group grant elsewhere",
+       [&] {
+         Store->Tables().WithConnection([](TDbConnection& c) {
+           c.ExecSQL("INSERT OR IGNORE INTO zam_group_permissions VALUES ('g0', 'p1')");
+           c.ExecSQL("INSERT OR IGNORE INTO zam_group_members VALUES ('u1', 'g0')");
+         });
+       }},
+  };
+  for (const TStep& step : steps) {
+    step.Change();
+    expectAgree(step.Name);
+  }
 }
 
 TEST_F(EffectivePermissionsOnStore, ARouteSaysDirectThroughOneGroupSeveralOrBoth) {

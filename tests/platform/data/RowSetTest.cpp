@@ -2,6 +2,7 @@
 // and look-ups agree after every write, and an old version never changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 #include <vector>
@@ -44,19 +45,25 @@ TEST(RowSet, VersionsAgreeWithAVectorThroughInsertsReplacesAndErasesAcrossManyCh
   uint64_t next = kRows;
   std::vector<std::pair<std::shared_ptr<const TRowSet>, TModel>> kept;
   for (int step = 0; step < 6000; ++step) {
+    const auto before = rows;
+    // What the write does, as (value, in the newer version).
+    std::vector<std::pair<int64_t, bool>> want;
     const int n = rows->Count();
     const int kind = static_cast<int>(rng() % 4);
     const int64_t value = 1000000 + step;
     if (kind == 0 || n == 0) {
       rows = rows->Inserted(next, Row(value));
       model.emplace_back(next++, value);
+      want = {{value, true}};
     } else if (kind == 1) {
       const int at = static_cast<int>(rng() % static_cast<unsigned>(n));
       rows = rows->Replaced(at, Row(value));
+      want = {{model[static_cast<size_t>(at)].second, false}, {value, true}};
       model[static_cast<size_t>(at)].second = value;
     } else if (kind == 2) {
       const int at = static_cast<int>(rng() % static_cast<unsigned>(n));
       rows = rows->Erased(at);
+      want = {{model[static_cast<size_t>(at)].second, false}};
       model.erase(model.begin() + at);
     } else {
       // Between two neighbours whose numbers leave room.
@@ -65,21 +72,41 @@ TEST(RowSet, VersionsAgreeWithAVectorThroughInsertsReplacesAndErasesAcrossManyCh
         const uint64_t seq = model[at - 1u].first + 1;
         EXPECT_EQ(rows->LowerBound(seq), at);
         EXPECT_EQ(rows->IndexOfSeq(seq), -1);
+        EXPECT_EQ(rows->RowOfSeq(seq), nullptr);
         rows = rows->Inserted(seq, Row(value));
         model.insert(model.begin() + at, {seq, value});
+        want = {{value, true}};
       }
     }
+    // What changed is what the write did, found without reading the rows it left alone.
+    std::vector<std::pair<int64_t, bool>> got;
+    ASSERT_TRUE(TRowSet::Differences(*before, *rows, 4, [&](const TDbRow& row, bool inNewer) {
+      got.emplace_back(row.Values[0].AsInteger(), inNewer);
+    }));
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(got, want) << step;
     if (step % 500 == 0) {
       ExpectSame(*rows, model);
       kept.emplace_back(rows, model);
     }
   }
   ExpectSame(*rows, model);
-  for (size_t i = 0; i < model.size(); i += 97)
+  for (size_t i = 0; i < model.size(); i += 97) {
     EXPECT_EQ(rows->IndexOfSeq(model[i].first), static_cast<int>(i));
+    EXPECT_EQ(rows->RowOfSeq(model[i].first), &(*rows)[static_cast<int>(i)]);
+  }
+  EXPECT_EQ(rows->RowOfSeq(next), nullptr);
   EXPECT_EQ(rows->LowerBound(next), rows->Count());
   // Every version taken along the way reads as it did then.
   for (const auto& [version, then] : kept) ExpectSame(*version, then);
+  // Versions far apart, or the same rows read again, stop at the limit.
+  EXPECT_FALSE(TRowSet::Differences(*kept.front().first, *rows, 10, [](const TDbRow&, bool) {}));
+  std::vector<TDbRow> again;
+  for (int i = 0; i < rows->Count(); ++i) again.push_back((*rows)[i]);
+  const TRowSet reread(std::move(again), 0);
+  EXPECT_FALSE(TRowSet::Differences(*rows, reread, 10, [](const TDbRow&, bool) {}));
+  EXPECT_TRUE(TRowSet::Differences(*rows, *rows, 0, [](const TDbRow&, bool) {}));
 }
 
 TEST(RowSet, AnEmptyTableGrowsAndShrinksToNothing) {
@@ -87,6 +114,7 @@ TEST(RowSet, AnEmptyTableGrowsAndShrinksToNothing) {
   EXPECT_TRUE(rows->Empty());
   EXPECT_EQ(rows->LowerBound(5), 0);
   EXPECT_EQ(rows->IndexOfSeq(5), -1);
+  EXPECT_EQ(rows->RowOfSeq(5), nullptr);
   for (int i = 0; i < 300; ++i) rows = rows->Inserted(static_cast<uint64_t>(i), Row(i));
   EXPECT_EQ(rows->Count(), 300);
   EXPECT_EQ(rows->IndexOfSeq(299), 299);
