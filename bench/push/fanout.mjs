@@ -8,13 +8,16 @@
 // pages had their answers (median, 90%, worst over every page and change).
 //
 //   ZAM_DEMO=build/release/apps/demo node bench/push/fanout.mjs [FORMS] [CHANGES]
+//   env DB=FILE: a database made by bench/data/make-big.sh (its FILE.password beside it),
+//   copied, instead of the demo's own; the grants then go to GRANTEE (default u1, else
+//   auditor).
 //   env PERF=FILE: records the demo into FILE with `perf record --call-graph dwarf` during the
 //   run with the forms open and prints the top entries by self time, then with callees, to
 //   stdout (PERF_FREQ samples a second, default 199); NO_BASELINE=1 leaves out the run without
 //   forms; IDLE=1 makes no change (the "per change" figures are then per idle second: what the
 //   open forms and the store's watch cost while nothing happens).
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -23,7 +26,9 @@ import { DemoSession } from "../http/session.mjs";
 
 const FORMS = Number(process.argv[2] || 200);
 const CHANGES = Number(process.argv[3] || 30);
-const PASSWORD = "Bench-Fanout-Pa55word";
+const BIG = process.env.DB || "";
+const PASSWORD = BIG ? readFileSync(`${BIG}.password`, "utf8").trim() : "Bench-Fanout-Pa55word";
+const GRANTEE = process.env.GRANTEE || (BIG ? "u1" : "auditor");
 const TICKS = 100; // /proc's clock ticks a second on Linux
 
 class Session extends DemoSession {
@@ -84,6 +89,7 @@ async function run(forms, perf) {
   const dir = mkdtempSync(path.join(tmpdir(), "zam-push-fanout-"));
   const file = path.join(dir, "admin-password");
   writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+  if (BIG) copyFileSync(BIG, path.join(dir, "demo.db"));
   const demo = await startDemo(
     ["--admin-password-file", file, "--new-sessions-per-address", "0", "--connections-per-address", "0"],
     { dir },
@@ -96,7 +102,7 @@ async function run(forms, perf) {
   };
   const permission = sqlite(
     `SELECT "PermissionName" FROM zam_permissions WHERE "PermissionName" NOT IN
-       (SELECT "Permission" FROM zam_user_permissions WHERE "UserName" = 'auditor') LIMIT 1`,
+       (SELECT "Permission" FROM zam_user_permissions WHERE "UserName" = '${GRANTEE}') LIMIT 1`,
   );
   const quoted = permission.replaceAll("'", "''");
   const sessions = [];
@@ -135,8 +141,8 @@ async function run(forms, perf) {
     if (!process.env.IDLE)
       sqlite(
         i % 2 === 0
-          ? `INSERT INTO zam_user_permissions ("UserName", "Permission") VALUES ('auditor', '${quoted}')`
-          : `DELETE FROM zam_user_permissions WHERE "UserName" = 'auditor' AND "Permission" = '${quoted}'`,
+          ? `INSERT INTO zam_user_permissions ("UserName", "Permission") VALUES ('${GRANTEE}', '${quoted}')`
+          : `DELETE FROM zam_user_permissions WHERE "UserName" = '${GRANTEE}' AND "Permission" = '${quoted}'`,
       );
     written = performance.now();
     await sleep(1000);
