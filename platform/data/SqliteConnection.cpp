@@ -46,6 +46,7 @@ void TSqliteConnection::Connect() {
 
 void TSqliteConnection::Disconnect() {
   FDb.reset();
+  FBatchVersionRead = false;
 }
 
 bool TSqliteConnection::Connected() const {
@@ -147,14 +148,33 @@ bool TSqliteConnection::InTransaction() const {
   return FDb && FDb->InTransaction();
 }
 
+void TSqliteConnection::BeginChangeChecks() {
+  FBatchingStamps = true;
+  FBatchVersionRead = false;
+}
+
+void TSqliteConnection::EndChangeChecks() {
+  FBatchingStamps = false;
+  FBatchVersionRead = false;
+}
+
+int64_t TSqliteConnection::DataVersion(detail::TSqliteDb& db) {
+  if (!FBatchingStamps) return db.DataVersion();
+  if (!FBatchVersionRead) {
+    FBatchVersion = db.DataVersion();
+    FBatchVersionRead = true;
+  }
+  return FBatchVersion;
+}
+
 TSqliteChangeStamp TSqliteConnection::ChangeStamp(const std::string& table) {
   detail::TSqliteDb& db = Db();
-  return TSqliteChangeStamp{db.DataVersion(), db.OwnWrites(table)};
+  return TSqliteChangeStamp{DataVersion(db), db.OwnWrites(table)};
 }
 
 TSqliteChangeStamp TSqliteConnection::ChangeStamp() {
   detail::TSqliteDb& db = Db();
-  return TSqliteChangeStamp{db.DataVersion(), db.OwnWrites()};
+  return TSqliteChangeStamp{DataVersion(db), db.OwnWrites()};
 }
 
 bool TSqliteConnection::TableExists(const std::string& table) {

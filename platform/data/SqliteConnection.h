@@ -78,6 +78,8 @@ class TSqliteConnection : public TDbConnection {
   detail::TSqliteDb& Db();
 
   // TDbConnection
+  void BeginChangeChecks() override;
+  void EndChangeChecks() override;
   TDbDialect Dialect() const override { return dbSqlite; }
   bool TableExists(const std::string& table) override;
   TDataSet* CreateTable(TComponent* owner, const std::string& table) override;
@@ -90,4 +92,12 @@ class TSqliteConnection : public TDbConnection {
   std::string FDatabaseName;
   int FBusyTimeout = 5000;
   std::unique_ptr<detail::TSqliteDb> FDb;
+  // data_version as read by the first check of a batch, which the others share: each read
+  // is a read transaction of its own (the file's locks taken and released), and a store's
+  // Sync checks every table it holds on every request. A commit elsewhere during the batch
+  // came after the Sync began; the next one sees it.
+  bool FBatchingStamps = false;
+  bool FBatchVersionRead = false;
+  int64_t FBatchVersion = 0;
+  int64_t DataVersion(detail::TSqliteDb& db);
 };
