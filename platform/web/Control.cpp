@@ -25,20 +25,25 @@ const std::string& TIWScriptEvents::Value(std::string_view event) const {
 void TIWScriptEvents::SetValue(std::string_view event, const std::string& script) {
   for (auto it = FItems.begin(); it != FItems.end(); ++it) {
     if (SameText(it->first, event)) {
+      if (script == it->second) return;
       if (script.empty())
         FItems.erase(it);
       else
         it->second = script;
+      if (FSink) FSink->Changed();
       return;
     }
   }
-  if (!script.empty()) FItems.emplace_back(std::string(event), script);
+  if (script.empty()) return;
+  FItems.emplace_back(std::string(event), script);
+  if (FSink) FSink->Changed();
 }
 
 void TIWScriptEvents::Assign(const TPersistent& source) {
   const auto* s = dynamic_cast<const TIWScriptEvents*>(&source);
   if (!s) AssignError(source);
   FItems = s->FItems;
+  if (FSink) FSink->Changed();
 }
 
 void TIWRenderContext::Children(const TIWControl& container) {
@@ -92,6 +97,15 @@ void TIWRenderContext::AccessibleName(const TIWControl& control) {
 
 namespace {
 std::atomic<unsigned> gUnnamedCounter{0};
+std::atomic<bool> gLooksTracking{true};
+}  // namespace
+
+void TIWControl::SetLooksTracking(bool on) {
+  gLooksTracking.store(on, std::memory_order_relaxed);
+}
+
+bool TIWControl::LooksTracking() {
+  return gLooksTracking.load(std::memory_order_relaxed);
 }
 
 TIWControl::TIWControl(TComponent* owner) : TComponent(owner) {}
@@ -148,6 +162,12 @@ const std::string& TIWControl::HTMLName() const {
 void TIWControl::SetName(const std::string& name) {
   TComponent::SetName(name);
   FHtmlName.clear();
+  // The id shows in the element, and in its container's list of what it holds.
+  LooksChanged();
+}
+
+void TIWControl::LooksChanged() {
+  if (TIWAppForm* form = Form()) ++form->FLooks;
 }
 
 TIWAppForm* TIWControl::Form() const {
