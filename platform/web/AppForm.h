@@ -175,10 +175,9 @@ class TIWAppForm : public TComponent {
   std::shared_ptr<detail::TControlIndex> FIndex;
   std::uint64_t FShape = 0;
   std::uint64_t FIndexShape = 0;
-  // Moves with every change of what the elements of controls that track their looks show
-  // (TIWControl::LooksChanged): their hashes are kept while it stays. Starts at 1, so that a
-  // control's 0 means none kept.
-  std::uint64_t FLooks = 1;
+  // Moves with every change of what any element may show of another control
+  // (TIWControl::ShownChanged): the hashes controls keep hold while it stays.
+  std::uint64_t FLooks = 0;
   TColor FColor = clNone;
   TIWConnectionMode FConnectionMode = cmAny;
   bool FLockUntilLoaded = true;

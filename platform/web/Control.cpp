@@ -98,6 +98,7 @@ void TIWRenderContext::AccessibleName(const TIWControl& control) {
 namespace {
 std::atomic<unsigned> gUnnamedCounter{0};
 std::atomic<bool> gLooksTracking{true};
+std::atomic<std::uint64_t> gLooksClock{0};
 }  // namespace
 
 void TIWControl::SetLooksTracking(bool on) {
@@ -162,11 +163,17 @@ const std::string& TIWControl::HTMLName() const {
 void TIWControl::SetName(const std::string& name) {
   TComponent::SetName(name);
   FHtmlName.clear();
-  // The id shows in the element, and in its container's list of what it holds.
-  LooksChanged();
+  // The id shows in the element, in its container's list of what it holds and in the
+  // elements of its labels.
+  ShownChanged();
 }
 
 void TIWControl::LooksChanged() {
+  FOwnLooks = gLooksClock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void TIWControl::ShownChanged() {
+  LooksChanged();
   if (TIWAppForm* form = Form()) ++form->FLooks;
 }
 

@@ -6,8 +6,10 @@
 // into an answer only when its element came out different from what the browser last got
 // (trees track their items themselves; see TreeView.h). Finding that out means rendering
 // every control of the form for every answer, unless the control's class says its element
-// reads nothing but state whose every change calls LooksChanged() (TracksLooks): such a
-// control's element is rendered again only after a change anywhere in the form.
+// reads nothing but state whose every change is reported (TracksLooks): such a control's
+// element is rendered again only after a change of its own (LooksChanged), of a control it
+// shows something of (LooksStamp), or of what any element may show of other controls
+// (ShownChanged: visibility, names).
 //
 // The server trusts nothing the browser sends: values and events reach a control only while
 // it and every container above it are visible and enabled.
@@ -96,7 +98,12 @@ class TIWControl : public TComponent {
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
   bool Visible() const { return FVisible; }
-  void SetVisible(bool visible) { SetLook(FVisible, visible); }
+  void SetVisible(bool visible) {
+    if (visible != FVisible) {
+      FVisible = visible;
+      ShownChanged();
+    }
+  }
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool enabled) { SetLook(FEnabled, enabled); }
   // The container the control stands in; nullptr: the form. REQUIRES: a container control
@@ -132,17 +139,23 @@ class TIWControl : public TComponent {
   // the browser has: cheaper than the changes of a control that tracks its parts (a tree)
   // when nearly all of them changed.
   void Invalidate() { FSentHash = 0; }
-  // Something the element of a control of the form shows changed (this control's or any
-  // other's): the controls that track their looks are rendered again for the next answer.
-  // Every setter of such state calls it (SetLook does); so must code that writes such state
-  // directly (a posted value, a render that changes what the next one shows).
+  // Something this control's element shows changed: a control that tracks its looks is
+  // rendered again for the next answer. Every setter of such state calls it (SetLook does);
+  // so must code that writes such state directly (a posted value, a render that changes
+  // what the next one shows).
   void LooksChanged();
+  // The same for state other controls' elements show too (whether it is visible, its id,
+  // a tab page's title): every control of the form that tracks its looks is rendered again.
+  void ShownChanged();
   // True when RenderHtml and RenderInvisible read nothing but state whose every change calls
   // LooksChanged(): the properties of this class and of the base, other controls' (their
   // visibility, names, captions) and which controls the form has where. The renderer then
   // keeps the element's hash until the form's next such change. Classes that override it
   // answer true for their own exact class only (typeid), since a subclass may render more.
   virtual bool TracksLooks() const { return false; }
+  // Moves whenever this control's looks change (LooksChanged), and, for a control whose
+  // element shows state of another (an edit its error note's text), when that one's do.
+  virtual std::uint64_t LooksStamp() const { return FOwnLooks; }
   // Off: every control's element is rendered for every answer, whatever its class says: for
   // telling whether a control misses a change it shows. On by default; process-wide.
   static void SetLooksTracking(bool on);
@@ -215,9 +228,14 @@ class TIWControl : public TComponent {
   // every control it compares, several times over.
   mutable std::string FHtmlName;
   std::size_t FSentHash = 0;  // hash of the element as last sent, children left out
-  // The element's hash as last made, for a control that tracks its looks, with the form's
-  // count of looks and shape it was made at (TRenderer::SelfHash); 0: none kept.
+  // When its looks last changed, on a clock of the process, so that a later change of any
+  // control is a later stamp (LooksStamp: the latest of several).
+  std::uint64_t FOwnLooks = 0;
+  // The element's hash as last made, for a control that tracks its looks, with its stamp
+  // and the form's counts of shown state and of shape it was made at (TRenderer::SelfHash);
+  // 0: none kept.
   std::size_t FLooksHash = 0;
+  std::uint64_t FLooksStamp = 0;
   std::uint64_t FLooksAt = 0;
   std::uint64_t FLooksShape = 0;
 };

@@ -219,6 +219,12 @@ bool TIWEdit::TracksLooks() const {
   return typeid(*this) == typeid(TIWEdit);
 }
 
+std::uint64_t TIWEdit::LooksStamp() const {
+  const std::uint64_t own = TIWControl::LooksStamp();
+  const std::uint64_t note = FErrorNote ? FErrorNote->LooksStamp() : 0;
+  return own > note ? own : note;
+}
+
 std::string TIWEdit::LabelTarget() const {
   return ShowsAsLabel() ? std::string() : HTMLName() + "_in";
 }

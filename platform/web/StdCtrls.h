@@ -180,6 +180,8 @@ class TIWEdit : public TIWControl {
   void ApplyValue(const std::vector<std::string>& values) override;
   bool HandleEvent(std::string_view kind, std::string_view arg) override;
   bool TracksLooks() const override;
+  // Its element shows whether its error note has a text.
+  std::uint64_t LooksStamp() const override;
   // Whether the entry can be typed into now (data-aware entries also ask their dataset).
   virtual bool Editable() const { return !FReadOnly; }
   // The text to show as plain text instead of an entry, or false to show an entry.

@@ -16,8 +16,26 @@ const TClassInfo& TIWTabPage::StaticClassInfo() {
 
 bool TIWTabPage::TracksLooks() const {
   // Whether it is shown is the tab control's, which tracks its looks: it sets it afresh
-  // whenever they changed, before its pages are compared.
+  // whenever they changed (LooksStamp), before its pages are compared.
   return typeid(*this) == typeid(TIWTabPage);
+}
+
+void TIWTabPage::SetTitle(const std::string& title) {
+  if (title == FTitle) return;
+  FTitle = title;
+  ShownChanged();
+}
+
+void TIWTabPage::SetTellsShown(bool on) {
+  if (on == FTellsShown) return;
+  FTellsShown = on;
+  ShownChanged();
+}
+
+std::uint64_t TIWTabPage::LooksStamp() const {
+  const std::uint64_t own = TIWControl::LooksStamp();
+  const std::uint64_t tabs = Parent() ? Parent()->LooksStamp() : 0;
+  return own > tabs ? own : tabs;
 }
 
 void TIWTabPage::RenderHtml(TIWRenderContext& ctx) const {

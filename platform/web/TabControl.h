@@ -13,17 +13,20 @@ class TIWTabPage : public TIWControl {
 
   // The text of the page's tab.
   const std::string& Title() const { return FTitle; }
-  void SetTitle(const std::string& title) { SetLook(FTitle, title); }
+  // Shown in the tab control's element.
+  void SetTitle(const std::string& title);
   // The browser tells the server when it shows this page (an event of kind "tab" on the tab
   // control, whose answer brings what changed): for a page brought up to date only while it
   // is in view.
   bool TellsShown() const { return FTellsShown; }
-  void SetTellsShown(bool on) { SetLook(FTellsShown, on); }
+  void SetTellsShown(bool on);
   bool IsContainer() const override { return true; }
 
  protected:
   void RenderHtml(TIWRenderContext& ctx) const override;
   bool TracksLooks() const override;
+  // Whether it is the page shown is its tab control's.
+  std::uint64_t LooksStamp() const override;
 
  private:
   friend class TIWTabControl;

@@ -71,8 +71,9 @@ std::size_t TRenderer::SelfHash(const TIWControl& control) {
   // only after something changed in the form since its hash was made.
   const bool tracked =
       control.TracksLooks() && control.Owner() == &FForm && TIWControl::LooksTracking();
-  if (tracked && control.FLooksHash != 0 && control.FLooksAt == FForm.FLooks &&
-      control.FLooksShape == FForm.FShape)
+  const std::uint64_t stamp = tracked ? control.LooksStamp() : 0;
+  if (tracked && control.FLooksHash != 0 && control.FLooksStamp == stamp &&
+      control.FLooksAt == FForm.FLooks && control.FLooksShape == FForm.FShape)
     return control.FLooksHash;
   const std::uint64_t looks = FForm.FLooks;
   const std::uint64_t shape = FForm.FShape;
@@ -89,8 +90,9 @@ std::size_t TRenderer::SelfHash(const TIWControl& control) {
   const std::size_t hash = std::hash<std::string>{}(s) | 1u;
   auto& c = const_cast<TIWControl&>(control);
   // Kept only when rendering it changed nothing it reads itself.
-  if (tracked && looks == FForm.FLooks && shape == FForm.FShape) {
+  if (tracked && looks == FForm.FLooks && shape == FForm.FShape && stamp == c.LooksStamp()) {
     c.FLooksHash = hash;
+    c.FLooksStamp = stamp;
     c.FLooksAt = looks;
     c.FLooksShape = shape;
   } else {
