@@ -105,8 +105,10 @@ void TIWLabel::SetFocusControl(TIWControl* control) {
 
 bool TIWLabel::TracksLooks() const {
   // What a control says its labels name may hang on more than its looks (a data-aware
-  // entry's dataset): only a control that tracks its own vouches for it.
-  return typeid(*this) == typeid(TIWLabel) && (!FFocusControl || FFocusControl->TracksLooks());
+  // entry's dataset): only a control that tracks its own vouches for it, and only one of
+  // this form, whose renames this form hears of.
+  return typeid(*this) == typeid(TIWLabel) &&
+         (!FFocusControl || (FFocusControl->TracksLooks() && FFocusControl->Owner() == Owner()));
 }
 
 void TIWLabel::RenderHtml(TIWRenderContext& ctx) const {
@@ -215,8 +217,9 @@ void TIWEdit::Notification(TComponent* component, TOperation operation) {
 }
 
 bool TIWEdit::TracksLooks() const {
-  // Subclasses show other text or lock the entry by other state (a dataset's).
-  return typeid(*this) == typeid(TIWEdit);
+  // Subclasses show other text or lock the entry by other state (a dataset's). A note of
+  // another form would be shown or hidden unheard of.
+  return typeid(*this) == typeid(TIWEdit) && (!FErrorNote || FErrorNote->Owner() == Owner());
 }
 
 std::uint64_t TIWEdit::LooksStamp() const {
