@@ -147,11 +147,12 @@ class TIWControl : public TComponent {
   // The same for state other controls' elements show too (whether it is visible, its id,
   // a tab page's title): every control of the form that tracks its looks is rendered again.
   void ShownChanged();
-  // True when RenderHtml and RenderInvisible read nothing but state whose every change calls
-  // LooksChanged(): the properties of this class and of the base, other controls' (their
-  // visibility, names, captions) and which controls the form has where. The renderer then
-  // keeps the element's hash until the form's next such change. Classes that override it
-  // answer true for their own exact class only (typeid), since a subclass may render more.
+  // True when RenderHtml and RenderInvisible read nothing but state whose every change is
+  // reported: the properties of this class and of the base (LooksChanged), other controls'
+  // visibility and names (ShownChanged) or other state of controls LooksStamp names, and
+  // which controls the form has where. The renderer then keeps the element's hash until one
+  // of those moves. Classes that override it answer true for their own exact class only
+  // (typeid), since a subclass may render more.
   virtual bool TracksLooks() const { return false; }
   // Moves whenever this control's looks change (LooksChanged), and, for a control whose
   // element shows state of another (an edit its error note's text), when that one's do.

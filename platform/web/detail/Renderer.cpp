@@ -68,7 +68,8 @@ void TRenderer::RenderChildren(const TIWControl* container, std::string& out) {
 
 std::size_t TRenderer::SelfHash(const TIWControl& control) {
   // Every control of an answer is compared; one whose class tracks its looks is rendered
-  // only after something changed in the form since its hash was made.
+  // only after its looks, what it shows of others, or the form's shape changed since its
+  // hash was made.
   const bool tracked =
       control.TracksLooks() && control.Owner() == &FForm && TIWControl::LooksTracking();
   const std::uint64_t stamp = tracked ? control.LooksStamp() : 0;
