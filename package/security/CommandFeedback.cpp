@@ -1,5 +1,7 @@
 #include "package/security/CommandFeedback.h"
 
+#include <typeinfo>
+
 const TClassInfo& TStatusLine::StaticClassInfo() {
   static const TClassInfo info =
       TClassBuilder<TStatusLine>("TStatusLine", &TIWControl::StaticClassInfo()).Build();
@@ -7,8 +9,12 @@ const TClassInfo& TStatusLine::StaticClassInfo() {
 }
 
 void TStatusLine::Say(const std::string& text, bool refused) {
-  FText = text;
-  FRefused = refused;
+  SetLook(FText, text);
+  SetLook(FRefused, refused);
+}
+
+bool TStatusLine::TracksLooks() const {
+  return typeid(*this) == typeid(TStatusLine);
 }
 
 void TStatusLine::RenderHtml(TIWRenderContext& ctx) const {
@@ -20,7 +26,7 @@ void TStatusLine::RenderHtml(TIWRenderContext& ctx) const {
 }
 
 void TStatusLine::Sent() {
-  FReveal.clear();  // scrolled to once; the next answer must not pull the view back
+  SetLook(FReveal, std::string());  // scrolled to once; the next answer must not pull the view back
 }
 
 namespace feedback {

@@ -27,12 +27,13 @@ class TStatusLine : public TIWControl {
   // Shows text; a refusal shows as such (and says why in the text).
   void Say(const std::string& text, bool refused = false);
   // The id of an element for the browser to scroll into view with the next answer.
-  void Reveal(const std::string& elementId) { FReveal = elementId; }
+  void Reveal(const std::string& elementId) { SetLook(FReveal, elementId); }
   const std::string& Revealing() const { return FReveal; }
 
  protected:
   void RenderHtml(TIWRenderContext& ctx) const override;
   void Sent() override;
+  bool TracksLooks() const override;
 
  private:
   std::string FText;

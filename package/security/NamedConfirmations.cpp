@@ -1,5 +1,7 @@
 #include "package/security/NamedConfirmations.h"
 
+#include <typeinfo>
+
 #include "package/security/CommandFeedback.h"
 #include "package/security/EffectivePermissions.h"
 #include "platform/web/Html.h"
@@ -13,6 +15,10 @@ const TClassInfo& TConfirmText::StaticClassInfo() {
 void TConfirmText::RenderHtml(TIWRenderContext& ctx) const {
   ctx.OpenRoot(*this, "span", "zam-confirm");
   ctx.Html().Flag("hidden").End().Text(FText).Close("span");
+}
+
+bool TConfirmText::TracksLooks() const {
+  return typeid(*this) == typeid(TConfirmText);
 }
 
 TNamedConfirmations::TNamedConfirmations(TIWAppForm& form) : FForm(form) {}

@@ -24,10 +24,11 @@ class TConfirmText : public TIWControl {
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
   const std::string& Text() const { return FText; }
-  void SetText(const std::string& text) { FText = text; }
+  void SetText(const std::string& text) { SetLook(FText, text); }
 
  protected:
   void RenderHtml(TIWRenderContext& ctx) const override;
+  bool TracksLooks() const override;
 
  private:
   std::string FText;

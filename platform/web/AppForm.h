@@ -175,6 +175,9 @@ class TIWAppForm : public TComponent {
   std::shared_ptr<detail::TControlIndex> FIndex;
   std::uint64_t FShape = 0;
   std::uint64_t FIndexShape = 0;
+  // Moves with every change of what any element may show of another control
+  // (TIWControl::ShownChanged): the hashes controls keep hold while it stays.
+  std::uint64_t FLooks = 0;
   TColor FColor = clNone;
   TIWConnectionMode FConnectionMode = cmAny;
   bool FLockUntilLoaded = true;

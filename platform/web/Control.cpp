@@ -25,20 +25,25 @@ const std::string& TIWScriptEvents::Value(std::string_view event) const {
 void TIWScriptEvents::SetValue(std::string_view event, const std::string& script) {
   for (auto it = FItems.begin(); it != FItems.end(); ++it) {
     if (SameText(it->first, event)) {
+      if (script == it->second) return;
       if (script.empty())
         FItems.erase(it);
       else
         it->second = script;
+      if (FSink) FSink->Changed();
       return;
     }
   }
-  if (!script.empty()) FItems.emplace_back(std::string(event), script);
+  if (script.empty()) return;
+  FItems.emplace_back(std::string(event), script);
+  if (FSink) FSink->Changed();
 }
 
 void TIWScriptEvents::Assign(const TPersistent& source) {
   const auto* s = dynamic_cast<const TIWScriptEvents*>(&source);
   if (!s) AssignError(source);
   FItems = s->FItems;
+  if (FSink) FSink->Changed();
 }
 
 void TIWRenderContext::Children(const TIWControl& container) {
@@ -92,6 +97,16 @@ void TIWRenderContext::AccessibleName(const TIWControl& control) {
 
 namespace {
 std::atomic<unsigned> gUnnamedCounter{0};
+std::atomic<bool> gLooksTracking{true};
+std::atomic<std::uint64_t> gLooksClock{0};
+}  // namespace
+
+void TIWControl::SetLooksTracking(bool on) {
+  gLooksTracking.store(on, std::memory_order_relaxed);
+}
+
+bool TIWControl::LooksTracking() {
+  return gLooksTracking.load(std::memory_order_relaxed);
 }
 
 TIWControl::TIWControl(TComponent* owner) : TComponent(owner) {}
@@ -148,6 +163,18 @@ const std::string& TIWControl::HTMLName() const {
 void TIWControl::SetName(const std::string& name) {
   TComponent::SetName(name);
   FHtmlName.clear();
+  // The id shows in the element, in its container's list of what it holds and in the
+  // elements of its labels.
+  ShownChanged();
+}
+
+void TIWControl::LooksChanged() {
+  FOwnLooks = gLooksClock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void TIWControl::ShownChanged() {
+  LooksChanged();
+  if (TIWAppForm* form = Form()) ++form->FLooks;
 }
 
 TIWAppForm* TIWControl::Form() const {

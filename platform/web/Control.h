@@ -3,8 +3,13 @@
 // A control is a component owned by its form (the form's FindComponent finds it by name) and
 // placed in a container (a region or a tab page; none means the form itself) through Parent.
 // It renders one HTML element whose id is its HTMLName(). The framework re-renders a control
-// into an answer only when its element came out different from what the browser last got,
-// so setters need no bookkeeping (trees track their items themselves; see TreeView.h).
+// into an answer only when its element came out different from what the browser last got
+// (trees track their items themselves; see TreeView.h). Finding that out means rendering
+// every control of the form for every answer, unless the control's class says its element
+// reads nothing but state whose every change is reported (TracksLooks): such a control's
+// element is rendered again only after a change of its own (LooksChanged), of a control it
+// shows something of (LooksStamp), or of what any element may show of other controls
+// (ShownChanged: visibility, names).
 //
 // The server trusts nothing the browser sends: values and events reach a control only while
 // it and every container above it are visible and enabled.
@@ -13,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +38,7 @@ class TIWControl;
 // { "onClick": "..." } in a form file): today that is onClick alone.
 class TIWScriptEvents : public TPersistent {
  public:
+  explicit TIWScriptEvents(detail::TChangeSink* sink = nullptr) : FSink(sink) {}
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
@@ -46,6 +53,7 @@ class TIWScriptEvents : public TPersistent {
   void SetOnClick(const std::string& script) { SetValue("onClick", script); }
 
  private:
+  detail::TChangeSink* FSink;
   std::vector<std::pair<std::string, std::string>> FItems;
 };
 
@@ -90,9 +98,14 @@ class TIWControl : public TComponent {
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
   bool Visible() const { return FVisible; }
-  void SetVisible(bool visible) { FVisible = visible; }
+  void SetVisible(bool visible) {
+    if (visible != FVisible) {
+      FVisible = visible;
+      ShownChanged();
+    }
+  }
   bool Enabled() const { return FEnabled; }
-  void SetEnabled(bool enabled) { FEnabled = enabled; }
+  void SetEnabled(bool enabled) { SetLook(FEnabled, enabled); }
   // The container the control stands in; nullptr: the form. REQUIRES: a container control
   // (region, tab page) of the same form.
   TIWControl* Parent() const { return FParent; }
@@ -101,15 +114,15 @@ class TIWControl : public TComponent {
   const TIWFont& Font() const { return FFont; }
   // Background colour; clNone keeps the page's.
   TColor Color() const { return FColor; }
-  void SetColor(TColor color) { FColor = color; }
+  void SetColor(TColor color) { SetLook(FColor, color); }
   // Tooltip text.
   const std::string& Hint() const { return FHint; }
-  void SetHint(const std::string& hint) { FHint = hint; }
+  void SetHint(const std::string& hint) { SetLook(FHint, hint); }
   // Pixels; 0 sizes the control to its content.
   int Width() const { return FWidth; }
-  void SetWidth(int width) { FWidth = width; }
+  void SetWidth(int width) { SetLook(FWidth, width); }
   int Height() const { return FHeight; }
-  void SetHeight(int height) { FHeight = height; }
+  void SetHeight(int height) { SetLook(FHeight, height); }
   TIWScriptEvents& ScriptEvents() { return FScriptEvents; }
   const TIWScriptEvents& ScriptEvents() const { return FScriptEvents; }
 
@@ -126,6 +139,28 @@ class TIWControl : public TComponent {
   // the browser has: cheaper than the changes of a control that tracks its parts (a tree)
   // when nearly all of them changed.
   void Invalidate() { FSentHash = 0; }
+  // Something this control's element shows changed: a control that tracks its looks is
+  // rendered again for the next answer. Every setter of such state calls it (SetLook does);
+  // so must code that writes such state directly (a posted value, a render that changes
+  // what the next one shows).
+  void LooksChanged();
+  // The same for state other controls' elements show too (whether it is visible, its id,
+  // a tab page's title): every control of the form that tracks its looks is rendered again.
+  void ShownChanged();
+  // True when RenderHtml and RenderInvisible read nothing but state whose every change is
+  // reported: the properties of this class and of the base (LooksChanged), other controls'
+  // visibility and names (ShownChanged) or other state of controls LooksStamp names, and
+  // which controls the form has where. The renderer then keeps the element's hash until one
+  // of those moves. Classes that override it answer true for their own exact class only
+  // (typeid), since a subclass may render more.
+  virtual bool TracksLooks() const { return false; }
+  // Moves whenever this control's looks change (LooksChanged), and, for a control whose
+  // element shows state of another (an edit its error note's text), when that one's do.
+  virtual std::uint64_t LooksStamp() const { return FOwnLooks; }
+  // Off: every control's element is rendered for every answer, whatever its class says: for
+  // telling whether a control misses a change it shows. On by default; process-wide.
+  static void SetLooksTracking(bool on);
+  static bool LooksTracking();
   // Containers render the controls whose Parent they are.
   virtual bool IsContainer() const { return false; }
   // The id of the element a <label for=...> names, or "" when the control has none (its
@@ -134,6 +169,14 @@ class TIWControl : public TComponent {
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
+
+  // Assigns, and calls LooksChanged() when the value differs.
+  template <class T, class V>
+  void SetLook(T& field, V&& value) {
+    if (field == value) return;
+    field = std::forward<V>(value);
+    LooksChanged();
+  }
 
   // Writes the control's element (called only while it is visible).
   virtual void RenderHtml(TIWRenderContext& ctx) const = 0;
@@ -164,9 +207,17 @@ class TIWControl : public TComponent {
   friend class detail::TFormCycle;
   friend class TIWRenderContext;
 
+  // The font and the scripts tell the control of their changes.
+  struct TLooksSink final : detail::TChangeSink {
+    explicit TLooksSink(TIWControl& control) : Control(control) {}
+    void Changed() override { Control.LooksChanged(); }
+    TIWControl& Control;
+  };
+
   TIWControl* FParent = nullptr;
-  TIWFont FFont;
-  TIWScriptEvents FScriptEvents;
+  TLooksSink FLooksSink{*this};
+  TIWFont FFont{&FLooksSink};
+  TIWScriptEvents FScriptEvents{&FLooksSink};
   std::string FHint;
   TColor FColor = clNone;
   int FWidth = 0;
@@ -178,4 +229,14 @@ class TIWControl : public TComponent {
   // every control it compares, several times over.
   mutable std::string FHtmlName;
   std::size_t FSentHash = 0;  // hash of the element as last sent, children left out
+  // When its looks last changed, on a clock of the process, so that a later change of any
+  // control is a later stamp (LooksStamp: the latest of several).
+  std::uint64_t FOwnLooks = 0;
+  // The element's hash as last made, for a control that tracks its looks, with its stamp
+  // and the form's counts of shown state and of shape it was made at (TRenderer::SelfHash);
+  // 0: none kept.
+  std::size_t FLooksHash = 0;
+  std::uint64_t FLooksStamp = 0;
+  std::uint64_t FLooksAt = 0;
+  std::uint64_t FLooksShape = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/web/StdCtrls.h"
 
+#include <typeinfo>
+
 #include "platform/rtl/TypeInfo.h"
 #include "platform/web/AppForm.h"
 
@@ -57,6 +59,10 @@ const TClassInfo& TIWRegion::StaticClassInfo() {
   return info;
 }
 
+bool TIWRegion::TracksLooks() const {
+  return typeid(*this) == typeid(TIWRegion);
+}
+
 void TIWRegion::RenderHtml(TIWRenderContext& ctx) const {
   std::string cls = FLayout == rlHorizontal ? "zam-region zam-row" : "zam-region zam-col";
   cls += AlignClass(FAlign);
@@ -84,13 +90,25 @@ const TClassInfo& TIWLabel::StaticClassInfo() {
 
 void TIWLabel::Notification(TComponent* component, TOperation operation) {
   TIWControl::Notification(component, operation);
-  if (operation == opRemove && component == FFocusControl) FFocusControl = nullptr;
+  if (operation == opRemove && component == FFocusControl) {
+    FFocusControl = nullptr;
+    LooksChanged();
+  }
 }
 
 void TIWLabel::SetFocusControl(TIWControl* control) {
   if (control == FFocusControl) return;
   FFocusControl = control;
   if (TIWAppForm* form = Form()) form->ShapeChanged();
+  LooksChanged();
+}
+
+bool TIWLabel::TracksLooks() const {
+  // What a control says its labels name may hang on more than its looks (a data-aware
+  // entry's dataset): only a control that tracks its own vouches for it, and only one of
+  // this form, whose renames this form hears of.
+  return typeid(*this) == typeid(TIWLabel) &&
+         (!FFocusControl || (FFocusControl->TracksLooks() && FFocusControl->Owner() == Owner()));
 }
 
 void TIWLabel::RenderHtml(TIWRenderContext& ctx) const {
@@ -135,6 +153,10 @@ const TClassInfo& TIWButton::StaticClassInfo() {
   return info;
 }
 
+bool TIWButton::TracksLooks() const {
+  return typeid(*this) == typeid(TIWButton);
+}
+
 void TIWButton::RenderHtml(TIWRenderContext& ctx) const {
   ctx.OpenRoot(*this, "button", FPrimary ? "zam-button zam-primary" : "zam-button");
   ctx.Html().Attr("type", "button").Flag("disabled", !Enabled());
@@ -175,7 +197,7 @@ void TIWEdit::SetText(const std::string& text) {
   // the element; counting the emptyings makes the element differ, and the browser's entry
   // is morphed empty.
   if (FPasswordPrompt && text.empty() && !FText.empty()) ++FClears;
-  FText = text;
+  SetLook(FText, text);
 }
 
 void TIWEdit::SetErrorNote(TIWLabel* note) {
@@ -183,11 +205,27 @@ void TIWEdit::SetErrorNote(TIWLabel* note) {
   if (FErrorNote) FErrorNote->RemoveFreeNotification(this);
   FErrorNote = note;
   if (FErrorNote) FErrorNote->FreeNotification(this);
+  LooksChanged();
 }
 
 void TIWEdit::Notification(TComponent* component, TOperation operation) {
   TIWControl::Notification(component, operation);
-  if (operation == opRemove && component == FErrorNote) FErrorNote = nullptr;
+  if (operation == opRemove && component == FErrorNote) {
+    FErrorNote = nullptr;
+    LooksChanged();
+  }
+}
+
+bool TIWEdit::TracksLooks() const {
+  // Subclasses show other text or lock the entry by other state (a dataset's). A note of
+  // another form would be shown or hidden unheard of.
+  return typeid(*this) == typeid(TIWEdit) && (!FErrorNote || FErrorNote->Owner() == Owner());
+}
+
+std::uint64_t TIWEdit::LooksStamp() const {
+  const std::uint64_t own = TIWControl::LooksStamp();
+  const std::uint64_t note = FErrorNote ? FErrorNote->LooksStamp() : 0;
+  return own > note ? own : note;
 }
 
 std::string TIWEdit::LabelTarget() const {
@@ -261,6 +299,10 @@ const TClassInfo& TIWCheckBox::StaticClassInfo() {
           .Event("OnClick", &TIWCheckBox::OnClick, &TIWCheckBox::SetOnClick)
           .Build();
   return info;
+}
+
+bool TIWCheckBox::TracksLooks() const {
+  return typeid(*this) == typeid(TIWCheckBox);
 }
 
 void TIWCheckBox::RenderHtml(TIWRenderContext& ctx) const {
@@ -350,7 +392,7 @@ void TIWRadioGroup::RenderHtml(TIWRenderContext& ctx) const {
 void TIWRadioGroup::ApplyValue(const std::vector<std::string>& values) {
   if (!FEditable) return;
   const int64_t index = StrToIntDef(values.back(), -1);
-  if (index >= 0 && index < FItems->Count()) FItemIndex = static_cast<int>(index);
+  if (index >= 0 && index < FItems->Count()) SetLook(FItemIndex, static_cast<int>(index));
 }
 
 bool TIWRadioGroup::HandleEvent(std::string_view kind, std::string_view) {
@@ -370,6 +412,18 @@ const TClassInfo& TIWFileReference::StaticClassInfo() {
   return info;
 }
 
+void TIWFileReference::SetURL(const std::string& url) {
+  if (url == FURL) return;
+  FURL = url;
+  if (FSink) FSink->Changed();
+}
+
+void TIWFileReference::SetFilename(const std::string& name) {
+  if (name == FFilename) return;
+  FFilename = name;
+  if (FSink) FSink->Changed();
+}
+
 std::string TIWFileReference::Location() const {
   if (!FURL.empty()) return FURL;
   if (!FFilename.empty()) return "/files/" + FFilename;
@@ -381,6 +435,7 @@ void TIWFileReference::Assign(const TPersistent& source) {
   if (!s) AssignError(source);
   FURL = s->FURL;
   FFilename = s->FFilename;
+  if (FSink) FSink->Changed();
 }
 
 const TClassInfo& TIWImageFile::StaticClassInfo() {
@@ -391,6 +446,10 @@ const TClassInfo& TIWImageFile::StaticClassInfo() {
           .Event("OnClick", &TIWImageFile::OnClick, &TIWImageFile::SetOnClick)
           .Build();
   return info;
+}
+
+bool TIWImageFile::TracksLooks() const {
+  return typeid(*this) == typeid(TIWImageFile);
 }
 
 void TIWImageFile::RenderHtml(TIWRenderContext& ctx) const {

@@ -1,7 +1,10 @@
 #include "platform/web/TabControl.h"
 
+#include <typeinfo>
+
 #include "platform/rtl/TypeInfo.h"
 #include "platform/web/AppForm.h"
+#include "platform/web/detail/Renderer.h"
 
 const TClassInfo& TIWTabPage::StaticClassInfo() {
   static const TClassInfo info =
@@ -9,6 +12,30 @@ const TClassInfo& TIWTabPage::StaticClassInfo() {
           .String("Title", &TIWTabPage::Title, &TIWTabPage::SetTitle)
           .Build();
   return info;
+}
+
+bool TIWTabPage::TracksLooks() const {
+  // Whether it is shown is the tab control's, which tracks its looks: it sets it afresh
+  // whenever they changed (LooksStamp), before its pages are compared.
+  return typeid(*this) == typeid(TIWTabPage);
+}
+
+void TIWTabPage::SetTitle(const std::string& title) {
+  if (title == FTitle) return;
+  FTitle = title;
+  ShownChanged();
+}
+
+void TIWTabPage::SetTellsShown(bool on) {
+  if (on == FTellsShown) return;
+  FTellsShown = on;
+  ShownChanged();
+}
+
+std::uint64_t TIWTabPage::LooksStamp() const {
+  const std::uint64_t own = TIWControl::LooksStamp();
+  const std::uint64_t tabs = Parent() ? Parent()->LooksStamp() : 0;
+  return own > tabs ? own : tabs;
 }
 
 void TIWTabPage::RenderHtml(TIWRenderContext& ctx) const {
@@ -33,9 +60,18 @@ const TClassInfo& TIWTabControl::StaticClassInfo() {
   return info;
 }
 
+bool TIWTabControl::TracksLooks() const {
+  return typeid(*this) == typeid(TIWTabControl);
+}
+
 std::vector<TIWTabPage*> TIWTabControl::Pages() const {
   std::vector<TIWTabPage*> pages;
-  if (TComponent* owner = Owner()) {
+  if (const TIWAppForm* form = dynamic_cast<const TIWAppForm*>(Owner())) {
+    // The form's index of its controls: each form asks for the page in view on every push.
+    const detail::TRenderer renderer(*form);
+    for (TIWControl* c : renderer.ChildrenOf(this))
+      if (auto* p = dynamic_cast<TIWTabPage*>(c)) pages.push_back(p);
+  } else if (TComponent* owner = Owner()) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
       auto* p = dynamic_cast<TIWTabPage*>(owner->Components(i));
       if (p && p->Parent() == this) pages.push_back(p);
@@ -115,5 +151,5 @@ void TIWTabControl::ApplyValue(const std::vector<std::string>& values) {
   const int64_t index = StrToIntDef(values.back(), -1);
   const std::vector<TIWTabPage*> pages = Pages();
   if (index >= 0 && index < static_cast<int64_t>(pages.size()) && pages[index]->Visible())
-    FActivePage = static_cast<int>(index);
+    SetLook(FActivePage, static_cast<int>(index));
 }

@@ -67,8 +67,19 @@ void TRenderer::RenderChildren(const TIWControl* container, std::string& out) {
 }
 
 std::size_t TRenderer::SelfHash(const TIWControl& control) {
-  // Every control of an answer is hashed: one buffer for all of them spares an allocation
-  // and its growth each (a hash asked for during another, were there one, gets its own).
+  // Every control of an answer is compared; one whose class tracks its looks is rendered
+  // only after its looks, what it shows of others, or the form's shape changed since its
+  // hash was made.
+  const bool tracked =
+      control.TracksLooks() && control.Owner() == &FForm && TIWControl::LooksTracking();
+  const std::uint64_t stamp = tracked ? control.LooksStamp() : 0;
+  if (tracked && control.FLooksHash != 0 && control.FLooksStamp == stamp &&
+      control.FLooksAt == FForm.FLooks && control.FLooksShape == FForm.FShape)
+    return control.FLooksHash;
+  const std::uint64_t looks = FForm.FLooks;
+  const std::uint64_t shape = FForm.FShape;
+  // One buffer for all of them spares an allocation and its growth each (a hash asked for
+  // during another, were there one, gets its own).
   std::string nested;
   std::string& s = FSelfOnly ? nested : FHashBuffer;
   s.clear();
@@ -77,7 +88,18 @@ std::size_t TRenderer::SelfHash(const TIWControl& control) {
   Render(control, s);
   FSelfOnly = was;
   // Never 0, which stands for "not sent yet".
-  return std::hash<std::string>{}(s) | 1u;
+  const std::size_t hash = std::hash<std::string>{}(s) | 1u;
+  auto& c = const_cast<TIWControl&>(control);
+  // Kept only when rendering it changed nothing it reads itself.
+  if (tracked && looks == FForm.FLooks && shape == FForm.FShape && stamp == c.LooksStamp()) {
+    c.FLooksHash = hash;
+    c.FLooksStamp = stamp;
+    c.FLooksAt = looks;
+    c.FLooksShape = shape;
+  } else {
+    c.FLooksHash = 0;
+  }
+  return hash;
 }
 
 void TRenderer::AppendOob(std::string& out, std::string element, std::string_view how) {
