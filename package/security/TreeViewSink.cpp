@@ -434,6 +434,7 @@ void TReconcilingSink::Clear() {
   FKeptParent = -1;
   FKeptChildren.clear();
   FNewTopKey = -1;
+  FRecording = nullptr;
 }
 
 const std::string& TReconcilingSink::PlainCaption(int index) const {
@@ -451,6 +452,8 @@ size_t TReconcilingSink::CurrentSlot(std::uint32_t id) const {
 bool TReconcilingSink::Matches(const TSlot& slot, int parent, const std::string& name,
                                TSecItemLook look) const {
   if (!slot.Item) {
+    // A key names the name and the look: the same pool numbers both the same.
+    if (FKnownKey != kNoKey) return parent < 0 && slot.Key == FKnownKey;
     if (parent >= 0 || FMaker.Name(slot.Key) != name) return false;
     const TSecItemLook had = FMaker.Look(slot.Key);
     return had.Branch == look.Branch && had.ImageUrl == look.ImageUrl;
@@ -494,6 +497,77 @@ TIWTreeViewItem* TReconcilingSink::WantedItem(int index) {
 }
 
 int TReconcilingSink::Add(int parent, std::string name, TSecItemLook look) {
+  return AddNamed(parent, name, look);
+}
+
+void TReconcilingSink::Replay(const TSecTreeRecording& recording) {
+  if (&FMaker.Pool() != recording.Names.get()) {
+    TSecTreeSink::Replay(recording);
+    return;
+  }
+  const bool whole = FParents.empty();
+  const std::vector<int> lookIds = recording.KeyLooks();
+  struct TForget {
+    std::uint32_t& Key;
+    ~TForget() { Key = kNoKey; }
+  } forget{FKnownKey};
+  auto one = [&](size_t a) {
+    const TSecTreeRecording::TAdd& add = recording.Adds[a];
+    const int lookId = lookIds[add.Look];
+    FKnownKey = lookId < 0 ? kNoKey : add.Name << 2 | static_cast<std::uint32_t>(lookId);
+    AddNamed(add.Parent, recording.Names->Name(add.Name), recording.Looks[add.Look]);
+  };
+  if (whole && recording.TopKeys) {
+    const size_t n = recording.Adds.size();
+    FParents.reserve(n);
+    FLooks.reserve(n);
+    FWanted.reserve(n);
+    FKeys.reserve(n);
+    FIds.reserve(n);
+    // Row by row: one the tree holds as the same key with the same children is kept in one
+    // go, the others are added one by one.
+    const std::vector<std::uint32_t>& ends = *recording.TopKeys->ChildEnds;
+    size_t add = 0;
+    for (size_t row = 0; row < ends.size(); ++row) {
+      const size_t next = add + 1 + ends[row] - (row == 0 ? 0 : ends[row - 1]);
+      SettleKeptKeys();
+      if (FAppending || !KeepSameTopKey(recording, row, add))
+        for (; add < next; ++add) one(add);
+    }
+  } else {
+    for (size_t a = 0; a < recording.Adds.size(); ++a) one(a);
+  }
+  if (whole) FRecording = &recording;
+}
+
+bool TReconcilingSink::KeepSameTopKey(const TSecTreeRecording& recording, size_t row, size_t& add) {
+  const std::vector<std::uint32_t>& ends = *recording.TopKeys->ChildEnds;
+  const std::vector<std::uint32_t>& children = *recording.TopKeys->ChildKeys;
+  if (FCursor >= FCurrent.size()) return false;
+  const TSlot& slot = FCurrent[FCursor];
+  const std::uint32_t key = (*recording.TopKeys->Keys)[row];
+  const std::uint32_t c0 = row == 0 ? 0 : ends[row - 1], c1 = ends[row];
+  if (slot.Item || slot.Key != key || slot.ChildCount != c1 - c0 ||
+      !std::equal(children.begin() + c0, children.begin() + c1,
+                  FSlotChildren.begin() + slot.ChildBegin))
+    return false;
+  // What the adds one by one would leave: the slot matched, the children's keys the ones it
+  // has, nothing kept waiting to be settled.
+  const int index = static_cast<int>(FParents.size());
+  FMatch[FCursor++] = index;
+  auto keep = [&](int parent, std::uint32_t k, std::uint32_t id) {
+    FParents.push_back(parent);
+    FLooks.push_back(recording.Looks[recording.Adds[add++].Look]);
+    FWanted.push_back(nullptr);
+    FKeys.push_back(k);
+    FIds.push_back(id);
+  };
+  keep(-1, key, slot.Id);
+  for (std::uint32_t c = c0; c < c1; ++c) keep(index, children[c], 0);
+  return true;
+}
+
+int TReconcilingSink::AddNamed(int parent, const std::string& name, TSecItemLook look) {
   const int index = static_cast<int>(FParents.size());
   if (parent >= 0 && parent == FKeptParent && FMaker.Keyable(look)) {
     FParents.push_back(parent);
@@ -501,11 +575,14 @@ int TReconcilingSink::Add(int parent, std::string name, TSecItemLook look) {
     FWanted.push_back(nullptr);
     // Nearly always the key the child had: taken from there, the name is not looked up.
     const size_t k = FKeptChildren.size();
-    const bool same = k < FKeptHaveCount && FMaker.Name(FKeptHave[k]) == name && [&] {
-      const TSecItemLook had = FMaker.Look(FKeptHave[k]);
-      return had.Branch == look.Branch && had.ImageUrl == look.ImageUrl;
-    }();
-    FKeys.push_back(same ? FKeptHave[k] : FMaker.Key(name, look));
+    const bool same =
+        k < FKeptHaveCount &&
+        (FKnownKey != kNoKey ? FKeptHave[k] == FKnownKey
+                             : FMaker.Name(FKeptHave[k]) == name && [&] {
+                                 const TSecItemLook had = FMaker.Look(FKeptHave[k]);
+                                 return had.Branch == look.Branch && had.ImageUrl == look.ImageUrl;
+                               }());
+    FKeys.push_back(same ? FKeptHave[k] : KeyOf(name, look));
     FIds.push_back(0);
     FKeptChildren.push_back(index);
     return index;
@@ -557,7 +634,7 @@ void TReconcilingSink::Place(int index, int parent, const std::string& name, TSe
   if (parent < 0) {
     FNewTopKey = -1;
     if (FMaker.Keyable(look)) {
-      const std::uint32_t key = FMaker.Key(name, look);
+      const std::uint32_t key = KeyOf(name, look);
       const std::uint32_t id = items.NextId();
       items.AddDeferred(nullptr, key);
       FKeys[at] = key;
@@ -570,7 +647,7 @@ void TReconcilingSink::Place(int index, int parent, const std::string& name, TSe
       return;
     }
   } else if (parent == FNewTopKey && FMaker.Keyable(look) && items.LastIsTopKey()) {
-    const std::uint32_t key = FMaker.Key(name, look);
+    const std::uint32_t key = KeyOf(name, look);
     items.AddDeferredChild(key);
     FKeys[at] = key;
     return;
@@ -580,7 +657,7 @@ void TReconcilingSink::Place(int index, int parent, const std::string& name, TSe
     under = WantedItem(parent);
     if (!under) throw EListError("A tree item's parent must not itself stand as a child key");
     if (FMaker.Keyable(look) && items.CanDefer(*under)) {
-      const std::uint32_t key = FMaker.Key(name, look);
+      const std::uint32_t key = KeyOf(name, look);
       items.AddDeferred(under, key);
       FKeys[at] = key;
       return;
@@ -647,7 +724,13 @@ void TReconcilingSink::Commit() {
     going.push_back(FCurrent[i].Id);
   }
   TIWTreeViewItems& items = FTree.Items();
-  if (going.size() > 64 && going.size() * 8 > FCurrent.size()) {
+  if (going.size() > 64 && going.size() * 8 > FCurrent.size() && FRecording &&
+      FRecording->TopKeys && FParents.size() == FRecording->Adds.size()) {
+    // Most rows go: the recording, taken in as keys, is the tree a rebuild makes.
+    items.Clear();
+    TTreeViewSink sink(FTree);
+    sink.Replay(*FRecording);
+  } else if (going.size() > 64 && going.size() * 8 > FCurrent.size()) {
     // Freeing one by one shifts the collection each time: rebuild from scratch instead.
     TSecTreeModel model(FPrefix);
     for (size_t k = 0; k < FParents.size(); ++k)
@@ -662,6 +745,7 @@ void TReconcilingSink::Commit() {
         if (TIWTreeViewItem* item = items.FindMade(id)) item->Free();
   }
   FTree.SetSelected(nullptr);
+  FRecording = nullptr;
   FCurrent.clear();
   FSlotChildren.clear();
   FMatch.clear();

@@ -143,6 +143,9 @@ class TReconcilingSink : public TSecTreeSink {
   int Count() const override { return static_cast<int>(FParents.size()); }
   const std::string& PlainCaption(int index) const override;
   int Add(int parent, std::string name, TSecItemLook look) override;
+  // Over the recording's pool of names, rows are matched by their keys and no name is looked
+  // up; a rebuild from scratch (Commit) then takes the recording in as keys.
+  void Replay(const TSecTreeRecording& recording) override;
   // Frees the current items nothing matched; clears the tree's selected item, as a rebuild
   // discards it. Call it also when the refresh failed, to keep what it built.
   void Commit();
@@ -156,7 +159,16 @@ class TReconcilingSink : public TSecTreeSink {
     std::uint32_t Key;
     std::uint32_t ChildBegin, ChildCount;  // in FSlotChildren
   };
+  int AddNamed(int parent, const std::string& name, TSecItemLook look);
+  // Keeps top-level row `row` of a recording of such rows (TopKeys), whose adds start at
+  // `add`, when the next current slot holds it as the same key with the same children;
+  // moves `add` past them then.
+  bool KeepSameTopKey(const TSecTreeRecording& recording, size_t row, size_t& add);
   bool Matches(const TSlot& slot, int parent, const std::string& name, TSecItemLook look) const;
+  // The key of the row being added: the one Replay knows, else the name's in the pool.
+  std::uint32_t KeyOf(const std::string& name, TSecItemLook look) {
+    return FKnownKey != kNoKey ? FKnownKey : FMaker.Key(name, look);
+  }
   void Reset(TIWTreeViewItem& item, int index, const std::string& name);
   // Puts wanted item `index` in place: the next current item that matches it, or a new one.
   void Place(int index, int parent, const std::string& name, TSecItemLook look);
@@ -190,6 +202,10 @@ class TReconcilingSink : public TSecTreeSink {
   const std::uint32_t* FKeptHave = nullptr;
   size_t FKeptHaveCount = 0;
   int FNewTopKey = -1;  // a top-level key just added, wanted position
+  static constexpr std::uint32_t kNoKey = 0xffffffffu;
+  std::uint32_t FKnownKey = kNoKey;  // the key of the row Replay is adding
+  // The recording replayed whole since Clear, over the maker's pool.
+  const TSecTreeRecording* FRecording = nullptr;
   // The last parent Matches looked up, and its new position.
   mutable const TIWTreeViewItem* FLastParent = nullptr;
   mutable int FLastParentMatch = -1;
