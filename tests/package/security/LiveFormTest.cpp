@@ -88,6 +88,8 @@ class LiveForm : public ::testing::Test {
     }
     return nullptr;
   }
+  // The trees of a form reading the file through a connection of its own.
+  std::string DirectTrees();
   TzamUserAccessBindary& TheirGrants() {
     return *Theirs->Manager().UserBindary()->UserPermissions();
   }
@@ -133,6 +135,25 @@ std::string Dump(const TIWTreeView& tree) {
   return out;
 }
 
+// The six trees of a form, one after the other.
+std::string Trees(const TIWSecDlgForm& form) {
+  std::string trees;
+  for (const TIWTreeView* t : {form.tvUsers, form.tvUserMembers, form.tvGroups, form.tvGroupMembers,
+                               form.tvPermissions, form.tvPermGroups})
+    trees.append(Dump(*t)).append("--\n");
+  return trees;
+}
+
+// The trees of a form opened in a session of its own over `db`.
+std::string OpenedTrees(TzamSecurityDatabase* db) {
+  auto session = std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
+  auto dlg = std::make_unique<TzamIWSecurityDlg>(nullptr);
+  dlg->SetSecurityManager(&db->Manager());
+  dlg->Execute();
+  session->Load();
+  return Trees(*dynamic_cast<TIWSecDlgForm*>(session->ActiveForm()));
+}
+
 TEST_F(LiveForm, FormsOpenedOnTheSameRowsShowTheSameTreesAndAWriteShowsInTheNextOpen) {
   // Others' forms are built from what the first one read: they must not tell the difference,
   // nor miss a write made in between, nor a sign-in's stamp change any of it; and they show
@@ -145,26 +166,8 @@ TEST_F(LiveForm, FormsOpenedOnTheSameRowsShowTheSameTreesAndAWriteShowsInTheNext
     members.AddMember("ann", "Ops");
     members.AddMember("ann", "Audit");
   });
-  auto open = [&](TzamSecurityDatabase* db = nullptr) {
-    auto session = std::make_unique<TIWTestSession>([] { return CreateIWForm<TIWAppForm>(); });
-    auto dlg = std::make_unique<TzamIWSecurityDlg>(nullptr);
-    dlg->SetSecurityManager(&(db ? db : Theirs.get())->Manager());
-    dlg->Execute();
-    session->Load();
-    auto* form = dynamic_cast<TIWSecDlgForm*>(session->ActiveForm());
-    std::string trees;
-    for (const TIWTreeView* t : {form->tvUsers, form->tvUserMembers, form->tvGroups,
-                                 form->tvGroupMembers, form->tvPermissions, form->tvPermGroups})
-      trees.append(Dump(*t)).append("--\n");
-    dlg.reset();
-    return trees;
-  };
-  auto direct = [&] {
-    TSqliteConnection connection(nullptr);
-    connection.SetDatabaseName(Dir + "/t.db");
-    TzamSecurityDatabase own(nullptr, connection);
-    return open(&own);
-  };
+  auto open = [&] { return OpenedTrees(Theirs.get()); };
+  auto direct = [&] { return DirectTrees(); };
   const std::string first = open();
   // Collection order: the groups, then Ops's members, then Audit's.
   EXPECT_NE(first.find("Ops\nAudit\n  ann\n  bob\n  ann\n"), std::string::npos) << first;
@@ -196,6 +199,48 @@ TEST_F(LiveForm, FormsOpenedOnTheSameRowsShowTheSameTreesAndAWriteShowsInTheNext
   const std::string renamed = open();
   EXPECT_NE(renamed.find("bea\n"), std::string::npos);
   EXPECT_EQ(direct(), renamed);
+}
+
+std::string LiveForm::DirectTrees() {
+  TSqliteConnection connection(nullptr);
+  connection.SetDatabaseName(Dir + "/t.db");
+  TzamSecurityDatabase own(nullptr, connection);
+  return OpenedTrees(&own);
+}
+
+// Enough rows that a grant near the top leaves most of the users tree to go (it is taken in
+// again as the recording's keys) and one far down keeps the rows before it; after each push
+// the open form shows what a form opened afresh shows.
+TEST_F(LiveForm, PushedTreesOfManyRowsAreTheTreesAFreshFormShows) {
+  Store->Tables().WithConnection([](TDbConnection& c) {
+    for (int u = 0; u < 300; ++u) {
+      const std::string name = "user" + std::to_string(1000 + u);
+      c.ExecSQL("INSERT INTO zam_users (\"UserName\") VALUES (?)", {name});
+      c.ExecSQL("INSERT INTO zam_user_permissions VALUES (?, 'read')", {name});
+    }
+  });
+  Push();
+  EXPECT_EQ(Trees(*Form), DirectTrees());
+  struct TWrite {
+    const char* what;
+    const char* user;
+    bool grant;
+  };
+  for (const TWrite& w :
+       {TWrite{"a grant near the top", "ann", true}, TWrite{"a grant far down", "user1290", true},
+        TWrite{"a revocation near the top", "ann", false},
+        TWrite{"a revocation far down", "user1290", false}}) {
+    SCOPED_TRACE(w.what);
+    Elsewhere([&] {
+      if (w.grant)
+        TheirGrants().AddAccess(w.user, "write");
+      else
+        TheirGrants().RemoveAccess(w.user, "write");
+    });
+    // Whether the page is told depends on what of it the browser shows; the trees change.
+    Session.App().HandlePush();
+    EXPECT_EQ(Trees(*Form), DirectTrees());
+  }
 }
 
 TEST_F(LiveForm, TheFormsOwnCommandWakesNobody) {
