@@ -107,6 +107,11 @@ class TIWAppForm : public TComponent {
   // The page stays covered until it has loaded, and while an event of it is under way
   // (asynchronous key-up events do not cover it).
   bool LockUntilLoaded() const { return FLockUntilLoaded; }
+  // Off: every control's element is rendered for every answer, whatever its class says
+  // (TIWControl::TracksLooks): for telling whether a control misses a change it shows. On
+  // by default.
+  bool KeepsElementHashes() const { return FKeepsElementHashes; }
+  void SetKeepsElementHashes(bool on) { FKeepsElementHashes = on; }
   void SetLockUntilLoaded(bool on) { FLockUntilLoaded = on; }
   bool LockOnSubmit() const { return FLockOnSubmit; }
   void SetLockOnSubmit(bool on) { FLockOnSubmit = on; }
@@ -178,6 +183,7 @@ class TIWAppForm : public TComponent {
   // Moves with every change of what any element may show of another control
   // (TIWControl::ShownChanged): the hashes controls keep hold while it stays.
   std::uint64_t FLooks = 0;
+  bool FKeepsElementHashes = true;
   TColor FColor = clNone;
   TIWConnectionMode FConnectionMode = cmAny;
   bool FLockUntilLoaded = true;

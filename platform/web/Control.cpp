@@ -97,17 +97,8 @@ void TIWRenderContext::AccessibleName(const TIWControl& control) {
 
 namespace {
 std::atomic<unsigned> gUnnamedCounter{0};
-std::atomic<bool> gLooksTracking{true};
 std::atomic<std::uint64_t> gLooksClock{0};
 }  // namespace
-
-void TIWControl::SetLooksTracking(bool on) {
-  gLooksTracking.store(on, std::memory_order_relaxed);
-}
-
-bool TIWControl::LooksTracking() {
-  return gLooksTracking.load(std::memory_order_relaxed);
-}
 
 TIWControl::TIWControl(TComponent* owner) : TComponent(owner) {}
 

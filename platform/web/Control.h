@@ -157,10 +157,6 @@ class TIWControl : public TComponent {
   // Moves whenever this control's looks change (LooksChanged), and, for a control whose
   // element shows state of another (an edit its error note's text), when that one's do.
   virtual std::uint64_t LooksStamp() const { return FOwnLooks; }
-  // Off: every control's element is rendered for every answer, whatever its class says: for
-  // telling whether a control misses a change it shows. On by default; process-wide.
-  static void SetLooksTracking(bool on);
-  static bool LooksTracking();
   // Containers render the controls whose Parent they are.
   virtual bool IsContainer() const { return false; }
   // The id of the element a <label for=...> names, or "" when the control has none (its

@@ -71,7 +71,7 @@ std::size_t TRenderer::SelfHash(const TIWControl& control) {
   // only after its looks, what it shows of others, or the form's shape changed since its
   // hash was made.
   const bool tracked =
-      control.TracksLooks() && control.Owner() == &FForm && TIWControl::LooksTracking();
+      control.TracksLooks() && control.Owner() == &FForm && FForm.KeepsElementHashes();
   const std::uint64_t stamp = tracked ? control.LooksStamp() : 0;
   if (tracked && control.FLooksHash != 0 && control.FLooksStamp == stamp &&
       control.FLooksAt == FForm.FLooks && control.FLooksShape == FForm.FShape)

@@ -36,9 +36,10 @@ TVariant Other(const TPropInfo& p, const TVariant& now) {
 
 class TLooksRun {
  public:
-  TLooksRun() : s([] { return CreateIWForm<TProbeForm>(); }) {
+  explicit TLooksRun(bool keepHashes) : s([] { return CreateIWForm<TProbeForm>(); }) {
     s.Load();
     form = static_cast<TProbeForm*>(s.ActiveForm());
+    form->SetKeepsElementHashes(keepHashes);
     lbName = form->Add<TIWLabel>("lbName", form->rgBox);
     lbName->SetCaption("Name");
     lbName->SetFocusControl(form->edText);
@@ -161,16 +162,10 @@ class TLooksRun {
 };
 
 std::vector<TStep> Answers(bool tracking) {
-  TIWControl::SetLooksTracking(tracking);
-  std::vector<TStep> steps;
-  {
-    TLooksRun run;
-    run.EveryProperty();
-    run.AcrossControls();
-    steps = std::move(run.steps);
-  }
-  TIWControl::SetLooksTracking(true);
-  return steps;
+  TLooksRun run(tracking);
+  run.EveryProperty();
+  run.AcrossControls();
+  return std::move(run.steps);
 }
 
 TEST(LooksTracking, AnswersAreTheSameAsWithEveryElementRendered) {
@@ -187,7 +182,7 @@ TEST(LooksTracking, AnswersAreTheSameAsWithEveryElementRendered) {
 }
 
 TEST(LooksTracking, NothingIsSentTwice) {
-  TLooksRun run;
+  TLooksRun run(true);
   run.form->lbOut->SetCaption("once");
   EXPECT_TRUE(Contains(run.s.Click("btGo").Body, ">once<"));
   EXPECT_EQ(run.s.Click("btGo").Body, "");
