@@ -140,7 +140,8 @@ class TLooksRun {
 
   // A page (a top-level control renamed) differs by its nonce alone.
   void Step(const std::string& what) {
-    static const std::regex nonce("(nonce\\W+)[-_A-Za-z0-9]+", std::regex::icase);
+    // What comes before the nonce stops short of its characters ('-' is one of them).
+    static const std::regex nonce("(nonce[^-_A-Za-z0-9]+)[-_A-Za-z0-9]+", std::regex::icase);
     steps.push_back({what, std::regex_replace(s.Click("btGo").Body, nonce, "$1N")});
   }
 
