@@ -17,11 +17,11 @@
 //   forms; IDLE=1 makes no change (the "per change" figures are then per idle second: what the
 //   open forms and the store's watch cost while nothing happens).
 import { spawn, spawnSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { startDemo } from "../../tests/e2e/harness.mjs";
+import { adminPasswordFile, startDemo } from "../../tests/e2e/harness.mjs";
 import { DemoSession } from "../http/session.mjs";
 
 const FORMS = Number(process.argv[2] || 200);
@@ -87,8 +87,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function run(forms, perf) {
   const dir = mkdtempSync(path.join(tmpdir(), "zam-push-fanout-"));
-  const file = path.join(dir, "admin-password");
-  writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+  const file = adminPasswordFile(dir, PASSWORD);
   if (BIG) copyFileSync(BIG, path.join(dir, "demo.db"));
   const demo = await startDemo(
     ["--admin-password-file", file, "--new-sessions-per-address", "0", "--connections-per-address", "0"],

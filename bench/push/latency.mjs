@@ -6,11 +6,12 @@
 // change travels through the database's announcement to the other instance.
 //
 //   ZAM_DEMO=build/release/apps/demo node bench/push/latency.mjs [ROUNDS] [--across]
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 import {
+  adminPasswordFile,
   launchBrowser,
   repoRoot,
   settled,
@@ -22,8 +23,7 @@ const across = process.argv.includes("--across");
 const rounds = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) || 20);
 const PASSWORD = "Bench-Root-Pa55word";
 const dir = mkdtempSync(path.join(tmpdir(), "zam-push-latency-"));
-const file = path.join(dir, "admin-password");
-writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+const file = adminPasswordFile(dir, PASSWORD);
 let urls, stop;
 if (across) {
   const demoBin = path.resolve(repoRoot, process.env.ZAM_DEMO || "build/release/apps/demo");

@@ -2,11 +2,11 @@
 // them all on): who holds what and why, a status line after every command that screen
 // readers announce, confirmation boxes naming what a removal takes, and the History page.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, newSession, settled, signIn, startDemo } from "./harness.mjs";
+import { adminPasswordFile, launchBrowser, newSession, settled, signIn, startDemo } from "./harness.mjs";
 
 const PASSWORD = "Root-Key-Pa55word";
 const SAMPLE_PASSWORD = "sample-Qz7w-Pa55";
@@ -19,8 +19,7 @@ describe("administrator's aids in chromium", () => {
 
   before(async () => {
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-admin-"));
-    const file = path.join(dir, "admin-password");
-    writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+    const file = adminPasswordFile(dir, PASSWORD);
     demo = await startDemo(["--admin-password-file", file], {
       env: { ZAM_SAMPLE_PASSWORD: SAMPLE_PASSWORD },
     });

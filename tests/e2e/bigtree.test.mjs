@@ -5,11 +5,11 @@
 // down (a row that was not in the first page) works with the form's commands.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, repoRoot, settled, startDemo } from "./harness.mjs";
+import { adminPasswordFile, launchBrowser, repoRoot, settled, startDemo } from "./harness.mjs";
 
 const PASSWORD = "big-Tree-Pa55word";
 
@@ -22,8 +22,7 @@ describe("long lists in chromium", () => {
 
   before(async () => {
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-big-"));
-    const file = path.join(dir, "admin-password");
-    writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+    const file = adminPasswordFile(dir, PASSWORD);
     const made = spawnSync(
       path.join(repoRoot, "bench/data/make-big.sh"),
       ["--out", path.join(dir, "demo.db"), "--password-file", file],

@@ -5,7 +5,7 @@
 //   CHROMIUM  the browser (default: chromium found on PATH)
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { accessSync, constants, mkdtempSync, rmSync } from "node:fs";
+import { accessSync, constants, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -37,6 +37,14 @@ export function findChromium() {
 // options.env: variables added to the demo's environment (e.g. ZAM_ADMIN_PASSWORD);
 // options.dir: an existing folder for the database, kept at stop (to start the demo again
 // on the same database); without it a temporary folder is made and removed at stop.
+// Writes `password` as the demo's first administrator password into `dir` (readable by its
+// owner only) and returns the file's path, for --admin-password-file.
+export function adminPasswordFile(dir, password) {
+  const file = path.join(dir, "admin-password");
+  writeFileSync(file, password + "\n", { mode: 0o600 });
+  return file;
+}
+
 export async function startDemo(extraArgs = [], options = {}) {
   const bin = path.resolve(root, process.env.ZAM_DEMO || "build/release/apps/demo");
   const dir = options.dir || mkdtempSync(path.join(tmpdir(), "zam-e2e-"));

@@ -3,11 +3,11 @@
 // moved through a window at a time, without a filter and with one.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { closeBrowserAndDemo, launchBrowser, settled, startDemo } from "./harness.mjs";
+import { adminPasswordFile, closeBrowserAndDemo, launchBrowser, settled, startDemo } from "./harness.mjs";
 
 const PASSWORD = "History-Pa55word-Q7";
 const GRANTS = 450;
@@ -26,8 +26,7 @@ describe("the History page over a long trail in chromium", () => {
 
   before(async () => {
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-history-"));
-    const file = path.join(dir, "admin-password");
-    writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+    const file = adminPasswordFile(dir, PASSWORD);
     // The first start makes the database and the demo's own story; the grants follow it,
     // perm00000 the oldest and perm00449 the newest.
     const first = await startDemo(["--admin-password-file", file], { dir });

@@ -3,11 +3,12 @@
 // other's trees without a click, and what the other was doing (the highlight, the text in a
 // find box) stays as it was.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import {
+  adminPasswordFile,
   adminSecurityPage,
   clickRow,
   expandRow,
@@ -60,8 +61,7 @@ describe("live security forms in chromium", () => {
 
   before(async () => {
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-live-"));
-    const file = path.join(dir, "admin-password");
-    writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+    const file = adminPasswordFile(dir, PASSWORD);
     demo = await startDemo(["--admin-password-file", file]);
     browser = await launchBrowser();
     one = await administrator();

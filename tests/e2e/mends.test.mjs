@@ -10,11 +10,11 @@
 //
 // Each test runs on a demo of its own (a fresh database), signed in as admin.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
-import { launchBrowser, settled, startDemo } from "./harness.mjs";
+import { adminPasswordFile, launchBrowser, settled, startDemo } from "./harness.mjs";
 
 const PASSWORD = "Root-Key-Pa55word";
 const GUARDED = "Administer security";
@@ -24,8 +24,7 @@ const REFUSAL = `This would leave nobody with the permission "${GUARDED}".`;
 // resolves to the helpers the tests use, and `close` for the end.
 async function openSecurityForm() {
   const dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-mends-"));
-  const file = path.join(dir, "admin-password");
-  writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+  const file = adminPasswordFile(dir, PASSWORD);
   let demo;
   let browser;
   const close = async () => {

@@ -4,11 +4,12 @@
 // notices what others commit to its file by itself), the highlight where it was.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import {
+  adminPasswordFile,
   adminSecurityPage,
   clickRow,
   expandRow,
@@ -23,6 +24,7 @@ const PASSWORD = "Outside-Pa55word-K4";
 
 describe("writes from outside the demo reach an open form, in chromium", () => {
   let dir;
+  let passwordFile;
   let demo;
   let second;
   let browser;
@@ -44,9 +46,8 @@ describe("writes from outside the demo reach an open form, in chromium", () => {
 
   before(async () => {
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-outside-"));
-    const file = path.join(dir, "admin-password");
-    writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
-    demo = await startDemo(["--admin-password-file", file], { dir });
+    passwordFile = adminPasswordFile(dir, PASSWORD);
+    demo = await startDemo(["--admin-password-file", passwordFile], { dir });
     browser = await launchBrowser();
     page = await securityForm(demo.url);
     await clickItem(page, "TVUSERS", "admin");
@@ -75,7 +76,7 @@ describe("writes from outside the demo reach an open form, in chromium", () => {
     {
       who: "a second demo on the same file",
       async grant(permission) {
-        second ??= await startDemo(["--admin-password-file", path.join(dir, "admin-password")], { dir });
+        second ??= await startDemo(["--admin-password-file", passwordFile], { dir });
         const p = await securityForm(second.url);
         await clickItem(p, "TVUSERS", "admin");
         await clickItem(p, "TVPERMISSIONS", permission);

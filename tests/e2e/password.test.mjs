@@ -8,12 +8,12 @@
 // with "Change Password" and "Sign out" buttons. Skips itself while the demo has no sign-in.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, settled, startDemo, waitForText } from "./harness.mjs";
+import { adminPasswordFile, launchBrowser, settled, startDemo, waitForText } from "./harness.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const USER = "admin";
@@ -46,8 +46,7 @@ describe("password change in chromium", () => {
     skip = missingSignIn();
     if (skip) return;
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-password-"));
-    const file = path.join(dir, "admin-password");
-    writeFileSync(file, FIRST + "\n", { mode: 0o600 });
+    const file = adminPasswordFile(dir, FIRST);
     demo = await startDemo(["--admin-password-file", file]);
     browser = await launchBrowser();
   });

@@ -5,12 +5,13 @@
 // without a click, with the highlight as it was; the page never holds more than one stream,
 // and the browser's own EventSource reconnects (the page makes no second one).
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import {
+  adminPasswordFile,
   adminSecurityPage,
   clickRow,
   expandRow,
@@ -125,8 +126,7 @@ describe("a live form whose push stream drops, in chromium", () => {
 
   before(async () => {
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-reconnect-"));
-    const file = path.join(dir, "admin-password");
-    writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+    const file = adminPasswordFile(dir, PASSWORD);
     demo = await startDemo(["--admin-password-file", file]);
     relay = await startRelay(demo.url);
     browser = await launchBrowser();

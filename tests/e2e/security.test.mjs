@@ -7,11 +7,11 @@
 // Needs the demo's sign-in (#EDUSER, #EDPASSWORD, "Sign in", --admin-password-file) and its
 // "Security Settings" button for the administrator.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { launchBrowser, settled, startDemo } from "./harness.mjs";
+import { adminPasswordFile, launchBrowser, settled, startDemo } from "./harness.mjs";
 
 const PASSWORD = "Root-Key-Pa55word";
 const USER = "e2e <user> & co";
@@ -25,8 +25,7 @@ describe("security administration in chromium", () => {
 
   before(async () => {
     dir = mkdtempSync(path.join(tmpdir(), "zam-e2e-security-"));
-    const file = path.join(dir, "admin-password");
-    writeFileSync(file, PASSWORD + "\n", { mode: 0o600 });
+    const file = adminPasswordFile(dir, PASSWORD);
     demo = await startDemo(["--admin-password-file", file]);
     browser = await launchBrowser();
     page = await (await browser.newContext()).newPage();
