@@ -16,6 +16,7 @@
 // matches its lines to the sessions). Prints a summary line.
 import { execFileSync } from "node:child_process";
 import { closeSync, openSync, readFileSync, readSync, writeFileSync, writeSync } from "node:fs";
+import { DemoSession } from "../http/session.mjs";
 
 const argv = process.argv.slice(2);
 const args = {};
@@ -46,55 +47,26 @@ function perfSay(command) {
   readSync(perf.ack, buf, 0, buf.length, null);
 }
 
-class Session {
+// The demo's session as the other benchmarks drive it, with each request's time as the
+// client sees it, under the label of what it was for.
+class Session extends DemoSession {
   constructor() {
-    this.cookies = {};
-    this.form = "";
-    this.csrf = "";
-    this.page = "";
-    this.log = [];  // what each request after the sign-in's reload was, in order
+    super(base);
+    this.log = []; // what each request after the sign-in's reload was, in order
   }
-  cookie() {
-    return Object.entries(this.cookies).map(([k, v]) => `${k}=${v}`).join("; ");
-  }
-  async request(path, body, label) {
+  async request(path, body) {
     const started = performance.now();
-    const res = await fetch(base + path, {
-      method: body ? "POST" : "GET",
-      headers: {
-        cookie: this.cookie(),
-        ...(body ? { "content-type": "application/x-www-form-urlencoded", "hx-request": "true" } : {}),
-      },
-      body: body ? new URLSearchParams(body).toString() : undefined,
-      redirect: "manual",
-    });
-    for (const c of res.headers.getSetCookie()) {
-      const [pair] = c.split(";");
-      const eq = pair.indexOf("=");
-      this.cookies[pair.slice(0, eq).trim()] = pair.slice(eq + 1).trim();
-    }
-    const text = await res.text();
-    const ms = performance.now() - started;
-    if (res.status !== 200) throw new Error(`${path}: HTTP ${res.status}: ${text.slice(0, 200)}`);
-    this.log.push({ label, ms });
-    return { res, text };
+    const r = await super.request(path, body);
+    this.log.push({ label: this.label, ms: performance.now() - started });
+    return r;
   }
   async load(label = "load") {
-    const { text } = await this.request("/", null, label);
-    this.page = text;
-    this.form = /name="_form" value="([^"]*)"/.exec(text)?.[1] || "";
-    this.csrf = /name="_csrf" value="([^"]*)"/.exec(text)?.[1] || "";
+    this.label = label;
+    await super.load();
   }
   async event(ctl, kind, arg, values, label) {
-    const r = await this.request(
-      "/zam/event",
-      { _form: this.form, _csrf: this.csrf, _ctl: ctl, _kind: kind, _arg: arg, ...values },
-      label || ctl,
-    );
-    const banner = /id="zam-error"[^>]*>([^<]+)</.exec(r.text);
-    if (banner) throw new Error(`${ctl}: ${banner[1]}`);
-    if (r.res.headers.get("hx-refresh")) await this.load();
-    return r;
+    this.label = label || ctl;
+    return super.event(ctl, kind, arg, values);
   }
 }
 
