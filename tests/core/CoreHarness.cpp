@@ -4,13 +4,12 @@
 #include <atomic>
 
 #include "tests/support/PgCluster.h"
+#include "tests/support/UniqueName.h"
 
 namespace coretest {
 
 TTempDb::TTempDb() {
-  static std::atomic<int> serial{0};
-  FPath = (std::filesystem::temp_directory_path() /
-           ("zam_core_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + ".db"))
+  FPath = (std::filesystem::temp_directory_path() / (testsupport::UniqueName("zam_core_") + ".db"))
               .string();
   std::filesystem::remove(FPath);
 }
@@ -57,8 +56,7 @@ void TDriverFixture::SetUp() {
     std::string why;
     const testsupport::TPgClusterInfo* cluster = testsupport::SharedPgCluster(&why);
     if (!cluster) GTEST_SKIP() << why;
-    static std::atomic<int> serial{0};
-    FPgSchema = "drv_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    FPgSchema = testsupport::UniqueName("drv_");
     FPgUri = cluster->Uri;
     FPassword = {cluster->PasswordFile, ""};
     Admin = CreateDbConnection(&Root, FPgUri, FPassword);

@@ -18,6 +18,7 @@
 #include "core/SharedLoginThrottle.h"
 #include "platform/data/PgConnection.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/UniqueName.h"
 
 using namespace std::chrono_literals;
 
@@ -29,8 +30,7 @@ class SharedThrottle : public ::testing::Test {
     std::string why;
     const testsupport::TPgClusterInfo* cluster = testsupport::SharedPgCluster(&why);
     if (!cluster) GTEST_SKIP() << why;
-    static std::atomic<int> serial{0};
-    Schema = "thr_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    Schema = testsupport::UniqueName("thr_");
     Admin = new TPgConnection(&Root);
     Admin->SetConnectionString(cluster->Uri);
     Admin->SetPasswordFile(cluster->PasswordFile);

@@ -19,6 +19,7 @@
 #include "platform/data/PgConnection.h"
 #include "platform/data/SqliteConnection.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/UniqueName.h"
 
 namespace coretest {
 namespace {
@@ -48,8 +49,7 @@ class TPgBackend : public TBackend {
  public:
   explicit TPgBackend(const testsupport::TPgClusterInfo& cluster)
       : FCluster(cluster), FRoot(nullptr) {
-    static std::atomic<int> serial{0};
-    FSchema = "core_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    FSchema = testsupport::UniqueName("core_");
     FAdmin = new TPgConnection(&FRoot);
     FAdmin->SetConnectionString(cluster.Uri);
     FAdmin->SetPasswordFile(cluster.PasswordFile);

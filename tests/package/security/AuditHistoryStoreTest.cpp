@@ -18,6 +18,7 @@
 #include "core/SecurityDatabase.h"
 #include "package/security/AuditHistory.h"
 #include "platform/data/PgConnection.h"
+#include "tests/support/UniqueName.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ class AuditHistoryStoreTest : public ::testing::TestWithParam<bool> {
       std::string why;
       const testsupport::TPgClusterInfo* cluster = testsupport::SharedPgCluster(&why);
       if (!cluster) GTEST_SKIP() << why;
-      static std::atomic<int> serial{0};
-      FSchema = "history_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+      FSchema = testsupport::UniqueName("history_");
       FAdmin = new TPgConnection(&FRoot);
       FAdmin->SetConnectionString(cluster->Uri);
       FAdmin->SetPasswordFile(cluster->PasswordFile);

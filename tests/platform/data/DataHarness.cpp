@@ -13,6 +13,7 @@
 #include "platform/rtl/CompilerWarnings.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/UniqueName.h"
 
 namespace testdata {
 
@@ -24,10 +25,9 @@ class TSqliteHarness : public TDriverHarness {
  public:
   explicit TSqliteHarness(bool file) : FRoot(nullptr) {
     if (file) {
-      static std::atomic<int> serial{0};
-      FPath = (std::filesystem::temp_directory_path() /
-               ("zam_data_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".db"))
-                  .string();
+      FPath =
+          (std::filesystem::temp_directory_path() / (testsupport::UniqueName("zam_data_") + ".db"))
+              .string();
       RemoveFiles();
     }
     FMain = Connection(file ? FPath : ":memory:");
@@ -83,10 +83,9 @@ class TSqliteHarness : public TDriverHarness {
 class TStoreHarness : public TDriverHarness {
  public:
   TStoreHarness() : FRoot(nullptr) {
-    static std::atomic<int> serial{0};
-    FPath = (std::filesystem::temp_directory_path() /
-             ("zam_store_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".db"))
-                .string();
+    FPath =
+        (std::filesystem::temp_directory_path() / (testsupport::UniqueName("zam_store_") + ".db"))
+            .string();
     RemoveFiles();
     FMain = MakeStore();
     FOther = MakeStore();
@@ -147,8 +146,7 @@ class TPgHarness : public TDriverHarness {
   TPgHarness() : FRoot(nullptr) {
     const testsupport::TPgClusterInfo* cluster = testsupport::SharedPgCluster();
     if (!cluster) throw Exception("no PostgreSQL cluster");
-    static std::atomic<int> serial{0};
-    FSchema = "t_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    FSchema = testsupport::UniqueName("t_");
     FAdmin = Connection(cluster->Uri, cluster->PasswordFile);
     FAdmin->ExecSQL("CREATE SCHEMA " + FSchema + "; SET search_path TO " + FSchema);
     const std::string uri = cluster->Uri +

@@ -16,6 +16,7 @@
 #include "platform/data/RowSet.h"
 #include "platform/data/TableStore.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/UniqueName.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ class PgListen : public ::testing::Test {
     std::string why;
     Cluster = testsupport::SharedPgCluster(&why);
     if (!Cluster) GTEST_SKIP() << why;
-    static std::atomic<int> serial{0};
-    Schema = "pgln_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    Schema = testsupport::UniqueName("pgln_");
     Admin = new TPgConnection(&Root);
     Admin->SetConnectionString(Cluster->Uri);
     Admin->SetPasswordFile(Cluster->PasswordFile);

@@ -13,6 +13,7 @@
 #include "platform/data/StoreTable.h"
 #include "platform/data/TableStore.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/UniqueName.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ class PgStoreChanges : public ::testing::Test {
     std::string why;
     Cluster = testsupport::SharedPgCluster(&why);
     if (!Cluster) GTEST_SKIP() << why;
-    static std::atomic<int> serial{0};
-    Schema = "pgsc_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    Schema = testsupport::UniqueName("pgsc_");
     Other = Connect(Cluster->Uri);
     Other->ExecSQL("CREATE SCHEMA " + Schema + "; SET search_path = " + Schema);
     Other->ExecSQL(

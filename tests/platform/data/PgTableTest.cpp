@@ -17,6 +17,7 @@
 #include "platform/rtl/Streaming.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/UniqueName.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ class PgTable : public ::testing::Test {
     std::string why;
     Cluster = testsupport::SharedPgCluster(&why);
     if (!Cluster) GTEST_SKIP() << why;
-    static std::atomic<int> serial{0};
-    Schema = "pgt_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    Schema = testsupport::UniqueName("pgt_");
     Admin = Connect(Cluster->Uri);
     Admin->ExecSQL("CREATE SCHEMA " + Schema);
     Uri = Cluster->Uri + "?options=-csearch_path%3D" + Schema;

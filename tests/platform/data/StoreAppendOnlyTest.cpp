@@ -9,14 +9,13 @@
 #include "platform/data/StoreTable.h"
 #include "platform/data/TableStore.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/UniqueName.h"
 
 namespace {
 
 TEST(StoreAppendOnly, RowsAreWrittenButNotKeptAndNeverChanged) {
-  static std::atomic<int> serial{0};
   const std::string path =
-      (std::filesystem::temp_directory_path() /
-       ("zam_storeao_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".db"))
+      (std::filesystem::temp_directory_path() / (testsupport::UniqueName("zam_storeao_") + ".db"))
           .string();
   {
     auto c = std::make_unique<TSqliteConnection>(nullptr);

@@ -15,6 +15,7 @@
 #include "platform/data/StoreTable.h"
 #include "platform/data/TableStore.h"
 #include "tests/support/PgCluster.h"
+#include "tests/support/UniqueName.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ class StoreSideConnections : public ::testing::Test {
     std::string why;
     Cluster = testsupport::SharedPgCluster(&why);
     if (!Cluster) GTEST_SKIP() << why;
-    static std::atomic<int> serial{0};
-    Schema = "pgside_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    Schema = testsupport::UniqueName("pgside_");
     Admin = Connect("");
     Admin->ExecSQL("CREATE SCHEMA " + Schema + "; SET search_path = " + Schema +
                    "; CREATE TABLE t (k text PRIMARY KEY); CREATE TABLE log (line text)");

@@ -8,14 +8,13 @@
 
 #include "platform/data/SqliteConnection.h"
 #include "platform/data/TableStore.h"
+#include "tests/support/UniqueName.h"
 
 namespace {
 
 TEST(StoreSubscribe, SubscribersHearOfWritesAndOfWhatSyncTookInUntilTheyUnsubscribe) {
-  static std::atomic<int> serial{0};
   const std::string path =
-      (std::filesystem::temp_directory_path() /
-       ("zam_storesub_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".db"))
+      (std::filesystem::temp_directory_path() / (testsupport::UniqueName("zam_storesub_") + ".db"))
           .string();
   {
     auto c = std::make_unique<TSqliteConnection>(nullptr);

@@ -11,16 +11,16 @@
 #include "platform/data/StoreTable.h"
 #include "platform/data/TableStore.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/UniqueName.h"
 
 namespace {
 
 class StoreTransaction : public ::testing::Test {
  protected:
   StoreTransaction() {
-    static std::atomic<int> serial{0};
-    Path = (std::filesystem::temp_directory_path() /
-            ("zam_storetx_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".db"))
-               .string();
+    Path =
+        (std::filesystem::temp_directory_path() / (testsupport::UniqueName("zam_storetx_") + ".db"))
+            .string();
     auto c = std::make_unique<TSqliteConnection>(nullptr);
     c->SetDatabaseName(Path);
     Store = std::make_unique<TTableStore>(std::move(c));

@@ -18,6 +18,7 @@
 
 #include "platform/data/SqliteConnection.h"
 #include "platform/data/TableStore.h"
+#include "tests/support/UniqueName.h"
 
 extern char** environ;
 
@@ -28,9 +29,8 @@ using namespace std::chrono_literals;
 class StoreWatch : public ::testing::Test {
  protected:
   StoreWatch() {
-    static std::atomic<int> serial{0};
     Path = (std::filesystem::temp_directory_path() /
-            ("zam_storewatch_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + ".db"))
+            (testsupport::UniqueName("zam_storewatch_") + ".db"))
                .string();
     auto c = std::make_unique<TSqliteConnection>(nullptr);
     c->SetDatabaseName(Path);
