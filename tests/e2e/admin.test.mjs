@@ -67,6 +67,7 @@ describe("administrator's aids in chromium", () => {
   const text = (id) => page.locator(`#${id}`).textContent();
   async function tab(title) {
     await page.getByRole("tab", { name: title }).click();
+    await settled(page);
   }
   // The confirm box's text; the box is dismissed, so nothing is removed.
   async function confirmText(name) {
@@ -134,6 +135,8 @@ describe("administrator's aids in chromium", () => {
 
   test("the History page lists the changes newest first, filters them and leads to their items", async () => {
     await tab("History");
+    // The page fills when its tab is shown: its rows come with the answer to that.
+    await page.waitForSelector("#TVHISTORY .zam-cap");
     const first = (await captions("TVHISTORY"))[0];
     assert.match(first, /admin granted Approve orders to clerk$/);
     assert.ok(!(await captions("TVHISTORY")).some((c) => /Pa55|argon/.test(c)), "no password");
